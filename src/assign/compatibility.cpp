@@ -1,0 +1,61 @@
+#include "assign/compatibility.h"
+
+#include <cstdint>
+
+#include "model/individuo.h"
+
+namespace {
+
+// 64-bit, so that extreme alleles neither wrap nor match by accident.
+bool matches(int sonAllele, int tolerance, int parentAllele) {
+  if (sonAllele == valoresperdidos || parentAllele == valoresperdidos) return 0 <= tolerance;
+  const std::int64_t d = static_cast<std::int64_t>(sonAllele) - parentAllele;
+  return (d < 0 ? -d : d) <= tolerance;
+}
+
+bool explains(int sonAllele, int tolerance, const Par& parent) {
+  return matches(sonAllele, tolerance, parent.first) ||
+         matches(sonAllele, tolerance, parent.second);
+}
+
+}  // namespace
+
+bool checkCompatibility(const Son& son, const Progenitor& mother, const Progenitor& father) {
+  const Punto& s = son.genotype();
+  const Par& r = son.radius();
+  for (std::size_t k = 0; k < s.size(); ++k) {
+    const Par& m = mother.genotype()[k];
+    const Par& f = father.genotype()[k];
+    const bool a = explains(s[k].first, r.first, m) && explains(s[k].second, r.second, f);
+    const bool b = explains(s[k].first, r.first, f) && explains(s[k].second, r.second, m);
+    if (!a && !b) return false;
+  }
+  return true;
+}
+
+TrioTest::TrioTest(const Son& son) : son_(son), words_((son.genotype().size() + 63) / 64) {
+  const std::size_t loci = son.genotype().size();
+  full_.assign(words_, ~std::uint64_t{0});
+  if (loci % 64 != 0) full_.back() = (std::uint64_t{1} << (loci % 64)) - 1;
+}
+
+void TrioTest::cover(const Progenitor& parent, std::uint64_t* out) const {
+  const Punto& s = son_.genotype();
+  const Par& r = son_.radius();
+  for (std::size_t w = 0; w < width(); ++w) out[w] = 0;
+  for (std::size_t k = 0; k < s.size(); ++k) {
+    const std::uint64_t bit = std::uint64_t{1} << (k % 64);
+    const Par& p = parent.genotype()[k];
+    if (explains(s[k].first, r.first, p)) out[2 * (k / 64)] |= bit;
+    if (explains(s[k].second, r.second, p)) out[2 * (k / 64) + 1] |= bit;
+  }
+}
+
+bool TrioTest::compatible(const std::uint64_t* mother, const std::uint64_t* father) const {
+  for (std::size_t w = 0; w < words_; ++w) {
+    const std::uint64_t a = mother[2 * w] & father[2 * w + 1];
+    const std::uint64_t b = father[2 * w] & mother[2 * w + 1];
+    if ((a | b) != full_[w]) return false;
+  }
+  return true;
+}

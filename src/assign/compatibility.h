@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+struct Son;
+struct Progenitor;
+
+// True when at every locus of the son one of its alleles is within its tolerance of an allele of
+// the mother and the other within its tolerance of an allele of the father; a missing value is at
+// distance 0 from anything. The parents may be swapped without changing the result.
+bool checkCompatibility(const Son& son, const Progenitor& mother, const Progenitor& father);
+
+// checkCompatibility for one son and many pairs: each parent is reduced once to the loci where it
+// explains the son's first and second allele, 64 loci to a word, and a pair is then tested with a
+// few word operations.
+class TrioTest {
+ public:
+  explicit TrioTest(const Son& son);
+
+  // Words per parent cover.
+  std::size_t width() const { return 2 * words_; }
+  // Writes width() words at `out`.
+  void cover(const Progenitor& parent, std::uint64_t* out) const;
+  bool compatible(const std::uint64_t* mother, const std::uint64_t* father) const;
+
+ private:
+  const Son& son_;
+  std::size_t words_;
+  std::vector<std::uint64_t> full_;  // per word, the bits of loci that exist
+};

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <fstream>
+#include <iosfwd>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model/individuo.h"
+
+inline constexpr int MISSING_VALUE = -99;
+inline constexpr std::string_view COMMENT_MARKER = "#";
+// A parents row whose last value is below this is a mother row.
+inline constexpr int MOTHER_ID_LIMIT = 2000;
+
+inline constexpr std::string_view READ_PROBLEM =
+    "There was a problem reading the input file. Check it is a plain text file and there are "
+    "number instead of text inside.";
+
+// One input table: every data line of a text file as a row of non-zero ints. Comment lines
+// (the marker anywhere in the line) and blank lines are dropped. A file that cannot be read, or a
+// token that does not read as a non-zero int, stops the run.
+class Data {
+ public:
+  // Reads the whole file, opened for reading only.
+  Data(std::string fileName, int missingCode, std::string commentMarker);
+  // Reads the whole stream; `fileName` stays empty and `file` closed.
+  Data(std::istream& in, int missingCode, std::string commentMarker);
+
+  // Appends the values of one line to `row` and one entry to rowHasMissing. Returns false,
+  // appending no flag, when the line is a comment line; values met before the marker stay in `row`.
+  bool get_row(std::string_view line, int missingCode, std::vector<int>& row);
+
+  // Need nLoci set and a row long enough (2*nLoci values, one more for a parent).
+  Son generateSon(int i) const;
+  Progenitor generateParent(int i) const;
+
+  std::vector<bool> rowHasMissing;
+  std::string commentMarker;
+  std::string fileName;
+  std::ifstream file;
+  std::vector<std::vector<int>> rows;
+  int nLoci = 0;
+
+ private:
+  void load(std::istream& in, int missingCode);
+  void addLine(std::string_view line, int missingCode, std::vector<int>& row);
+};
+
+// The number of rows whose value in the last column of the first row is below MOTHER_ID_LIMIT.
+// Needs at least one row; a row shorter than the first is not counted.
+int contmadres(const std::vector<std::vector<int>>& rows);

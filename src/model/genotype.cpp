@@ -1,0 +1,3 @@
+#include "model/genotype.h"
+
+int valoresperdidos = 0;
