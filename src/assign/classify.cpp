@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 
 #include "input/data.h"
@@ -91,18 +92,35 @@ bool boundedDistance(const Locus* son, const Locus* parent, std::size_t nLoci, s
   return true;
 }
 
-// Finds, for a small radius R, every parent whose first distance sum is at most R, by word
-// operations on bitsets over the parents. A locus adds to `first` the smallest gap between any
-// allele of the son and any of the parent (0 when either side is missing), so the parents that add
-// at most t are those carrying an allele value within t of a son allele. reach[j] holds the parents
-// whose sum so far is at most j; a locus turns it into the union over t of reach[j - t] & near[t].
+// std::popcount becomes a library call on baseline x86-64.
+std::size_t bitCount(const std::uint64_t* words, std::size_t n) {
+  std::size_t total = 0;
+  for (std::size_t w = 0; w < n; ++w) {
+    std::uint64_t x = words[w];
+    x -= (x >> 1) & 0x5555555555555555u;
+    x = (x & 0x3333333333333333u) + ((x >> 2) & 0x3333333333333333u);
+    x = (x + (x >> 4)) & 0x0f0f0f0f0f0f0f0fu;
+    total += static_cast<std::size_t>((x * 0x0101010101010101u) >> 56);
+  }
+  return total;
+}
+
+// Narrows, for a small radius R, the parents to those whose first distance sum can be at most R,
+// by word operations on bitsets over the parents. A locus adds to `first` the smallest gap between
+// any allele of the son and any allele of the parent (0 when either side is missing), so the
+// parents that add at most t are those carrying an allele value within t of a son allele.
+// reach[j] holds the parents whose sum so far is at most j; a locus turns it into the union over t
+// of reach[j - t] & near[t]. Once few parents are left, the exact distance is cheaper.
 class RadiusFilter {
  public:
   RadiusFilter(const std::vector<std::vector<Locus>>& parents, std::size_t nLoci,
                std::int64_t radius)
-      : radius_(radius), words_((parents.size() + 63) / 64), loci_(nLoci) {
+      : levels_(static_cast<std::size_t>(radius) + 1),
+        words_((parents.size() + 63) / 64),
+        loci_(nLoci) {
     for (std::size_t k = 0; k < nLoci; ++k) {
       LocusIndex& index = loci_[k];
+      index.locus = k;
       index.missing.assign(words_, 0);
       for (const std::vector<Locus>& p : parents) {
         index.values.push_back(p[k].lo);
@@ -117,50 +135,54 @@ class RadiusFilter {
         const std::uint64_t bit = std::uint64_t{1} << (p % 64);
         if (locus.missing) index.missing[p / 64] |= bit;
         for (int v : {locus.lo, locus.hi}) {
-          const std::size_t at = static_cast<std::size_t>(
-              std::lower_bound(index.values.begin(), index.values.end(), v) -
-              index.values.begin());
-          index.bits[at * words_ + p / 64] |= bit;
+          const auto at = std::lower_bound(index.values.begin(), index.values.end(), v);
+          index.bits[static_cast<std::size_t>(at - index.values.begin()) * words_ + p / 64] |= bit;
         }
       }
     }
+    // Loci with more alleles rule out more parents; the order does not change a sum.
+    std::stable_sort(loci_.begin(), loci_.end(), [](const LocusIndex& a, const LocusIndex& b) {
+      return a.values.size() > b.values.size();
+    });
     everyone_.assign(words_, ~std::uint64_t{0});
-    if (parents.size() % 64 != 0) everyone_.back() = (std::uint64_t{1} << (parents.size() % 64)) - 1;
-    const std::size_t levels = static_cast<std::size_t>(radius) + 1;
-    reach_.resize(levels * words_);
-    near_.resize(levels * words_);
+    if (parents.size() % 64 != 0) {
+      everyone_.back() = (std::uint64_t{1} << (parents.size() % 64)) - 1;
+    }
+    reach_.resize(levels_ * words_);
+    near_.resize(levels_ * words_);
   }
 
   static bool worthwhile(std::size_t parents, std::size_t nLoci, std::int64_t radius) {
     const std::size_t words = (parents + 63) / 64;
     // At most 2 * parents distinct values per locus.
-    return radius >= 0 && radius <= FILTER_MAX_RADIUS && 2 * parents * words * nLoci <= FILTER_MAX_WORDS;
+    return radius >= 0 && radius <= FILTER_MAX_RADIUS &&
+           2 * parents * words * nLoci <= FILTER_MAX_WORDS;
   }
 
-  // Appends to `found`, in ascending order, every parent whose first sum from `son` is <= R.
+  // Appends to `found`, in ascending order, a superset of the parents whose first sum from `son`
+  // is at most R.
   void candidates(const std::vector<Locus>& son, std::vector<std::size_t>& found) {
-    const std::size_t levels = static_cast<std::size_t>(radius_) + 1;
-    active_.clear();
-    for (std::size_t w = 0; w < words_; ++w) active_.push_back(w);
-    for (std::size_t j = 0; j < levels; ++j) {
-      std::copy(everyone_.begin(), everyone_.end(), reach_.begin() + static_cast<std::ptrdiff_t>(j * words_));
+    for (std::size_t j = 0; j < levels_; ++j) {
+      std::copy(everyone_.begin(), everyone_.end(), level(reach_, j));
     }
-    for (std::size_t k = 0; k < son.size() && !active_.empty(); ++k) {
-      if (son[k].missing) continue;
-      buildNear(loci_[k], son[k]);
-      for (std::size_t j = levels; j-- > 0;) {
-        std::uint64_t* target = &reach_[j * words_];
-        for (std::size_t w : active_) {
-          std::uint64_t sum = 0;
-          for (std::size_t t = 0; t <= j; ++t) sum |= reach_[(j - t) * words_ + w] & near_[t * words_ + w];
-          target[w] = sum;
+    std::uint64_t* widest = level(reach_, levels_ - 1);
+    for (const LocusIndex& index : loci_) {
+      const Locus& allele = son[index.locus];
+      if (allele.missing) continue;
+      buildNear(index, allele);
+      for (std::size_t j = levels_; j-- > 0;) {
+        std::uint64_t* target = level(reach_, j);
+        const std::uint64_t* exact = level(near_, 0);
+        for (std::size_t w = 0; w < words_; ++w) target[w] &= exact[w];
+        for (std::size_t t = 1; t <= j; ++t) {
+          const std::uint64_t* from = level(reach_, j - t);
+          const std::uint64_t* within = level(near_, t);
+          for (std::size_t w = 0; w < words_; ++w) target[w] |= from[w] & within[w];
         }
       }
-      const std::uint64_t* widest = &reach_[(levels - 1) * words_];
-      std::erase_if(active_, [widest](std::size_t w) { return widest[w] == 0; });
+      if (bitCount(widest, words_) <= FEW_PARENTS) break;
     }
-    const std::uint64_t* widest = &reach_[(levels - 1) * words_];
-    for (std::size_t w : active_) {
+    for (std::size_t w = 0; w < words_; ++w) {
       for (std::uint64_t bits = widest[w]; bits != 0; bits &= bits - 1) {
         found.push_back(w * 64 + static_cast<std::size_t>(std::countr_zero(bits)));
       }
@@ -168,46 +190,51 @@ class RadiusFilter {
   }
 
  private:
+  static constexpr std::size_t FEW_PARENTS = 16;
+
   struct LocusIndex {
+    std::size_t locus = 0;
     std::vector<int> values;          // distinct allele values, ascending
     std::vector<std::uint64_t> bits;  // per value, the parents carrying it
     std::vector<std::uint64_t> missing;
   };
 
+  std::uint64_t* level(std::vector<std::uint64_t>& sets, std::size_t j) {
+    return sets.data() + j * words_;
+  }
+
   // near_[t]: parents that add at most t at this locus.
   void buildNear(const LocusIndex& index, const Locus& son) {
-    const std::size_t levels = static_cast<std::size_t>(radius_) + 1;
-    for (std::size_t t = 0; t < levels; ++t) {
-      std::uint64_t* level = &near_[t * words_];
-      for (std::size_t w : active_) level[w] = t == 0 ? index.missing[w] : 0;
-    }
-    for (int allele : {son.lo, son.hi}) {
-      auto from = std::lower_bound(index.values.begin(), index.values.end(),
-                                   static_cast<std::int64_t>(allele) - radius_,
-                                   [](int v, std::int64_t x) { return v < x; });
-      for (auto it = from; it != index.values.end(); ++it) {
-        const std::int64_t d = gap(*it, allele);
-        if (*it > allele && d > radius_) break;
+    std::copy(index.missing.begin(), index.missing.end(), level(near_, 0));
+    std::fill(near_.begin() + static_cast<std::ptrdiff_t>(words_), near_.end(), 0);
+    const std::int64_t radius = static_cast<std::int64_t>(levels_) - 1;
+    const int alleles[] = {son.lo, son.hi};
+    for (int allele : std::span(alleles, son.lo == son.hi ? 1 : 2)) {
+      auto it = std::lower_bound(index.values.begin(), index.values.end(),
+                                 static_cast<std::int64_t>(allele) - radius,
+                                 [](int v, std::int64_t x) { return v < x; });
+      for (; it != index.values.end() && *it <= static_cast<std::int64_t>(allele) + radius; ++it) {
         // The other son allele may be nearer to this value.
-        const std::int64_t t = std::min(d, gap(*it, allele == son.lo ? son.hi : son.lo));
-        if (t > radius_) continue;
-        const std::uint64_t* bits = &index.bits[static_cast<std::size_t>(it - index.values.begin()) * words_];
-        std::uint64_t* level = &near_[static_cast<std::size_t>(t) * words_];
-        for (std::size_t w : active_) level[w] |= bits[w];
+        const std::int64_t t = std::min(gap(*it, son.lo), gap(*it, son.hi));
+        const std::uint64_t* bits =
+            index.bits.data() + static_cast<std::size_t>(it - index.values.begin()) * words_;
+        std::uint64_t* target = level(near_, static_cast<std::size_t>(t));
+        for (std::size_t w = 0; w < words_; ++w) target[w] |= bits[w];
       }
     }
-    for (std::size_t t = 1; t < levels; ++t) {
-      for (std::size_t w : active_) near_[t * words_ + w] |= near_[(t - 1) * words_ + w];
+    for (std::size_t t = 1; t < levels_; ++t) {
+      const std::uint64_t* below = level(near_, t - 1);
+      std::uint64_t* target = level(near_, t);
+      for (std::size_t w = 0; w < words_; ++w) target[w] |= below[w];
     }
   }
 
-  std::int64_t radius_;
+  std::size_t levels_;
   std::size_t words_;
   std::vector<LocusIndex> loci_;
   std::vector<std::uint64_t> everyone_;
   std::vector<std::uint64_t> reach_;
   std::vector<std::uint64_t> near_;
-  std::vector<std::size_t> active_;
 };
 
 void classify(const Progenitor& parent, const Distance& d, const Par& radius,

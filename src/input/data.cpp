@@ -58,6 +58,23 @@ Punto genotypeOf(const std::vector<int>& row, int nLoci) {
   return genotype;
 }
 
+// The common token, an optional sign and at most nine digits up to a separator or the line's end,
+// read in one pass. Leaves `at` alone and returns false for anything else.
+bool readPlainNumber(std::string_view line, std::size_t& at, int& value) {
+  std::size_t i = at;
+  const bool negative = i < line.size() && line[i] == '-';
+  if (i < line.size() && (line[i] == '-' || line[i] == '+')) ++i;
+  const std::size_t digits = i;
+  int magnitude = 0;
+  for (; i < line.size() && line[i] >= '0' && line[i] <= '9' && i - digits < 9; ++i) {
+    magnitude = magnitude * 10 + (line[i] - '0');
+  }
+  if (i == digits || (i < line.size() && !isSeparator(line[i]))) return false;
+  value = negative ? -magnitude : magnitude;
+  at = i;
+  return true;
+}
+
 }  // namespace
 
 Data::Data(std::string name, int missingCode, std::string marker)
@@ -125,13 +142,17 @@ bool Data::get_row(std::string_view line, int missingCode, std::vector<int>& row
       ++i;
       continue;
     }
-    std::size_t end = i;
-    for (; end < line.size() && !isSeparator(line[end]); ++end) {
-      // The marker anywhere drops the line, even directly behind a digit.
-      if (hasMarker && line[end] == marker) return false;
-    }
     int value = 0;
-    if (!readNumber(line.substr(i, end - i), value) || value == 0) stopRun(READ_PROBLEM);
+    std::size_t end = i;
+    if (!readPlainNumber(line, end, value)) {
+      end = i;
+      for (; end < line.size() && !isSeparator(line[end]); ++end) {
+        // The marker anywhere drops the line, even directly behind a digit.
+        if (hasMarker && line[end] == marker) return false;
+      }
+      if (!readNumber(line.substr(i, end - i), value)) stopRun(READ_PROBLEM);
+    }
+    if (value == 0) stopRun(READ_PROBLEM);
     const bool invalid = value < 0 && value != missingCode;
     if (carry) {
       value = INVALID_ALLELE;

@@ -22,56 +22,81 @@ std::size_t sonsWithFamily(const std::vector<Family>& families) {
   return count;
 }
 
-}  // namespace
-
-void writeFamilies(std::ostream& fam, std::ostream& genotypes,
-                   const std::vector<Family>& families) {
-  BlockWriter f(fam);
-  BlockWriter g(genotypes);
-  const std::size_t count = sonsWithFamily(families);
-  std::string separator;
-  if (count > 0) {
-    const Family& first = families.front();
-    separator.assign(17 + 10 * first.son.genotype().size(), '_');
-    f << count << " sons with assigned family (R =" << first.son.radius().first << "):" << '\n';
-  } else {
-    f << "0 No sons with assigned family!" << '\n';
-  }
-  f << '\n' << "SON\t\tMOTHER\tFATHER" << '\n' << RULE_LINE << '\n';
-
+// Calls visit(family, firstOfItsSon) for every family that both reports show: those whose two
+// parents carry `assigned`. A skipped family does not start a new son.
+template <typename Visit>
+void forEachShown(const std::vector<Family>& families, Visit visit) {
   int previous = -1;
-  std::string firstColumn;
   for (const Family& family : families) {
     if (!family.isAssigned(MADRE) || !family.isAssigned(PADRE)) continue;
-    firstColumn.clear();
-    const Son& son = family.son;
-    if (son.id != previous) {
-      firstColumn = ItoS(son.id);
-      if (son.id > 1) f << '\n';
-      g << "\nOFFSPRING " << firstColumn;
-      // Left-adjusted in a field of four.
-      for (std::size_t pad = firstColumn.size(); pad < 4; ++pad) g << ' ';
-      g << '\t';
-      writeAlleles(g, son.genotype());
-      g << '\n' << separator << '\n';
-    }
-    if (son.hasMissing || family.mother.hasMissing || family.father.hasMissing) firstColumn += '*';
-    f << firstColumn << "\t\t" << family.mother.id << "\t\t" << family.father.id << '\n';
-    g << "Mother " << family.mother.id << "\t\t";
-    writeAlleles(g, family.mother.genotype());
-    g << '\n' << "Father " << family.father.id << "\t\t";
-    writeAlleles(g, family.father.genotype());
-    g << '\n' << '\n';
-    previous = son.id;
+    visit(family, family.son.id != previous);
+    previous = family.son.id;
   }
 }
 
+bool anyMissing(const Family& family) {
+  return family.son.hasMissing || family.mother.hasMissing || family.father.hasMissing;
+}
+
+}  // namespace
+
+void writeFamilyTable(std::ostream& out, const std::vector<Family>& families) {
+  BlockWriter w(out);
+  const std::size_t count = sonsWithFamily(families);
+  if (count > 0) {
+    w << count << " sons with assigned family (R =" << families.front().son.radius().first
+      << "):" << '\n';
+  } else {
+    w << "0 No sons with assigned family!" << '\n';
+  }
+  w << '\n' << "SON\t\tMOTHER\tFATHER" << '\n' << RULE_LINE << '\n';
+  forEachShown(families, [&w](const Family& family, bool firstOfSon) {
+    if (firstOfSon) {
+      if (family.son.id > 1) w << '\n';
+      w << ItoS(family.son.id);
+    }
+    if (anyMissing(family)) w << '*';
+    w << "\t\t" << family.mother.id << "\t\t" << family.father.id << '\n';
+  });
+}
+
+void writeGenotypeTable(std::ostream& out, const std::vector<Family>& families) {
+  BlockWriter w(out);
+  const std::string separator(
+      families.empty() ? 0 : 17 + 10 * families.front().son.genotype().size(), '_');
+  forEachShown(families, [&](const Family& family, bool firstOfSon) {
+    if (firstOfSon) {
+      const std::string id = ItoS(family.son.id);
+      w << "\nOFFSPRING " << id;
+      // Left-adjusted in a field of four.
+      for (std::size_t pad = id.size(); pad < 4; ++pad) w << ' ';
+      w << '\t';
+      writeAlleles(w, family.son.genotype());
+      w << '\n' << separator << '\n';
+    }
+    w << "Mother " << family.mother.id << "\t\t";
+    writeAlleles(w, family.mother.genotype());
+    w << '\n' << "Father " << family.father.id << "\t\t";
+    writeAlleles(w, family.father.genotype());
+    w << '\n' << '\n';
+  });
+}
+
+void writeFamilies(std::ostream& fam, std::ostream& genotypes,
+                   const std::vector<Family>& families) {
+  writeFamilyTable(fam, families);
+  writeGenotypeTable(genotypes, families);
+}
+
 void writeFamilieswithGenotypes(std::ostream& out, const std::vector<Family>& families) {
-  std::ofstream genotypes("Famgenotypes.out", std::ios::out | std::ios::trunc | std::ios::binary);
-  // Written even when the genotype report did not open: a failure of "Fam.out" is reported first.
-  writeFamilies(out, genotypes, families);
+  // "Fam.out" is complete and checked before "Famgenotypes.out" is opened, so that a failure of
+  // the first leaves the second as it was.
+  writeFamilyTable(out, families);
   out.flush();
   if (!out) stopRun("can not write Fam.out output file\n");
-  if (genotypes.is_open()) genotypes.close();
+  std::ofstream genotypes("Famgenotypes.out", std::ios::out | std::ios::trunc | std::ios::binary);
+  if (!genotypes.is_open()) stopRun("can not write Famgenotypes.out output file\n");
+  writeGenotypeTable(genotypes, families);
+  genotypes.close();
   if (!genotypes) stopRun("can not write Famgenotypes.out output file\n");
 }
