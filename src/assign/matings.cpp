@@ -8,12 +8,6 @@
 
 namespace {
 
-std::vector<std::uint64_t> coversOf(const TrioTest& test, const std::vector<Progenitor>& parents) {
-  std::vector<std::uint64_t> covers(parents.size() * test.width());
-  for (std::size_t i = 0; i < parents.size(); ++i) test.cover(parents[i], &covers[i * test.width()]);
-  return covers;
-}
-
 // Nothing reads a stored son's candidate lists, so families do not carry them.
 Son withoutCandidates(const Son& son) {
   Son lean;
@@ -22,32 +16,75 @@ Son withoutCandidates(const Son& son) {
   return lean;
 }
 
+// One son's ranked candidates, each reduced to the loci where it explains the son's alleles.
+class SonTrios {
+ public:
+  explicit SonTrios(const Son& son)
+      : test_(son), mothers_(son.selectBestD3("M")), fathers_(son.selectBestD3("P")) {
+    motherCovers_ = coversOf(mothers_);
+    fatherCovers_ = coversOf(fathers_);
+  }
+
+  // Calls pair(m, f) for every compatible pair, mothers' rank first.
+  template <typename Pair>
+  void forEachCompatible(Pair pair) const {
+    const std::size_t width = test_.width();
+    for (std::size_t m = 0; m < mothers_.size(); ++m) {
+      for (std::size_t f = 0; f < fathers_.size(); ++f) {
+        if (test_.compatible(&motherCovers_[m * width], &fatherCovers_[f * width])) pair(m, f);
+      }
+    }
+  }
+
+  std::vector<Progenitor>& mothers() { return mothers_; }
+  std::vector<Progenitor>& fathers() { return fathers_; }
+
+ private:
+  std::vector<std::uint64_t> coversOf(const std::vector<Progenitor>& parents) const {
+    std::vector<std::uint64_t> covers(parents.size() * test_.width());
+    for (std::size_t i = 0; i < parents.size(); ++i) {
+      test_.cover(parents[i], &covers[i * test_.width()]);
+    }
+    return covers;
+  }
+
+  TrioTest test_;
+  std::vector<Progenitor> mothers_;
+  std::vector<Progenitor> fathers_;
+  std::vector<std::uint64_t> motherCovers_;
+  std::vector<std::uint64_t> fatherCovers_;
+};
+
+bool hasBothSexes(const Son& son) {
+  return !(son.mIncluded.empty() && son.mSemiIncluded.empty()) &&
+         !(son.pIncluded.empty() && son.pSemiIncluded.empty());
+}
+
 }  // namespace
 
 void matings(const std::vector<Son>& sons, std::vector<Family>& families) {
+  // Pair tests are far cheaper than storing families, so count first and store once, without
+  // moving families on every growth of the sequence.
+  std::size_t count = 0;
   for (const Son& son : sons) {
-    if (son.isEmpty()) continue;
-    std::vector<Progenitor> mothers = son.selectBestD3("M");
-    if (mothers.empty()) continue;
-    std::vector<Progenitor> fathers = son.selectBestD3("P");
-    if (fathers.empty()) continue;
+    if (son.isEmpty() || !hasBothSexes(son)) continue;
+    SonTrios(son).forEachCompatible([&count](std::size_t, std::size_t) { ++count; });
+  }
+  families.reserve(families.size() + count);
 
-    const TrioTest test(son);
-    const std::vector<std::uint64_t> motherCovers = coversOf(test, mothers);
-    const std::vector<std::uint64_t> fatherCovers = coversOf(test, fathers);
+  for (const Son& son : sons) {
+    if (son.isEmpty() || !hasBothSexes(son)) continue;
+    SonTrios trios(son);
     const Son lean = withoutCandidates(son);
-    for (std::size_t m = 0; m < mothers.size(); ++m) {
-      for (std::size_t f = 0; f < fathers.size(); ++f) {
-        if (!test.compatible(&motherCovers[m * test.width()], &fatherCovers[f * test.width()])) {
-          continue;
-        }
-        mothers[m].assigned = true;
-        fathers[f].assigned = true;
-        Family& family = families.emplace_back();
-        family.son = lean;
-        family.setParent(MADRE, mothers[m]);
-        family.setParent(PADRE, fathers[f]);
-      }
-    }
+    std::vector<Progenitor>& mothers = trios.mothers();
+    std::vector<Progenitor>& fathers = trios.fathers();
+    trios.forEachCompatible([&](std::size_t m, std::size_t f) {
+      mothers[m].assigned = true;
+      fathers[f].assigned = true;
+      Family& family = families.emplace_back();
+      family.son = lean;
+      family.setParent(MADRE, mothers[m]);
+      family.setParent(PADRE, fathers[f]);
+    });
   }
 }

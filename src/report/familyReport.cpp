@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <string>
+#include <unordered_map>
 
 #include "model/family.h"
 #include "model/stop.h"
@@ -34,6 +35,44 @@ void forEachShown(const std::vector<Family>& families, Visit visit) {
   }
 }
 
+// The allele text of each parent, formatted once: the same parents recur in the families of a son
+// and across sons. Entries are keyed by id and checked against the genotype, since ids need not be
+// unique.
+class AlleleTexts {
+ public:
+  const std::string& of(const Progenitor& parent) {
+    auto [it, added] = texts_.try_emplace(parent.id);
+    Entry& entry = it->second;
+    if (added || !sameAlleles(entry.genotype, parent.genotype())) {
+      entry.genotype = parent.genotype();
+      entry.text.clear();
+      for (const Par& locus : entry.genotype) {
+        appendInt(entry.text, locus.first);
+        entry.text += ' ';
+        appendInt(entry.text, locus.second);
+        entry.text += ' ';
+      }
+    }
+    return entry.text;
+  }
+
+ private:
+  struct Entry {
+    Punto genotype;
+    std::string text;
+  };
+
+  static bool sameAlleles(const Punto& a, const Punto& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t k = 0; k < a.size(); ++k) {
+      if (a[k].first != b[k].first || a[k].second != b[k].second) return false;
+    }
+    return true;
+  }
+
+  std::unordered_map<int, Entry> texts_;
+};
+
 bool anyMissing(const Family& family) {
   return family.son.hasMissing || family.mother.hasMissing || family.father.hasMissing;
 }
@@ -64,6 +103,7 @@ void writeGenotypeTable(std::ostream& out, const std::vector<Family>& families) 
   BlockWriter w(out);
   const std::string separator(
       families.empty() ? 0 : 17 + 10 * families.front().son.genotype().size(), '_');
+  AlleleTexts texts;
   forEachShown(families, [&](const Family& family, bool firstOfSon) {
     if (firstOfSon) {
       const std::string id = ItoS(family.son.id);
@@ -74,11 +114,8 @@ void writeGenotypeTable(std::ostream& out, const std::vector<Family>& families) 
       writeAlleles(w, family.son.genotype());
       w << '\n' << separator << '\n';
     }
-    w << "Mother " << family.mother.id << "\t\t";
-    writeAlleles(w, family.mother.genotype());
-    w << '\n' << "Father " << family.father.id << "\t\t";
-    writeAlleles(w, family.father.genotype());
-    w << '\n' << '\n';
+    w << "Mother " << family.mother.id << "\t\t" << texts.of(family.mother) << '\n';
+    w << "Father " << family.father.id << "\t\t" << texts.of(family.father) << '\n' << '\n';
   });
 }
 
