@@ -1,0 +1,282 @@
+#include <cstdint>
+#include <random>
+#include <sstream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "assign/classify.h"
+#include "assign/compatibility.h"
+#include "assign/matings.h"
+#include "input/data.h"
+#include "model/family.h"
+#include "model/individuo.h"
+#include "support.h"
+
+using namespace support;
+
+namespace {
+
+class MatingsTest : public MissingCodeTest {};
+
+using Trio = std::tuple<int, int, int>;  // son, mother, father
+
+std::vector<Trio> trios(const std::vector<Family>& families) {
+  std::vector<Trio> result;
+  for (const Family& f : families) result.emplace_back(f.son.id, f.mother.id, f.father.id);
+  return result;
+}
+
+Progenitor candidate(int id, std::initializer_list<int> alleles, std::int64_t spread) {
+  Progenitor p = parent(id, alleles);
+  p.spread = spread;
+  return p;
+}
+
+std::string genotypeText(const Punto& genotype) {
+  std::string text;
+  for (const Par& p : genotype) {
+    text += std::to_string(p.first) + "," + std::to_string(p.second) + " ";
+  }
+  return text;
+}
+
+std::string describe(const Progenitor& p) {
+  std::ostringstream text;
+  text << p.id << (p.included ? " in" : "") << (p.semiIncluded ? " semi" : "")
+       << (p.totalMatch ? " total" : "") << (p.assigned ? " assigned" : "")
+       << (p.hasMissing ? " missing" : "") << " spread " << p.spread << " ["
+       << genotypeText(p.genotype()) << "]";
+  return text.str();
+}
+
+std::string describe(const Son& s) {
+  std::ostringstream text;
+  text << "son " << s.id << (s.hasMissing ? " missing" : "") << " radius " << s.radius().first
+       << "," << s.radius().second << " spread " << s.spread << " [" << genotypeText(s.genotype())
+       << "]";
+  for (const std::vector<Progenitor>* list :
+       {&s.mIncluded, &s.mSemiIncluded, &s.pIncluded, &s.pSemiIncluded}) {
+    text << " |";
+    for (const Progenitor& p : *list) text << " " << describe(p) << ";";
+  }
+  return text.str();
+}
+
+std::vector<std::string> describe(const std::vector<Son>& sons) {
+  std::vector<std::string> lines;
+  for (const Son& s : sons) lines.push_back(describe(s));
+  return lines;
+}
+
+// One locus, tolerance 0: a pair passes when one parent carries 100 and the other 200. Spreads
+// are set by hand so that rank order differs from list order.
+Son exampleSon() {
+  Son s = son(7, {100, 200}, 0);
+  s.hasMissing = true;
+  const Progenitor p = candidate(1, {100, 300}, 1);  // has 100 only
+  const Progenitor q = candidate(2, {100, 200}, 2);  // has both
+  const Progenitor x = candidate(2001, {100, 400}, 1);
+  const Progenitor y = candidate(2002, {500, 600}, 2);
+  const Progenitor z = candidate(2003, {200, 700}, 3);
+  s.mIncluded = {q};
+  s.mSemiIncluded = {p};
+  s.pIncluded = {z, x};
+  s.pSemiIncluded = {y};
+  return s;
+}
+
+TEST_F(MatingsTest, PairsInRankOrder) {
+  const std::vector<Son> sons = {exampleSon()};
+  std::vector<Family> families;
+  matings(sons, families);
+  // Mothers P(1), Q(2); fathers X(2001), Y(2002), Z(2003).
+  EXPECT_EQ(trios(families), (std::vector<Trio>{{7, 1, 2003}, {7, 2, 2001}, {7, 2, 2003}}));
+  for (const Family& f : families) {
+    SCOPED_TRACE(std::to_string(f.mother.id) + " x " + std::to_string(f.father.id));
+    EXPECT_TRUE(f.mother.assigned);
+    EXPECT_TRUE(f.father.assigned);
+    EXPECT_TRUE(f.isAssigned(MADRE));
+    EXPECT_TRUE(f.isAssigned(PADRE));
+  }
+}
+
+TEST_F(MatingsTest, StoredSonCarriesNoCandidates) {
+  const Son s = exampleSon();
+  std::vector<Family> families;
+  matings({s}, families);
+  ASSERT_FALSE(families.empty());
+  for (const Family& f : families) {
+    EXPECT_TRUE(f.son.isEmpty());
+    EXPECT_EQ(f.son.id, 7);
+    EXPECT_TRUE(f.son.hasMissing);
+    EXPECT_EQ(f.son.radius().first, 0);
+    EXPECT_EQ(f.son.radius().second, 0);
+    EXPECT_EQ(f.son.spread, s.spread);
+    EXPECT_EQ(genotypeText(f.son.genotype()), "100,200 ");
+  }
+  // The parents are whole copies of the ranked entries.
+  EXPECT_EQ(describe(families[0].mother), "1 assigned spread 1 [100,300 ]");
+  EXPECT_EQ(describe(families[0].father), "2003 assigned spread 3 [200,700 ]");
+}
+
+TEST_F(MatingsTest, LeavesTheSonsAsTheyWere) {
+  std::vector<Son> sons = {exampleSon(), exampleSon()};
+  sons[1].id = 8;
+  sons[1].mIncluded[0].included = true;
+  const std::vector<std::string> before = describe(sons);
+  std::vector<Family> families;
+  matings(sons, families);
+  EXPECT_EQ(describe(sons), before);
+  EXPECT_EQ(families.size(), 6u);
+}
+
+TEST_F(MatingsTest, SonsWithoutAPairGiveNothing) {
+  Son mothersOnly = son(1, {100, 200}, 0);
+  mothersOnly.mIncluded = {candidate(1, {100, 200}, 0)};
+  Son fathersOnly = son(2, {100, 200}, 0);
+  fathersOnly.pSemiIncluded = {candidate(2001, {100, 200}, 0)};
+  Son noneCompatible = son(3, {100, 200}, 0);
+  noneCompatible.mIncluded = {candidate(1, {100, 300}, 0)};
+  noneCompatible.pIncluded = {candidate(2001, {100, 400}, 0)};
+  Son noCandidates = son(4, {100, 200}, 0);
+  const std::vector<std::pair<std::string, std::vector<Son>>> cases = {
+      {"no sons", {}},
+      {"mothers only", {mothersOnly}},
+      {"fathers only", {fathersOnly}},
+      {"no compatible pair", {noneCompatible}},
+      {"no candidates", {noCandidates}},
+  };
+  for (const auto& [name, sons] : cases) {
+    SCOPED_TRACE(name);
+    std::vector<Family> families;
+    matings(sons, families);
+    EXPECT_TRUE(families.empty());
+  }
+}
+
+TEST_F(MatingsTest, ExistingFamiliesStayInFront) {
+  std::vector<Family> families(2);
+  families[0].son.id = 98;
+  families[1].son.id = 99;
+  families[1].mother.id = 5;
+  matings({exampleSon()}, families);
+  ASSERT_EQ(families.size(), 5u);
+  EXPECT_EQ(families[0].son.id, 98);
+  EXPECT_EQ(families[1].son.id, 99);
+  EXPECT_EQ(families[1].mother.id, 5);
+  EXPECT_FALSE(families[1].mother.assigned);
+  EXPECT_EQ(families[2].son.id, 7);
+}
+
+TEST_F(MatingsTest, SharedMotherFollowsFatherRank) {
+  Son s = son(3, {100, 200}, 0);
+  s.mIncluded = {candidate(1, {100, 100}, 0)};
+  // Both fathers carry 200; the half-inside one ranks first by its smaller spread.
+  s.pIncluded = {candidate(2001, {200, 260}, 5), candidate(2002, {500, 600}, 0)};
+  s.pSemiIncluded = {candidate(2003, {200, 230}, 3)};
+  std::vector<Family> families;
+  matings({s}, families);
+  EXPECT_EQ(trios(families), (std::vector<Trio>{{3, 1, 2003}, {3, 1, 2001}}));
+}
+
+TEST_F(MatingsTest, SonsInOrderAndParentsReused) {
+  Son first = exampleSon();
+  first.id = 1;
+  Son second = exampleSon();
+  second.id = 2;
+  std::vector<Family> families;
+  matings({first, son(5, {100, 200}, 0), second}, families);
+  EXPECT_EQ(
+      trios(families),
+      (std::vector<Trio>{
+          {1, 1, 2003}, {1, 2, 2001}, {1, 2, 2003}, {2, 1, 2003}, {2, 2, 2001}, {2, 2, 2003}}));
+}
+
+// Random cohorts classified by fillSpheres, then compared with the direct loop over the ranked
+// candidates and the locus-by-locus check.
+
+std::string randomTable(std::mt19937& random, std::size_t rows, std::size_t nLoci,
+                        std::size_t mothers) {
+  auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+  std::string text;
+  for (std::size_t i = 0; i < rows; ++i) {
+    for (std::size_t k = 0; k < 2 * nLoci; ++k) {
+      text += std::to_string(pick(0, 15) == 0 ? -99 : 100 + 2 * pick(0, 6)) + " ";
+    }
+    if (mothers != SIZE_MAX) {
+      text += std::to_string(i < mothers ? 1 + static_cast<int>(i) : 2000 + static_cast<int>(i));
+    }
+    text += "\n";
+  }
+  return text;
+}
+
+Data table(const std::string& text) {
+  std::istringstream in(text);
+  return Data(in, MISSING_VALUE, std::string(COMMENT_MARKER));
+}
+
+TEST_F(MatingsTest, AgreesWithTheDirectLoop) {
+  std::mt19937 random(99173u);
+  struct Shape {
+    std::size_t parents;
+    std::size_t mothers;
+    std::size_t sons;
+    std::size_t nLoci;
+    int radius;
+  };
+  // Small allele ladders so that sons have many candidates; 30 mothers pass 16 ranked entries.
+  const std::vector<Shape> shapes = {{40, 30, 12, 1, 2}, {60, 25, 10, 2, 4}, {70, 35, 10, 3, 6},
+                                     {20, 10, 10, 4, 8}, {50, 20, 8, 2, 0},  {30, 0, 5, 1, 4},
+                                     {30, 30, 5, 1, 4}};
+  std::size_t total = 0;
+  for (const Shape& shape : shapes) {
+    SCOPED_TRACE(std::to_string(shape.parents) + " parents, " + std::to_string(shape.nLoci) +
+                 " loci, radius " + std::to_string(shape.radius));
+    Data parents = table(randomTable(random, shape.parents, shape.nLoci, shape.mothers));
+    Data sons = table(randomTable(random, shape.sons, shape.nLoci, SIZE_MAX));
+    std::vector<Son> classified;
+    fillSpheres(parents, sons, classified, shape.radius);
+
+    std::vector<Family> expected;
+    for (const Son& s : classified) {
+      const std::vector<Progenitor> mothers = s.selectBestD3("M");
+      const std::vector<Progenitor> fathers = s.selectBestD3("P");
+      for (const Progenitor& m : mothers) {
+        for (const Progenitor& f : fathers) {
+          if (!checkCompatibility(s, m, f)) continue;
+          Family& family = expected.emplace_back();
+          family.son.id = s.id;
+          family.son.hasMissing = s.hasMissing;
+          family.son.sphere = s.sphere;
+          family.mother = m;
+          family.father = f;
+        }
+      }
+    }
+    const std::vector<std::string> before = describe(classified);
+    std::vector<Family> families;
+    matings(classified, families);
+    EXPECT_EQ(describe(classified), before);
+    ASSERT_EQ(trios(families), trios(expected));
+    for (std::size_t i = 0; i < families.size(); ++i) {
+      SCOPED_TRACE("family " + std::to_string(i));
+      EXPECT_TRUE(families[i].mother.assigned);
+      EXPECT_TRUE(families[i].father.assigned);
+      Progenitor mother = expected[i].mother;
+      Progenitor father = expected[i].father;
+      mother.assigned = father.assigned = true;
+      EXPECT_EQ(describe(families[i].mother), describe(mother));
+      EXPECT_EQ(describe(families[i].father), describe(father));
+      EXPECT_TRUE(families[i].son.isEmpty());
+      EXPECT_EQ(families[i].son.hasMissing, expected[i].son.hasMissing);
+      EXPECT_EQ(genotypeText(families[i].son.genotype()), genotypeText(expected[i].son.genotype()));
+    }
+    total += families.size();
+  }
+  // The cohorts must form families, or the comparison above says little.
+  EXPECT_GT(total, 50u);
+}
+
+}  // namespace

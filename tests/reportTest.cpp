@@ -1,0 +1,525 @@
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdint>
+#include <filesystem>
+#include <limits>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "model/family.h"
+#include "model/individuo.h"
+#include "report/familyReport.h"
+#include "report/parentReport.h"
+#include "report/text.h"
+#include "support.h"
+
+using namespace support;
+
+namespace {
+
+const std::string RULE(RULE_LINE);
+const std::string PARENT_COLUMNS = "SONS\t\tMOTHERS\t\t\t\tFATHERS\t\n";
+const std::string FAM_COLUMNS = "SON\t\tMOTHER\tFATHER\n";
+
+// A candidate as classification leaves it; only the id and the match flag reach the report.
+Progenitor candidate(int id, bool totalMatch = false) {
+  Progenitor p = parent(id, {100, 100});
+  p.totalMatch = totalMatch;
+  return p;
+}
+
+struct Candidates {
+  std::vector<Progenitor> mIncluded = {};
+  std::vector<Progenitor> mSemiIncluded = {};
+  std::vector<Progenitor> pIncluded = {};
+  std::vector<Progenitor> pSemiIncluded = {};
+};
+
+Son sonWith(int id, const Candidates& c, int radius = 2) {
+  Son s = son(id, {100, 100}, radius);
+  s.mIncluded = c.mIncluded;
+  s.mSemiIncluded = c.mSemiIncluded;
+  s.pIncluded = c.pIncluded;
+  s.pSemiIncluded = c.pSemiIncluded;
+  return s;
+}
+
+std::string parentsText(const std::vector<Son>& sons) {
+  std::ostringstream out;
+  writeParents(out, sons);
+  return out.str();
+}
+
+std::string parentHeader(int radius) {
+  return "Radius = " + std::to_string(radius) + "\n\n" + PARENT_COLUMNS + RULE + "\n";
+}
+
+// A trio as the mating search builds it: both parents carry `assigned`.
+Family trio(const Son& offspring, Progenitor mother, Progenitor father) {
+  mother.assigned = true;
+  father.assigned = true;
+  Family f;
+  f.son = offspring;
+  f.setParent(MADRE, mother);
+  f.setParent(PADRE, father);
+  return f;
+}
+
+struct FamilyTexts {
+  std::string fam;
+  std::string genotypes;
+};
+
+FamilyTexts familyTexts(const std::vector<Family>& families) {
+  std::ostringstream fam;
+  std::ostringstream genotypes;
+  writeFamilies(fam, genotypes, families);
+  return {fam.str(), genotypes.str()};
+}
+
+std::string famHeader(int count, int radius) {
+  return std::to_string(count) + " sons with assigned family (R =" + std::to_string(radius) +
+         "):\n\n" + FAM_COLUMNS + RULE + "\n";
+}
+
+// The three-family example: two offspring, the last father with missing alleles.
+std::vector<Family> threeFamilies() {
+  const Son first = son(1, {120, 124, 200, 204}, 2);
+  const Son fourth = son(4, {130, 132, 210, 212}, 2);
+  Progenitor missingFather = parent(2009, {132, 136, -99, -99});
+  missingFather.hasMissing = true;
+  return {trio(first, parent(12, {120, 122, 200, 202}), parent(2001, {124, 126, 204, 206})),
+          trio(first, parent(15, {120, 130, 200, 210}), parent(2005, {124, 124, 204, 208})),
+          trio(fourth, parent(21, {130, 130, 210, 214}), missingFather)};
+}
+
+// Counts the writes that reach the stream, to tell one block from several.
+class CountingBuffer : public std::stringbuf {
+ public:
+  int writes = 0;
+
+ protected:
+  std::streamsize xsputn(const char* s, std::streamsize n) override {
+    ++writes;
+    return std::stringbuf::xsputn(s, n);
+  }
+};
+
+// ---------------------------------------------------------------------------------------------
+// Parent.out
+
+TEST(ParentReport, FourSonExampleByteForByte) {
+  std::vector<Son> sons;
+  sons.push_back(sonWith(1, {.mIncluded = {candidate(12)},
+                             .mSemiIncluded = {candidate(15, true), candidate(18)},
+                             .pIncluded = {candidate(2001)},
+                             .pSemiIncluded = {candidate(2005)}}));
+  sons.push_back(sonWith(2, {}));
+  sons.push_back(
+      sonWith(3, {.pIncluded = {candidate(2003)}, .pSemiIncluded = {candidate(2007, true)}}));
+  sons.push_back(sonWith(4, {.mIncluded = {candidate(21)},
+                             .pIncluded = {candidate(2002), candidate(2004)},
+                             .pSemiIncluded = {candidate(2009)}}));
+
+  const std::string expected =
+      "Radius = 2\n"
+      "\n"
+      "SONS\t\tMOTHERS\t\t\t\tFATHERS\t\n"
+      "-----------------------------------------------------------------\n"
+      "\n"
+      "1\t\t12(I-TOTAL MATCH)\t\t2001(I-TOTAL MATCH)\n"
+      "\t\t15(S-TOTAL MATCH)\t\t2005(NON-TOTAL MATCH)\n"
+      "\t\t18(NON-TOTAL MATCH)\t\t\n"
+      "-----------------------------------------------------------------\n"
+      "\n"
+      "3\t\t\t\t\t\t\t2003(I-TOTAL MATCH)\n"
+      "\t\t\t\t\t\t\t2007(S-TOTAL MATCH)\n"
+      "-----------------------------------------------------------------\n"
+      "\n"
+      "4\t\t21(I-TOTAL MATCH)\t\t2002(I-TOTAL MATCH)\n"
+      "\t\t\t\t\t\t\t2004(I-TOTAL MATCH)\n"
+      "\t\t\t\t\t\t\t2009(NON-TOTAL MATCH)\n"
+      "-----------------------------------------------------------------\n";
+  EXPECT_EQ(parentsText(sons), expected);
+}
+
+TEST(ParentReport, NoSonsGivesThreeLinesWithoutRadius) {
+  EXPECT_EQ(parentsText({}), "\n" + PARENT_COLUMNS + RULE + "\n");
+}
+
+TEST(ParentReport, SonsWithoutCandidatesLeaveOnlyTheHeader) {
+  EXPECT_EQ(parentsText({sonWith(1, {}, 6), sonWith(2, {}, 6)}), parentHeader(6));
+}
+
+// How mother rows and the father queue line up for one son.
+TEST(ParentReport, RowsPairMothersWithTheFatherQueue) {
+  struct Case {
+    const char* name;
+    Candidates candidates;
+    std::string body;
+  };
+  const std::vector<Case> cases = {
+      {"mothers only",
+       {.mIncluded = {candidate(5)}, .mSemiIncluded = {candidate(6, true), candidate(7)}},
+       "1\t\t5(I-TOTAL MATCH)\t\t\n"
+       "\t\t6(S-TOTAL MATCH)\t\t\n"
+       "\t\t7(NON-TOTAL MATCH)\t\t\n"},
+      {"half-included mothers only",
+       {.mSemiIncluded = {candidate(8)}},
+       "1\t\t8(NON-TOTAL MATCH)\t\t\n"},
+      {"fathers only",
+       {.pIncluded = {candidate(2001), candidate(2002)}, .pSemiIncluded = {candidate(2003, true)}},
+       "1\t\t\t\t\t\t\t2001(I-TOTAL MATCH)\n"
+       "\t\t\t\t\t\t\t2002(I-TOTAL MATCH)\n"
+       "\t\t\t\t\t\t\t2003(S-TOTAL MATCH)\n"},
+      {"half-included fathers only",
+       {.pSemiIncluded = {candidate(2004), candidate(2005, true)}},
+       "1\t\t\t\t\t\t\t2004(NON-TOTAL MATCH)\n"
+       "\t\t\t\t\t\t\t2005(S-TOTAL MATCH)\n"},
+      {"more fathers than mothers",
+       {.mSemiIncluded = {candidate(5)},
+        .pIncluded = {candidate(2001), candidate(2002)},
+        .pSemiIncluded = {candidate(2003), candidate(2004, true)}},
+       "1\t\t5(NON-TOTAL MATCH)\t\t2001(I-TOTAL MATCH)\n"
+       "\t\t\t\t\t\t\t2002(I-TOTAL MATCH)\n"
+       "\t\t\t\t\t\t\t2003(NON-TOTAL MATCH)\n"
+       "\t\t\t\t\t\t\t2004(S-TOTAL MATCH)\n"},
+      {"mother rows run past the included fathers",
+       {.mIncluded = {candidate(5)},
+        .mSemiIncluded = {candidate(6)},
+        .pIncluded = {candidate(2001)},
+        .pSemiIncluded = {candidate(2002, true), candidate(2003)}},
+       "1\t\t5(I-TOTAL MATCH)\t\t2001(I-TOTAL MATCH)\n"
+       "\t\t6(NON-TOTAL MATCH)\t\t2002(S-TOTAL MATCH)\n"
+       "\t\t\t\t\t\t\t2003(NON-TOTAL MATCH)\n"},
+      {"more mothers than fathers",
+       {.mIncluded = {candidate(5), candidate(6)},
+        .mSemiIncluded = {candidate(7, true)},
+        .pSemiIncluded = {candidate(2001)}},
+       "1\t\t5(I-TOTAL MATCH)\t\t2001(NON-TOTAL MATCH)\n"
+       "\t\t6(I-TOTAL MATCH)\t\t\n"
+       "\t\t7(S-TOTAL MATCH)\t\t\n"},
+      // The full-inclusion tag does not look at the match flag, in either column.
+      {"included tags ignore the match flag",
+       {.mIncluded = {candidate(5, true), candidate(6, false)},
+        .pIncluded = {candidate(2001, true), candidate(2002, false), candidate(2003, true)}},
+       "1\t\t5(I-TOTAL MATCH)\t\t2001(I-TOTAL MATCH)\n"
+       "\t\t6(I-TOTAL MATCH)\t\t2002(I-TOTAL MATCH)\n"
+       "\t\t\t\t\t\t\t2003(I-TOTAL MATCH)\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(parentsText({sonWith(1, c.candidates)}),
+              parentHeader(2) + "\n" + c.body + RULE + "\n");
+  }
+}
+
+// The father queue starts afresh for every son.
+TEST(ParentReport, FatherQueueIsPerSon) {
+  const Candidates both = {.mIncluded = {candidate(5)},
+                           .pIncluded = {candidate(2001)},
+                           .pSemiIncluded = {candidate(2002)}};
+  const std::string body =
+      "\t\t5(I-TOTAL MATCH)\t\t2001(I-TOTAL MATCH)\n"
+      "\t\t\t\t\t\t\t2002(NON-TOTAL MATCH)\n" +
+      RULE + "\n";
+  EXPECT_EQ(parentsText({sonWith(1, both), sonWith(2, both)}),
+            parentHeader(2) + "\n1" + body + "\n2" + body);
+}
+
+TEST(ParentReport, SonNumberIsItsPositionNotItsId) {
+  std::vector<Son> sons = {sonWith(9, {}, 4), sonWith(40, {.mIncluded = {candidate(5)}}, 4),
+                           sonWith(7, {.pIncluded = {candidate(2001)}}, 4)};
+  // Only the first value of the first son's radius is the typed radius.
+  sons[0].sphere.radius = Par{4, 11};
+  EXPECT_EQ(parentsText(sons), parentHeader(4) + "\n2\t\t5(I-TOTAL MATCH)\t\t\n" + RULE + "\n" +
+                                   "\n3\t\t\t\t\t\t\t2001(I-TOTAL MATCH)\n" + RULE + "\n");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Fam.out and Famgenotypes.out
+
+TEST(FamilyReport, ThreeFamilyExampleByteForByte) {
+  const FamilyTexts texts = familyTexts(threeFamilies());
+  EXPECT_EQ(texts.fam,
+            "2 sons with assigned family (R =2):\n"
+            "\n"
+            "SON\t\tMOTHER\tFATHER\n"
+            "-----------------------------------------------------------------\n"
+            "1\t\t12\t\t2001\n"
+            "\t\t15\t\t2005\n"
+            "\n"
+            "4*\t\t21\t\t2009\n");
+  EXPECT_EQ(texts.genotypes,
+            "\n"
+            "OFFSPRING 1   \t120 124 200 204 \n"
+            "_____________________________________\n"
+            "Mother 12\t\t120 122 200 202 \n"
+            "Father 2001\t\t124 126 204 206 \n"
+            "\n"
+            "Mother 15\t\t120 130 200 210 \n"
+            "Father 2005\t\t124 124 204 208 \n"
+            "\n"
+            "\n"
+            "OFFSPRING 4   \t130 132 210 212 \n"
+            "_____________________________________\n"
+            "Mother 21\t\t130 130 210 214 \n"
+            "Father 2009\t\t132 136 -99 -99 \n"
+            "\n");
+}
+
+TEST(FamilyReport, NoFamilies) {
+  const FamilyTexts texts = familyTexts({});
+  EXPECT_EQ(texts.fam, "0 No sons with assigned family!\n\n" + FAM_COLUMNS + RULE + "\n");
+  EXPECT_EQ(texts.genotypes, "");
+}
+
+// The offspring number: an empty line before it in Fam.out only above 1, and a field of four
+// in Famgenotypes.out that longer numbers overflow.
+TEST(FamilyReport, OffspringNumberLayout) {
+  struct Case {
+    int id;
+    std::string famRows;
+    std::string offspringLine;
+  };
+  const std::vector<Case> cases = {
+      {1, "1\t\t12\t\t2001\n", "\nOFFSPRING 1   \t1 2 \n"},
+      {2, "\n2\t\t12\t\t2001\n", "\nOFFSPRING 2   \t1 2 \n"},
+      {57, "\n57\t\t12\t\t2001\n", "\nOFFSPRING 57  \t1 2 \n"},
+      {999, "\n999\t\t12\t\t2001\n", "\nOFFSPRING 999 \t1 2 \n"},
+      {1000, "\n1000\t\t12\t\t2001\n", "\nOFFSPRING 1000\t1 2 \n"},
+      {123456, "\n123456\t\t12\t\t2001\n", "\nOFFSPRING 123456\t1 2 \n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("offspring " + std::to_string(c.id));
+    const FamilyTexts texts =
+        familyTexts({trio(son(c.id, {1, 2}, 0), parent(12, {3, 4}), parent(2001, {5, 6}))});
+    EXPECT_EQ(texts.fam, famHeader(1, 0) + c.famRows);
+    EXPECT_EQ(texts.genotypes, c.offspringLine + std::string(27, '_') +
+                                   "\nMother 12\t\t3 4 \nFather 2001\t\t5 6 \n\n");
+  }
+}
+
+TEST(FamilyReport, MissingMarkComesFromAnyMember) {
+  struct Case {
+    const char* name;
+    bool son;
+    bool mother;
+    bool father;
+  };
+  const std::vector<Case> cases = {
+      {"offspring", true, false, false},
+      {"mother", false, true, false},
+      {"father", false, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Son offspring = son(3, {1, 2}, 0);
+    Progenitor mother = parent(12, {3, 4});
+    Progenitor father = parent(2001, {5, 6});
+    offspring.hasMissing = c.son;
+    mother.hasMissing = c.mother;
+    father.hasMissing = c.father;
+    // A second, clean trio shows whether the mark stays with the offspring or the trio.
+    const std::vector<Family> families = {
+        trio(offspring, mother, father), trio(offspring, parent(13, {3, 4}), parent(2002, {5, 6}))};
+    const std::string secondRow = c.son ? "*\t\t13\t\t2002\n" : "\t\t13\t\t2002\n";
+    EXPECT_EQ(familyTexts(families).fam, famHeader(1, 0) + "\n3*\t\t12\t\t2001\n" + secondRow);
+  }
+}
+
+TEST(FamilyReport, LaterTrioOfAnOffspringCarriesItsOwnMark) {
+  const Son offspring = son(1, {1, 2}, 0);
+  Progenitor father = parent(2002, {5, 6});
+  father.hasMissing = true;
+  const std::vector<Family> families = {trio(offspring, parent(12, {3, 4}), parent(2001, {5, 6})),
+                                        trio(offspring, parent(13, {3, 4}), father)};
+  EXPECT_EQ(familyTexts(families).fam, famHeader(1, 0) + "1\t\t12\t\t2001\n*\t\t13\t\t2002\n");
+}
+
+// A trio whose mother or father lacks `assigned` leaves no trace, and the next trio of the same
+// offspring is written as that offspring's first.
+TEST(FamilyReport, UnassignedTrioIsSkippedInBothFiles) {
+  struct Case {
+    const char* name;
+    bool mother;
+    bool father;
+  };
+  const std::vector<Case> cases = {
+      {"mother not assigned", false, true},
+      {"father not assigned", true, false},
+      {"neither assigned", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Son first = son(1, {1, 2}, 0);
+    const Son second = son(2, {7, 8}, 0);
+    Family skipped = trio(second, parent(14, {3, 4}), parent(2004, {5, 6}));
+    skipped.mother.assigned = c.mother;
+    skipped.father.assigned = c.father;
+    const std::vector<Family> families = {trio(first, parent(12, {3, 4}), parent(2001, {5, 6})),
+                                          skipped,
+                                          trio(second, parent(15, {3, 4}), parent(2005, {5, 6}))};
+    const FamilyTexts texts = familyTexts(families);
+    EXPECT_EQ(texts.fam, famHeader(2, 0) + "1\t\t12\t\t2001\n\n2\t\t15\t\t2005\n");
+    const std::string separator(27, '_');
+    EXPECT_EQ(texts.genotypes, "\nOFFSPRING 1   \t1 2 \n" + separator +
+                                   "\nMother 12\t\t3 4 \nFather 2001\t\t5 6 \n\n"
+                                   "\nOFFSPRING 2   \t7 8 \n" +
+                                   separator + "\nMother 15\t\t3 4 \nFather 2005\t\t5 6 \n\n");
+  }
+}
+
+TEST(FamilyReport, SeparatorIsSeventeenPlusTenPerLocusOfTheFirstOffspring) {
+  for (const std::size_t loci : {0u, 1u, 2u, 5u}) {
+    SCOPED_TRACE(std::to_string(loci) + " loci");
+    Punto genotype(loci, Par{1, 2});
+    Son first(genotype);
+    first.id = 1;
+    // A later offspring with a different number of loci reuses the first one's separator.
+    Son later(Punto(3, Par{1, 2}));
+    later.id = 2;
+    const std::vector<Family> families = {trio(first, parent(12, {}), parent(2001, {})),
+                                          trio(later, parent(13, {}), parent(2002, {}))};
+    std::string separatorLine = "\n";
+    separatorLine.append(17 + 10 * loci, '_');
+    separatorLine += '\n';
+    const std::string text = familyTexts(families).genotypes;
+    const std::size_t at = text.find(separatorLine);
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_NE(text.find(separatorLine, at + 1), std::string::npos);
+    EXPECT_EQ(text.find(std::string(18 + 10 * loci, '_')), std::string::npos);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// writeFamilieswithGenotypes: the genotype report's own file, and the checks of both
+
+TEST(FamilyFiles, WritesGenotypeReportInWorkingDirectory) {
+  ScopedTempDir dir;
+  writeFile("Famgenotypes.out", std::string(5000, 'x'));
+  const std::vector<Family> families = threeFamilies();
+  const FamilyTexts expected = familyTexts(families);
+  std::ostringstream fam;
+  const Outcome outcome = capture([&] { writeFamilieswithGenotypes(fam, families); });
+  EXPECT_FALSE(outcome.stopped);
+  EXPECT_EQ(outcome.console, "");
+  EXPECT_EQ(fam.str(), expected.fam);
+  EXPECT_EQ(readFile(dir.path() / "Famgenotypes.out"), expected.genotypes);
+}
+
+TEST(FamilyFiles, NoFamiliesLeaveAnEmptyGenotypeReport) {
+  ScopedTempDir dir;
+  writeFile("Famgenotypes.out", "old text\n");
+  std::ostringstream fam;
+  const Outcome outcome = capture([&] { writeFamilieswithGenotypes(fam, {}); });
+  EXPECT_FALSE(outcome.stopped);
+  ASSERT_TRUE(std::filesystem::exists(dir.path() / "Famgenotypes.out"));
+  EXPECT_EQ(std::filesystem::file_size(dir.path() / "Famgenotypes.out"), 0u);
+}
+
+TEST(FamilyFiles, GenotypeReportThatCannotBeOpenedStops) {
+  ScopedTempDir dir;
+  std::filesystem::create_directory("Famgenotypes.out");
+  const std::vector<Family> families = threeFamilies();
+  std::ostringstream fam;
+  const Outcome outcome = capture([&] { writeFamilieswithGenotypes(fam, families); });
+  EXPECT_TRUE(outcome.stopped);
+  EXPECT_EQ(outcome.console, "can not write Famgenotypes.out output file\n");
+  // Fam.out is complete before the genotype report is judged.
+  EXPECT_EQ(fam.str(), familyTexts(families).fam);
+}
+
+TEST(FamilyFiles, FailedFamStreamIsReportedFirst) {
+  for (const bool genotypesBlocked : {false, true}) {
+    SCOPED_TRACE(genotypesBlocked ? "Famgenotypes.out blocked too" : "Famgenotypes.out fine");
+    ScopedTempDir dir;
+    if (genotypesBlocked) std::filesystem::create_directory("Famgenotypes.out");
+    std::ostringstream fam;
+    fam.setstate(std::ios::badbit);
+    const Outcome outcome = capture([&] { writeFamilieswithGenotypes(fam, threeFamilies()); });
+    EXPECT_TRUE(outcome.stopped);
+    EXPECT_EQ(outcome.console, "can not write Fam.out output file\n");
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Text helpers
+
+TEST(Text, ItoSGivesPlainDecimal) {
+  struct Case {
+    int value;
+    const char* text;
+  };
+  const std::vector<Case> cases = {{0, "0"},
+                                   {7, "7"},
+                                   {-7, "-7"},
+                                   {10, "10"},
+                                   {1000, "1000"},
+                                   {INT_MAX, "2147483647"},
+                                   {INT_MIN, "-2147483648"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(ItoS(c.value), c.text);
+  }
+}
+
+TEST(Text, DigittoSOnlyForSingleDigits) {
+  for (int digit = 0; digit <= 9; ++digit) {
+    SCOPED_TRACE(digit);
+    EXPECT_EQ(digittoS(digit), std::string(1, static_cast<char>('0' + digit)));
+  }
+  EXPECT_EQ(digittoS(-1), "");
+  EXPECT_EQ(digittoS(10), "");
+}
+
+TEST(Text, AppendIntAppendsToWhatIsThere) {
+  std::string text = "id=";
+  appendInt(text, 0);
+  appendInt(text, -45);
+  text += ' ';
+  appendInt(text, std::numeric_limits<std::int64_t>::max());
+  text += ' ';
+  appendInt(text, std::numeric_limits<std::int64_t>::min());
+  EXPECT_EQ(text, "id=0-45 9223372036854775807 -9223372036854775808");
+}
+
+TEST(Text, BlockWriterDeliversEveryByteInSeveralBlocks) {
+  CountingBuffer buffer;
+  std::ostream out(&buffer);
+  std::string expected;
+  {
+    BlockWriter w(out);
+    // Over 2 MiB of lines mixing every kind of piece the writer takes.
+    for (int line = 0; expected.size() < (std::size_t{5} << 19); ++line) {
+      const std::int64_t wide = -(std::int64_t{1} << 40) - line;
+      const std::size_t count = static_cast<std::size_t>(line) * 3;
+      w << "row " << line << '\t' << wide << ' ' << count << std::string_view("\t-") << '\n';
+      expected += "row " + std::to_string(line) + '\t' + std::to_string(wide) + ' ' +
+                  std::to_string(count) + "\t-\n";
+    }
+    w << "tail without a line end";
+    expected += "tail without a line end";
+    // Whole blocks have gone out already, the rest waits for the writer's end.
+    EXPECT_GE(buffer.writes, 2);
+    EXPECT_LT(buffer.str().size(), expected.size());
+    EXPECT_EQ(buffer.str(), expected.substr(0, buffer.str().size()));
+  }
+  EXPECT_EQ(buffer.str(), expected);
+  EXPECT_TRUE(out.good());
+}
+
+TEST(Text, BlockWriterHoldsShortTextUntilFlushed) {
+  std::ostringstream out;
+  BlockWriter w(out);
+  w << "a" << 1 << '\n';
+  EXPECT_EQ(out.str(), "");
+  w.flush();
+  EXPECT_EQ(out.str(), "a1\n");
+  w.flush();
+  EXPECT_EQ(out.str(), "a1\n");
+}
+
+}  // namespace
