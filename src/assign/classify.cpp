@@ -1,11 +1,12 @@
 #include "assign/classify.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <optional>
-#include <span>
 #include <string_view>
+#include <utility>
 
 #include "input/data.h"
 #include "model/espacio.h"
@@ -22,8 +23,8 @@ constexpr std::string_view INVALID_IDENTIFIER = "INVALID IDENTIFIER IN PARENTS F
 constexpr std::string_view MOTHERS_FIRST = "MOTHERS MUST BE LISTED BEFORE FATHERS IN PARENTS FILE\n";
 
 // Above this radius the bit-parallel filter costs more than measuring every parent.
-constexpr std::int64_t FILTER_MAX_RADIUS = 8;
-// Bound on the filter's per-value bitsets, in 64-bit words over all loci.
+constexpr std::size_t FILTER_MAX_RADIUS = 8;
+// Bound on the filter's per-value sets, in 64-bit words over all loci (64 MiB).
 constexpr std::size_t FILTER_MAX_WORDS = std::size_t{1} << 23;
 
 using Rows = std::vector<std::vector<int>>;
@@ -105,82 +106,100 @@ std::size_t bitCount(const std::uint64_t* words, std::size_t n) {
   return total;
 }
 
+// Word passes that the compiler can vectorize: the rows never overlap.
+void orOf(std::uint64_t* __restrict out, const std::uint64_t* __restrict a,
+          const std::uint64_t* __restrict b, std::size_t words) {
+  for (std::size_t w = 0; w < words; ++w) out[w] = a[w] | b[w];
+}
+
+void andWith(std::uint64_t* __restrict out, const std::uint64_t* __restrict a, std::size_t words) {
+  for (std::size_t w = 0; w < words; ++w) out[w] &= a[w];
+}
+
+void orAnd(std::uint64_t* __restrict out, const std::uint64_t* __restrict a,
+           const std::uint64_t* __restrict b, std::size_t words) {
+  for (std::size_t w = 0; w < words; ++w) out[w] |= a[w] & b[w];
+}
+
+// One locus of the filter below: near[t], the parents that add at most t, is the union of what
+// the son's two alleles reach; reach[j] then becomes the union over t of reach[j - t] & near[t].
+// Every set is R + 1 levels of `words` words. Returns how many parents are left within R.
+template <std::size_t R>
+std::size_t advance(std::uint64_t* reach, std::uint64_t* near, const std::uint64_t* nearLo,
+                    const std::uint64_t* nearHi, std::size_t words) {
+  for (std::size_t t = 0; t <= R; ++t) {
+    orOf(near + t * words, nearLo + t * words, nearHi + t * words, words);
+  }
+  // Highest level first, so that every level still reads the lower ones of the last locus.
+  for (std::size_t j = R + 1; j-- > 0;) {
+    std::uint64_t* level = reach + j * words;
+    andWith(level, near, words);
+    for (std::size_t t = 1; t <= j; ++t) orAnd(level, reach + (j - t) * words, near + t * words, words);
+  }
+  return bitCount(reach + R * words, words);
+}
+
+using Advance = std::size_t (*)(std::uint64_t*, std::uint64_t*, const std::uint64_t*,
+                                const std::uint64_t*, std::size_t);
+
+template <std::size_t... R>
+constexpr std::array<Advance, sizeof...(R)> advanceTable(std::index_sequence<R...>) {
+  return {&advance<R>...};
+}
+
 // Narrows, for a small radius R, the parents to those whose first distance sum can be at most R,
 // by word operations on bitsets over the parents. A locus adds to `first` the smallest gap between
 // any allele of the son and any allele of the parent (0 when either side is missing), so the
-// parents that add at most t are those carrying an allele value within t of a son allele.
-// reach[j] holds the parents whose sum so far is at most j; a locus turns it into the union over t
-// of reach[j - t] & near[t]. Once few parents are left, the exact distance is cheaper.
+// parents that add at most t are those carrying an allele value within t of a son allele. For
+// every allele value that parents carry, those sets are built once per run. Once few parents are
+// left, the exact distance is cheaper.
 class RadiusFilter {
  public:
-  RadiusFilter(const std::vector<std::vector<Locus>>& parents, std::size_t nLoci,
-               std::int64_t radius)
-      : levels_(static_cast<std::size_t>(radius) + 1),
-        words_((parents.size() + 63) / 64),
-        loci_(nLoci) {
-    for (std::size_t k = 0; k < nLoci; ++k) {
-      LocusIndex& index = loci_[k];
-      index.locus = k;
-      index.missing.assign(words_, 0);
-      for (const std::vector<Locus>& p : parents) {
-        index.values.push_back(p[k].lo);
-        index.values.push_back(p[k].hi);
-      }
-      std::sort(index.values.begin(), index.values.end());
-      index.values.erase(std::unique(index.values.begin(), index.values.end()),
-                         index.values.end());
-      index.bits.assign(index.values.size() * words_, 0);
-      for (std::size_t p = 0; p < parents.size(); ++p) {
-        const Locus& locus = parents[p][k];
-        const std::uint64_t bit = std::uint64_t{1} << (p % 64);
-        if (locus.missing) index.missing[p / 64] |= bit;
-        for (int v : {locus.lo, locus.hi}) {
-          const auto at = std::lower_bound(index.values.begin(), index.values.end(), v);
-          index.bits[static_cast<std::size_t>(at - index.values.begin()) * words_ + p / 64] |= bit;
-        }
-      }
-    }
-    // Loci with more alleles rule out more parents; the order does not change a sum.
-    std::stable_sort(loci_.begin(), loci_.end(), [](const LocusIndex& a, const LocusIndex& b) {
-      return a.values.size() > b.values.size();
-    });
-    everyone_.assign(words_, ~std::uint64_t{0});
-    if (parents.size() % 64 != 0) {
-      everyone_.back() = (std::uint64_t{1} << (parents.size() % 64)) - 1;
-    }
-    reach_.resize(levels_ * words_);
-    near_.resize(levels_ * words_);
-  }
-
-  static bool worthwhile(std::size_t parents, std::size_t nLoci, std::int64_t radius) {
-    const std::size_t words = (parents + 63) / 64;
-    // At most 2 * parents distinct values per locus.
-    return radius >= 0 && radius <= FILTER_MAX_RADIUS &&
-           2 * parents * words * nLoci <= FILTER_MAX_WORDS;
+  // Empty when the sets would not fit FILTER_MAX_WORDS.
+  static std::optional<RadiusFilter> make(const std::vector<std::vector<Locus>>& parents,
+                                          std::size_t nLoci, std::int64_t radius) {
+    if (radius < 0 || radius > static_cast<std::int64_t>(FILTER_MAX_RADIUS)) return {};
+    RadiusFilter filter(parents, nLoci, static_cast<std::size_t>(radius));
+    std::size_t size = 0;
+    for (const LocusIndex& index : filter.loci_) size += index.values.size();
+    if (size * filter.levels() * filter.words_ > FILTER_MAX_WORDS) return {};
+    filter.build(parents);
+    return filter;
   }
 
   // Appends to `found`, in ascending order, a superset of the parents whose first sum from `son`
   // is at most R.
   void candidates(const std::vector<Locus>& son, std::vector<std::size_t>& found) {
-    for (std::size_t j = 0; j < levels_; ++j) {
-      std::copy(everyone_.begin(), everyone_.end(), level(reach_, j));
-    }
-    std::uint64_t* widest = level(reach_, levels_ - 1);
+    // A parent within R in total is within R at every locus: a cheap first cut, enough alone
+    // when a locus rarely comes near R.
+    const std::size_t top = radius_ * words_;
+    std::uint64_t* widest = reach_.data() + top;
+    std::copy(everyone_.begin(), everyone_.end(), widest);
     for (const LocusIndex& index : loci_) {
       const Locus& allele = son[index.locus];
       if (allele.missing) continue;
-      buildNear(index, allele);
-      for (std::size_t j = levels_; j-- > 0;) {
-        std::uint64_t* target = level(reach_, j);
-        const std::uint64_t* exact = level(near_, 0);
-        for (std::size_t w = 0; w < words_; ++w) target[w] &= exact[w];
-        for (std::size_t t = 1; t <= j; ++t) {
-          const std::uint64_t* from = level(reach_, j - t);
-          const std::uint64_t* within = level(near_, t);
-          for (std::size_t w = 0; w < words_; ++w) target[w] |= from[w] & within[w];
-        }
+      const std::uint64_t* lo = nearOf(index, allele.lo, scratchLo_) + top;
+      const std::uint64_t* hi = nearOf(index, allele.hi, scratchHi_) + top;
+      // Every non-zero word holds a parent, so the bits need counting only once few words do.
+      std::size_t busyWords = 0;
+      for (std::size_t w = 0; w < words_; ++w) {
+        widest[w] &= lo[w] | hi[w];
+        busyWords += widest[w] != 0;
       }
-      if (bitCount(widest, words_) <= FEW_PARENTS) break;
+      if (busyWords <= FEW_PARENTS && bitCount(widest, words_) <= FEW_PARENTS) break;
+    }
+    const std::size_t left = bitCount(widest, words_);
+    if (left > MANY_PARENTS && radius_ > 0) {
+      for (std::size_t j = 0; j < radius_; ++j) {
+        std::copy(widest, widest + words_, reach_.data() + j * words_);
+      }
+      for (const LocusIndex& index : loci_) {
+        const Locus& allele = son[index.locus];
+        if (allele.missing) continue;
+        const std::uint64_t* lo = nearOf(index, allele.lo, scratchLo_);
+        const std::uint64_t* hi = nearOf(index, allele.hi, scratchHi_);
+        if (advance_(reach_.data(), near_.data(), lo, hi, words_) <= FEW_PARENTS) break;
+      }
     }
     for (std::size_t w = 0; w < words_; ++w) {
       for (std::uint64_t bits = widest[w]; bits != 0; bits &= bits - 1) {
@@ -190,51 +209,108 @@ class RadiusFilter {
   }
 
  private:
-  static constexpr std::size_t FEW_PARENTS = 16;
+  // Below FEW the exact distance is cheaper than another locus of word passes; below MANY it is
+  // cheaper than tracking the sums.
+  static constexpr std::size_t FEW_PARENTS = 4;
+  static constexpr std::size_t MANY_PARENTS = 64;
 
   struct LocusIndex {
     std::size_t locus = 0;
-    std::vector<int> values;          // distinct allele values, ascending
-    std::vector<std::uint64_t> bits;  // per value, the parents carrying it
+    std::vector<int> values;            // distinct allele values carried by parents, ascending
+    std::vector<std::uint64_t> bits;    // per value, the parents carrying it
     std::vector<std::uint64_t> missing;
+    std::vector<std::uint64_t> within;  // per value and level t, the parents that add <= t
   };
 
-  std::uint64_t* level(std::vector<std::uint64_t>& sets, std::size_t j) {
-    return sets.data() + j * words_;
+  RadiusFilter(const std::vector<std::vector<Locus>>& parents, std::size_t nLoci,
+               std::size_t radius)
+      : radius_(radius),
+        words_((parents.size() + 63) / 64),
+        loci_(nLoci),
+        advance_(advanceTable(std::make_index_sequence<FILTER_MAX_RADIUS + 1>())[radius]) {
+    for (std::size_t k = 0; k < nLoci; ++k) {
+      LocusIndex& index = loci_[k];
+      index.locus = k;
+      for (const std::vector<Locus>& p : parents) {
+        index.values.push_back(p[k].lo);
+        index.values.push_back(p[k].hi);
+      }
+      std::sort(index.values.begin(), index.values.end());
+      index.values.erase(std::unique(index.values.begin(), index.values.end()),
+                         index.values.end());
+    }
   }
 
-  // near_[t]: parents that add at most t at this locus.
-  void buildNear(const LocusIndex& index, const Locus& son) {
-    std::copy(index.missing.begin(), index.missing.end(), level(near_, 0));
-    std::fill(near_.begin() + static_cast<std::ptrdiff_t>(words_), near_.end(), 0);
-    const std::int64_t radius = static_cast<std::int64_t>(levels_) - 1;
-    const int alleles[] = {son.lo, son.hi};
-    for (int allele : std::span(alleles, son.lo == son.hi ? 1 : 2)) {
-      auto it = std::lower_bound(index.values.begin(), index.values.end(),
-                                 static_cast<std::int64_t>(allele) - radius,
-                                 [](int v, std::int64_t x) { return v < x; });
-      for (; it != index.values.end() && *it <= static_cast<std::int64_t>(allele) + radius; ++it) {
-        // The other son allele may be nearer to this value.
-        const std::int64_t t = std::min(gap(*it, son.lo), gap(*it, son.hi));
-        const std::uint64_t* bits =
-            index.bits.data() + static_cast<std::size_t>(it - index.values.begin()) * words_;
-        std::uint64_t* target = level(near_, static_cast<std::size_t>(t));
-        for (std::size_t w = 0; w < words_; ++w) target[w] |= bits[w];
+  std::size_t levels() const { return radius_ + 1; }
+
+  void build(const std::vector<std::vector<Locus>>& parents) {
+    for (LocusIndex& index : loci_) {
+      index.missing.assign(words_, 0);
+      index.bits.assign(index.values.size() * words_, 0);
+      for (std::size_t p = 0; p < parents.size(); ++p) {
+        const Locus& locus = parents[p][index.locus];
+        const std::uint64_t bit = std::uint64_t{1} << (p % 64);
+        if (locus.missing) index.missing[p / 64] |= bit;
+        for (int v : {locus.lo, locus.hi}) {
+          const auto at = std::lower_bound(index.values.begin(), index.values.end(), v);
+          index.bits[static_cast<std::size_t>(at - index.values.begin()) * words_ + p / 64] |= bit;
+        }
+      }
+      index.within.resize(index.values.size() * levels() * words_);
+      for (std::size_t i = 0; i < index.values.size(); ++i) {
+        gatherNear(index, index.values[i], &index.within[i * levels() * words_]);
       }
     }
-    for (std::size_t t = 1; t < levels_; ++t) {
-      const std::uint64_t* below = level(near_, t - 1);
-      std::uint64_t* target = level(near_, t);
-      for (std::size_t w = 0; w < words_; ++w) target[w] |= below[w];
+    // Loci with more alleles rule out more parents; the order does not change a sum.
+    std::stable_sort(loci_.begin(), loci_.end(), [](const LocusIndex& a, const LocusIndex& b) {
+      return a.values.size() > b.values.size();
+    });
+    everyone_.assign(words_, ~std::uint64_t{0});
+    if (parents.size() % 64 != 0) everyone_.back() = (std::uint64_t{1} << (parents.size() % 64)) - 1;
+    reach_.resize(levels() * words_);
+    near_.resize(levels() * words_);
+    scratchLo_.resize(levels() * words_);
+    scratchHi_.resize(levels() * words_);
+  }
+
+  // Writes, level by level, the parents that add at most t for a son allele `a`: the missing
+  // ones and those carrying a value within t of it.
+  void gatherNear(const LocusIndex& index, int a, std::uint64_t* near) const {
+    for (std::size_t t = 0; t < levels(); ++t) {
+      std::copy(index.missing.begin(), index.missing.end(), near + t * words_);
+    }
+    const std::int64_t radius = static_cast<std::int64_t>(radius_);
+    auto it = std::lower_bound(index.values.begin(), index.values.end(), a - radius,
+                               [](int v, std::int64_t x) { return v < x; });
+    for (; it != index.values.end() && *it <= a + radius; ++it) {
+      const std::uint64_t* carriers =
+          index.bits.data() + static_cast<std::size_t>(it - index.values.begin()) * words_;
+      for (std::size_t t = static_cast<std::size_t>(gap(*it, a)); t < levels(); ++t) {
+        for (std::size_t w = 0; w < words_; ++w) near[t * words_ + w] |= carriers[w];
+      }
     }
   }
 
-  std::size_t levels_;
+  // The sets for a son allele: built once per run for the values parents carry, else into
+  // `scratch`.
+  const std::uint64_t* nearOf(const LocusIndex& index, int a, std::vector<std::uint64_t>& scratch) {
+    const auto it = std::lower_bound(index.values.begin(), index.values.end(), a);
+    if (it != index.values.end() && *it == a) {
+      return &index.within[static_cast<std::size_t>(it - index.values.begin()) * levels() * words_];
+    }
+    gatherNear(index, a, scratch.data());
+    return scratch.data();
+  }
+
+  std::size_t radius_;
   std::size_t words_;
   std::vector<LocusIndex> loci_;
+  Advance advance_;
   std::vector<std::uint64_t> everyone_;
-  std::vector<std::uint64_t> reach_;
+  std::vector<std::uint64_t> reach_;  // level j: the parents whose sum so far is <= j
   std::vector<std::uint64_t> near_;
+  std::vector<std::uint64_t> scratchLo_;
+  std::vector<std::uint64_t> scratchHi_;
 };
 
 void classify(const Progenitor& parent, const Distance& d, const Par& radius,
@@ -275,10 +351,7 @@ void fillSpheres(Data& parents, Data& sons, std::vector<Son>& out, int radius) {
 
   const Par sphereRadius{radius, radius};
   const std::size_t lociCount = static_cast<std::size_t>(nLoci);
-  std::optional<RadiusFilter> filter;
-  if (RadiusFilter::worthwhile(candidates.size(), lociCount, radius)) {
-    filter.emplace(candidateLoci, lociCount, radius);
-  }
+  std::optional<RadiusFilter> filter = RadiusFilter::make(candidateLoci, lociCount, radius);
   std::vector<std::size_t> near;
 
   out.reserve(out.size() + sons.rows.size());

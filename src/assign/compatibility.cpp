@@ -6,15 +6,17 @@
 
 namespace {
 
-// 64-bit, so that extreme alleles neither wrap nor match by accident.
+// A missing value is at distance 0 from anything. 64-bit, so that extreme alleles neither wrap
+// nor match by accident. Bitwise rather than short-circuit: these run for every candidate and
+// locus, and their outcomes do not predict.
 bool matches(int sonAllele, int tolerance, int parentAllele) {
-  if (sonAllele == valoresperdidos || parentAllele == valoresperdidos) return 0 <= tolerance;
   const std::int64_t d = static_cast<std::int64_t>(sonAllele) - parentAllele;
-  return (d < 0 ? -d : d) <= tolerance;
+  const bool missing = (sonAllele == valoresperdidos) | (parentAllele == valoresperdidos);
+  return (missing ? 0 : (d < 0 ? -d : d)) <= tolerance;
 }
 
 bool explains(int sonAllele, int tolerance, const Par& parent) {
-  return matches(sonAllele, tolerance, parent.first) ||
+  return matches(sonAllele, tolerance, parent.first) |
          matches(sonAllele, tolerance, parent.second);
 }
 
@@ -26,8 +28,8 @@ bool checkCompatibility(const Son& son, const Progenitor& mother, const Progenit
   for (std::size_t k = 0; k < s.size(); ++k) {
     const Par& m = mother.genotype()[k];
     const Par& f = father.genotype()[k];
-    const bool a = explains(s[k].first, r.first, m) && explains(s[k].second, r.second, f);
-    const bool b = explains(s[k].first, r.first, f) && explains(s[k].second, r.second, m);
+    const bool a = explains(s[k].first, r.first, m) & explains(s[k].second, r.second, f);
+    const bool b = explains(s[k].first, r.first, f) & explains(s[k].second, r.second, m);
     if (!a && !b) return false;
   }
   return true;
@@ -46,8 +48,8 @@ void TrioTest::cover(const Progenitor& parent, std::uint64_t* out) const {
   for (std::size_t k = 0; k < s.size(); ++k) {
     const std::uint64_t bit = std::uint64_t{1} << (k % 64);
     const Par& p = parent.genotype()[k];
-    if (explains(s[k].first, r.first, p)) out[2 * (k / 64)] |= bit;
-    if (explains(s[k].second, r.second, p)) out[2 * (k / 64) + 1] |= bit;
+    out[2 * (k / 64)] |= explains(s[k].first, r.first, p) ? bit : 0;
+    out[2 * (k / 64) + 1] |= explains(s[k].second, r.second, p) ? bit : 0;
   }
 }
 

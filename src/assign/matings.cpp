@@ -60,6 +60,30 @@ bool hasBothSexes(const Son& son) {
          !(son.pIncluded.empty() && son.pSemiIncluded.empty());
 }
 
+// The compatible pairs of one son; the order of its lists does not change the count.
+std::size_t compatiblePairs(const Son& son) {
+  const TrioTest test(son);
+  const std::size_t width = test.width();
+  std::vector<std::uint64_t> fathers;
+  for (const std::vector<Progenitor>* list : {&son.pIncluded, &son.pSemiIncluded}) {
+    for (const Progenitor& father : *list) {
+      fathers.resize(fathers.size() + width);
+      test.cover(father, fathers.data() + fathers.size() - width);
+    }
+  }
+  std::vector<std::uint64_t> mother(width);
+  std::size_t count = 0;
+  for (const std::vector<Progenitor>* list : {&son.mIncluded, &son.mSemiIncluded}) {
+    for (const Progenitor& m : *list) {
+      test.cover(m, mother.data());
+      for (std::size_t f = 0; f < fathers.size(); f += width) {
+        count += test.compatible(mother.data(), fathers.data() + f);
+      }
+    }
+  }
+  return count;
+}
+
 }  // namespace
 
 void matings(const std::vector<Son>& sons, std::vector<Family>& families) {
@@ -67,8 +91,7 @@ void matings(const std::vector<Son>& sons, std::vector<Family>& families) {
   // moving families on every growth of the sequence.
   std::size_t count = 0;
   for (const Son& son : sons) {
-    if (son.isEmpty() || !hasBothSexes(son)) continue;
-    SonTrios(son).forEachCompatible([&count](std::size_t, std::size_t) { ++count; });
+    if (!son.isEmpty() && hasBothSexes(son)) count += compatiblePairs(son);
   }
   families.reserve(families.size() + count);
 
