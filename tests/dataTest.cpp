@@ -184,9 +184,9 @@ TEST(DataLexical, BadTokensStopWithTheReadingMessage) {
       {"just below the int range", "-2147483649\n"},
       {"far above the int range", "99999999999\n"},
   };
-  for (const auto& [label, text] : cases) {
-    SCOPED_TRACE(label);
-    const Outcome outcome = capture([&] { readText(text); });
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.first);
+    const Outcome outcome = capture([&] { readText(c.second); });
     EXPECT_TRUE(outcome.stopped);
     EXPECT_EQ(outcome.console, READ_PROBLEM);
   }

@@ -7,8 +7,8 @@
 namespace {
 
 // A missing value is at distance 0 from anything. 64-bit, so that extreme alleles neither wrap
-// nor match by accident. Bitwise rather than short-circuit: these run for every candidate and
-// locus, and their outcomes do not predict.
+// nor match by accident. Both tests are evaluated, without branches: they run for every candidate
+// and locus, and their outcomes do not predict.
 bool matches(int sonAllele, int tolerance, int parentAllele) {
   const std::int64_t d = static_cast<std::int64_t>(sonAllele) - parentAllele;
   const bool missing = (sonAllele == valoresperdidos) | (parentAllele == valoresperdidos);
@@ -16,8 +16,9 @@ bool matches(int sonAllele, int tolerance, int parentAllele) {
 }
 
 bool explains(int sonAllele, int tolerance, const Par& parent) {
-  return matches(sonAllele, tolerance, parent.first) |
-         matches(sonAllele, tolerance, parent.second);
+  const bool first = matches(sonAllele, tolerance, parent.first);
+  const bool second = matches(sonAllele, tolerance, parent.second);
+  return first || second;
 }
 
 }  // namespace
@@ -28,8 +29,8 @@ bool checkCompatibility(const Son& son, const Progenitor& mother, const Progenit
   for (std::size_t k = 0; k < s.size(); ++k) {
     const Par& m = mother.genotype()[k];
     const Par& f = father.genotype()[k];
-    const bool a = explains(s[k].first, r.first, m) & explains(s[k].second, r.second, f);
-    const bool b = explains(s[k].first, r.first, f) & explains(s[k].second, r.second, m);
+    const bool a = explains(s[k].first, r.first, m) && explains(s[k].second, r.second, f);
+    const bool b = explains(s[k].first, r.first, f) && explains(s[k].second, r.second, m);
     if (!a && !b) return false;
   }
   return true;
