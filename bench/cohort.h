@@ -97,12 +97,14 @@ struct AllelePool {
     AllelePool pool;
     const int ladder = (MAX_ALLELE - MIN_ALLELE) / LADDER_STEP + 1;
     const int count = MIN_POOL + rng.belowInt(MAX_POOL - MIN_POOL + 1);
-    // A microsatellite's alleles sit on neighbouring rungs of the ladder: `count` consecutive
-    // repeat lengths from a random start, shuffled so that the common ones fall anywhere.
-    const int start = rng.belowInt(ladder - count + 1);
+    // A microsatellite's alleles sit on nearby rungs of the ladder: `count` repeat lengths one or
+    // two rungs apart from a random start, shuffled so that the common ones fall anywhere.
     std::vector<int> rungs(static_cast<std::size_t>(count));
-    for (int i = 0; i < count; ++i)
-      rungs[static_cast<std::size_t>(i)] = MIN_ALLELE + (start + i) * LADDER_STEP;
+    int rung = rng.belowInt(ladder - 2 * count + 2);
+    for (int i = 0; i < count; ++i) {
+      rungs[static_cast<std::size_t>(i)] = MIN_ALLELE + rung * LADDER_STEP;
+      rung += 1 + rng.belowInt(2);
+    }
     for (int i = 0; i + 1 < count; ++i) {
       const int j = i + rng.belowInt(count - i);
       std::swap(rungs[static_cast<std::size_t>(i)], rungs[static_cast<std::size_t>(j)]);

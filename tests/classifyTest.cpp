@@ -432,7 +432,7 @@ TEST_F(ClassifyTest, AgreesWithThePlainSphereTests) {
   };
   const std::vector<Shape> shapes = {{1, 6, 3},    {63, 10, 70}, {64, 10, 1}, {65, 10, 65},
                                      {130, 8, 10}, {64, 8, 64},  {130, 6, 2}, {7, 12, 20}};
-  const std::vector<int> radii = {-1, 0, 1, 2, 4, 8, 9, 20};
+  const std::vector<int> radii = {-1, 0, 1, 2, 4, 8, 9, 16, 17, 40};
   TableMaker maker(20240611u);
   std::size_t listed = 0;
   std::size_t half = 0;

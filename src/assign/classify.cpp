@@ -23,7 +23,7 @@ constexpr std::string_view INVALID_IDENTIFIER = "INVALID IDENTIFIER IN PARENTS F
 constexpr std::string_view MOTHERS_FIRST = "MOTHERS MUST BE LISTED BEFORE FATHERS IN PARENTS FILE\n";
 
 // Above this radius the bit-parallel filter costs more than measuring every parent.
-constexpr std::size_t FILTER_MAX_RADIUS = 8;
+constexpr std::size_t FILTER_MAX_RADIUS = 16;
 // Bound on the filter's per-value sets, in 64-bit words over all loci (64 MiB).
 constexpr std::size_t FILTER_MAX_WORDS = std::size_t{1} << 23;
 

@@ -1,6 +1,7 @@
 #include "assign/matings.h"
 
 #include <cstdint>
+#include <utility>
 
 #include "assign/compatibility.h"
 #include "model/family.h"
@@ -86,7 +87,7 @@ std::size_t compatiblePairs(const Son& son) {
 
 }  // namespace
 
-void matings(const std::vector<Son>& sons, std::vector<Family>& families) {
+void matings(std::vector<Son> sons, std::vector<Family>& families) {
   // Pair tests are far cheaper than storing families, so count first and store once, without
   // moving families on every growth of the sequence.
   std::size_t count = 0;
@@ -95,10 +96,13 @@ void matings(const std::vector<Son>& sons, std::vector<Family>& families) {
   }
   families.reserve(families.size() + count);
 
-  for (const Son& son : sons) {
-    if (son.isEmpty() || !hasBothSexes(son)) continue;
-    SonTrios trios(son);
-    const Son lean = withoutCandidates(son);
+  for (Son& son : sons) {
+    // Each son is released once its families are stored, so that the next families reuse its
+    // memory instead of growing the process.
+    const Son done = std::exchange(son, Son());
+    if (done.isEmpty() || !hasBothSexes(done)) continue;
+    SonTrios trios(done);
+    const Son lean = withoutCandidates(done);
     std::vector<Progenitor>& mothers = trios.mothers();
     std::vector<Progenitor>& fathers = trios.fathers();
     trios.forEachCompatible([&](std::size_t m, std::size_t f) {

@@ -4,6 +4,7 @@
 #include <iostream>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "assign/classify.h"
@@ -52,8 +53,7 @@ int run() {
   writeParents(report, sonList);
   closeReport(report, "Parent.out");
 
-  matings(sonList, families);
-  sonList = {};
+  matings(std::move(sonList), families);
 
   openReport(report, "Fam.out");
   writeFamilieswithGenotypes(report, families);
