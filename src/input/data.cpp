@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <istream>
+#include <memory>
 #include <utility>
 
 #include "model/stop.h"
@@ -97,14 +98,14 @@ Data::Data(std::istream& in, int missingCode, std::string marker)
 
 void Data::load(std::istream& in, int missingCode) {
   constexpr std::size_t CHUNK = 1 << 20;
-  std::string chunk(CHUNK, '\0');
+  const std::unique_ptr<char[]> chunk = std::make_unique_for_overwrite<char[]>(CHUNK);
   std::string pending;  // a line cut by the chunk boundary
   std::vector<int> row;
   for (;;) {
-    in.read(chunk.data(), static_cast<std::streamsize>(CHUNK));
+    in.read(chunk.get(), static_cast<std::streamsize>(CHUNK));
     if (in.bad()) stopRun(READ_PROBLEM);
     const std::size_t got = static_cast<std::size_t>(in.gcount());
-    const std::string_view block(chunk.data(), got);
+    const std::string_view block(chunk.get(), got);
     std::size_t start = 0;
     for (std::size_t end = block.find('\n'); end != std::string_view::npos;
          end = block.find('\n', start)) {
