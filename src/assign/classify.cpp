@@ -64,14 +64,13 @@ struct Locus {
   bool missing = false;
 };
 
-std::vector<Locus> lociOf(const Punto& genotype) {
-  std::vector<Locus> loci(genotype.size());
+void lociOf(const Punto& genotype, std::vector<Locus>& loci) {
+  loci.resize(genotype.size());
   for (std::size_t k = 0; k < genotype.size(); ++k) {
     const Par& p = genotype[k];
     loci[k] = {std::min(p.first, p.second), std::max(p.first, p.second),
                p.first == valoresperdidos || p.second == valoresperdidos};
   }
-  return loci;
 }
 
 // Espacio::D1 on loci prepared once, stopping as soon as `first` exceeds `limit`: the sums only
@@ -346,13 +345,14 @@ void fillSpheres(Data& parents, Data& sons, std::vector<Son>& out, int radius) {
   for (std::size_t j = 0; j < parents.rows.size(); ++j) {
     Progenitor& p = candidates.emplace_back(parents.generateParent(static_cast<int>(j)));
     p.hasMissing = parents.rowHasMissing[j];
-    candidateLoci.push_back(lociOf(p.genotype()));
+    lociOf(p.genotype(), candidateLoci.emplace_back());
   }
 
   const Par sphereRadius{radius, radius};
   const std::size_t lociCount = static_cast<std::size_t>(nLoci);
   std::optional<RadiusFilter> filter = RadiusFilter::make(candidateLoci, lociCount, radius);
   std::vector<std::size_t> near;
+  std::vector<Locus> sonLoci;
 
   out.reserve(out.size() + sons.rows.size());
   for (std::size_t i = 0; i < sons.rows.size(); ++i) {
@@ -360,7 +360,7 @@ void fillSpheres(Data& parents, Data& sons, std::vector<Son>& out, int radius) {
     son.hasMissing = sons.rowHasMissing[i];
     son.sphere.radius = sphereRadius;
     son.id = static_cast<int>(i) + 1;
-    const std::vector<Locus> sonLoci = lociOf(son.genotype());
+    lociOf(son.genotype(), sonLoci);
 
     near.clear();
     if (filter) {

@@ -36,11 +36,12 @@ bool checkCompatibility(const Son& son, const Progenitor& mother, const Progenit
   return true;
 }
 
-TrioTest::TrioTest(const Son& son) : son_(son), words_((son.genotype().size() + 63) / 64) {
-  const std::size_t loci = son.genotype().size();
-  full_.assign(words_, ~std::uint64_t{0});
-  if (loci % 64 != 0) full_.back() = (std::uint64_t{1} << (loci % 64)) - 1;
-}
+TrioTest::TrioTest(const Son& son)
+    : son_(son),
+      words_((son.genotype().size() + 63) / 64),
+      lastWord_(son.genotype().size() % 64 == 0
+                    ? ~std::uint64_t{0}
+                    : (std::uint64_t{1} << (son.genotype().size() % 64)) - 1) {}
 
 void TrioTest::cover(const Progenitor& parent, std::uint64_t* out) const {
   const Punto& s = son_.genotype();
@@ -58,7 +59,7 @@ bool TrioTest::compatible(const std::uint64_t* mother, const std::uint64_t* fath
   for (std::size_t w = 0; w < words_; ++w) {
     const std::uint64_t a = mother[2 * w] & father[2 * w + 1];
     const std::uint64_t b = father[2 * w] & mother[2 * w + 1];
-    if ((a | b) != full_[w]) return false;
+    if ((a | b) != (w + 1 == words_ ? lastWord_ : ~std::uint64_t{0})) return false;
   }
   return true;
 }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
 struct Son;
 struct Progenitor;
@@ -27,5 +26,5 @@ class TrioTest {
  private:
   const Son& son_;
   std::size_t words_;
-  std::vector<std::uint64_t> full_;  // per word, the bits of loci that exist
+  std::uint64_t lastWord_;  // the bits of the loci in the last word; the others are full
 };

@@ -61,18 +61,20 @@ bool hasBothSexes(const Son& son) {
          !(son.pIncluded.empty() && son.pSemiIncluded.empty());
 }
 
-// The compatible pairs of one son; the order of its lists does not change the count.
-std::size_t compatiblePairs(const Son& son) {
+// The compatible pairs of one son; the order of its lists does not change the count. The two
+// buffers are only reused, so that counting allocates nothing per son.
+std::size_t compatiblePairs(const Son& son, std::vector<std::uint64_t>& fathers,
+                            std::vector<std::uint64_t>& mother) {
   const TrioTest test(son);
   const std::size_t width = test.width();
-  std::vector<std::uint64_t> fathers;
+  fathers.clear();
   for (const std::vector<Progenitor>* list : {&son.pIncluded, &son.pSemiIncluded}) {
     for (const Progenitor& father : *list) {
       fathers.resize(fathers.size() + width);
       test.cover(father, fathers.data() + fathers.size() - width);
     }
   }
-  std::vector<std::uint64_t> mother(width);
+  mother.resize(width);
   std::size_t count = 0;
   for (const std::vector<Progenitor>* list : {&son.mIncluded, &son.mSemiIncluded}) {
     for (const Progenitor& m : *list) {
@@ -91,8 +93,12 @@ void matings(std::vector<Son> sons, std::vector<Family>& families) {
   // Pair tests are far cheaper than storing families, so count first and store once, without
   // moving families on every growth of the sequence.
   std::size_t count = 0;
+  std::vector<std::uint64_t> fatherCovers;
+  std::vector<std::uint64_t> motherCover;
   for (const Son& son : sons) {
-    if (!son.isEmpty() && hasBothSexes(son)) count += compatiblePairs(son);
+    if (!son.isEmpty() && hasBothSexes(son)) {
+      count += compatiblePairs(son, fatherCovers, motherCover);
+    }
   }
   families.reserve(families.size() + count);
 
