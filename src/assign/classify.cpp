@@ -115,6 +115,17 @@ void andWith(std::uint64_t* __restrict out, const std::uint64_t* __restrict a, s
   for (std::size_t w = 0; w < words; ++w) out[w] &= a[w];
 }
 
+void andWithEither(std::uint64_t* __restrict out, const std::uint64_t* __restrict a,
+                   const std::uint64_t* __restrict b, std::size_t words) {
+  for (std::size_t w = 0; w < words; ++w) out[w] &= a[w] | b[w];
+}
+
+std::size_t busyWords(const std::uint64_t* words, std::size_t n) {
+  std::size_t busy = 0;
+  for (std::size_t w = 0; w < n; ++w) busy += words[w] != 0;
+  return busy;
+}
+
 void orAnd(std::uint64_t* __restrict out, const std::uint64_t* __restrict a,
            const std::uint64_t* __restrict b, std::size_t words) {
   for (std::size_t w = 0; w < words; ++w) out[w] |= a[w] & b[w];
@@ -174,18 +185,19 @@ class RadiusFilter {
     const std::size_t top = radius_ * words_;
     std::uint64_t* widest = reach_.data() + top;
     std::copy(everyone_.begin(), everyone_.end(), widest);
+    std::size_t cuts = 0;
     for (const LocusIndex& index : loci_) {
       const Locus& allele = son[index.locus];
       if (allele.missing) continue;
       const std::uint64_t* lo = nearOf(index, allele.lo, scratchLo_) + top;
       const std::uint64_t* hi = nearOf(index, allele.hi, scratchHi_) + top;
+      andWithEither(widest, lo, hi, words_);
       // Every non-zero word holds a parent, so the bits need counting only once few words do.
-      std::size_t busyWords = 0;
-      for (std::size_t w = 0; w < words_; ++w) {
-        widest[w] &= lo[w] | hi[w];
-        busyWords += widest[w] != 0;
+      // Checked every other locus: the check costs as much as the cut.
+      if (++cuts % 2 == 0 && busyWords(widest, words_) <= FEW_PARENTS &&
+          bitCount(widest, words_) <= FEW_PARENTS) {
+        break;
       }
-      if (busyWords <= FEW_PARENTS && bitCount(widest, words_) <= FEW_PARENTS) break;
     }
     const std::size_t left = bitCount(widest, words_);
     if (left > MANY_PARENTS && radius_ > 0) {
