@@ -29,14 +29,6 @@ std::vector<Son> classify(const std::string& parentsText, const std::string& son
   return out;
 }
 
-std::string genotypeText(const Punto& genotype) {
-  std::string text;
-  for (const Par& p : genotype) {
-    text += std::to_string(p.first) + "," + std::to_string(p.second) + " ";
-  }
-  return text;
-}
-
 // Every field a candidate copy carries, so that one comparison shows which one differs.
 std::string describe(const Progenitor& p) {
   std::ostringstream text;

@@ -33,14 +33,6 @@ Progenitor candidate(int id, std::initializer_list<int> alleles, std::int64_t sp
   return p;
 }
 
-std::string genotypeText(const Punto& genotype) {
-  std::string text;
-  for (const Par& p : genotype) {
-    text += std::to_string(p.first) + "," + std::to_string(p.second) + " ";
-  }
-  return text;
-}
-
 std::string describe(const Progenitor& p) {
   std::ostringstream text;
   text << p.id << (p.included ? " in" : "") << (p.semiIncluded ? " semi" : "")

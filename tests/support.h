@@ -32,6 +32,15 @@ inline Punto punto(std::initializer_list<int> alleles) {
   return p;
 }
 
+// "first,second " per locus: a genotype in one comparable string.
+inline std::string genotypeText(const Punto& genotype) {
+  std::string text;
+  for (const Par& p : genotype) {
+    text += std::to_string(p.first) + "," + std::to_string(p.second) + " ";
+  }
+  return text;
+}
+
 inline Progenitor parent(int id, std::initializer_list<int> alleles) {
   return Progenitor(punto(alleles), id);
 }
