@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -301,6 +302,46 @@ TEST(RobustnessTest, ParentsThatCannotBeReadAfterOpening) {
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.console, PROMPT + READ_PROBLEM_TEXT);
   expectReportsUnchanged(dir.path());
+}
+
+// A run that outgrows its memory says so and stops with status 1 instead of aborting.
+TEST(RobustnessTest, ExhaustedMemoryIsReported) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizers reserve more address space than the limit below allows";
+#else
+  ScopedTempDir dir;
+  // Parents missing at the only locus match every son, so each of 2,000 sons has 60 x 60
+  // families: millions of records, far beyond the limit.
+  std::string parents;
+  for (int i = 1; i <= 60; ++i) parents += "-99 -99 " + std::to_string(i) + "\n";
+  for (int i = 0; i < 60; ++i) parents += "-99 -99 " + std::to_string(2000 + i) + "\n";
+  std::string sons;
+  for (int i = 0; i < 2000; ++i) sons += "100 102\n";
+  writeFile(dir.path() / "parents.PAR", parents);
+  writeFile(dir.path() / "sons.PRO", sons);
+  writeFile(dir.path() / ".stdin", "2\n");
+  writeFile(dir.path() / "Fam.out", "old Fam.out\n");
+
+  const pid_t child = fork();
+  if (child == 0) {
+    const rlimit limit{512u << 20, 512u << 20};
+    const int in = open((dir.path() / ".stdin").c_str(), O_RDONLY);
+    const int out = open((dir.path() / ".stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (setrlimit(RLIMIT_AS, &limit) != 0 || in < 0 || out < 0 || chdir(dir.path().c_str()) != 0) {
+      _exit(127);
+    }
+    dup2(in, 0);
+    dup2(out, 1);
+    execl(PARENTAGE_BINARY, PARENTAGE_BINARY, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_EQ(readFile(dir.path() / ".stdout"), PROMPT + "OUT OF MEMORY\n");
+  EXPECT_EQ(readFile(dir.path() / "Fam.out"), "old Fam.out\n");
+#endif
 }
 
 // Permission cases need a user that file modes apply to. As root, the binary runs as nobody.
