@@ -319,27 +319,14 @@ TEST(RobustnessTest, ExhaustedMemoryIsReported) {
   for (int i = 0; i < 2000; ++i) sons += "100 102\n";
   writeFile(dir.path() / "parents.PAR", parents);
   writeFile(dir.path() / "sons.PRO", sons);
-  writeFile(dir.path() / ".stdin", "2\n");
   writeFile(dir.path() / "Fam.out", "old Fam.out\n");
 
-  const pid_t child = fork();
-  if (child == 0) {
+  const support::Run run = runBinary(dir.path(), "2\n", [] {
     const rlimit limit{512u << 20, 512u << 20};
-    const int in = open((dir.path() / ".stdin").c_str(), O_RDONLY);
-    const int out = open((dir.path() / ".stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (setrlimit(RLIMIT_AS, &limit) != 0 || in < 0 || out < 0 || chdir(dir.path().c_str()) != 0) {
-      _exit(127);
-    }
-    dup2(in, 0);
-    dup2(out, 1);
-    execl(PARENTAGE_BINARY, PARENTAGE_BINARY, static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
-  EXPECT_EQ(WEXITSTATUS(status), 1);
-  EXPECT_EQ(readFile(dir.path() / ".stdout"), PROMPT + "OUT OF MEMORY\n");
+    return setrlimit(RLIMIT_AS, &limit) == 0 ? 0 : 126;
+  });
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.console, PROMPT + "OUT OF MEMORY\n");
   EXPECT_EQ(readFile(dir.path() / "Fam.out"), "old Fam.out\n");
 #endif
 }
@@ -375,37 +362,14 @@ class UnprivilegedTest : public ::testing::Test {
     for (const std::string& report : REPORTS) writeOwned(report, oldContent(report));
   }
 
-  // Like runBinary, but as nobody when this process is root. 126: could not drop privileges;
-  // 127: could not start the binary.
+  // runBinary, as nobody when this process is root. 126: could not drop privileges.
   support::Run run(const std::string& input) const {
     own(dir());
-    const fs::path in = fs::temp_directory_path() / ("robustness-in-" + std::to_string(getpid()));
-    const fs::path out = fs::temp_directory_path() / ("robustness-out-" + std::to_string(getpid()));
-    writeFile(in, input);
-    const int inFd = open(in.c_str(), O_RDONLY);
-    const int outFd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (inFd < 0 || outFd < 0) throw std::runtime_error("cannot open the console files");
-    const pid_t child = fork();
-    if (child == 0) {
-      dup2(inFd, 0);
-      dup2(outFd, 1);
-      if (asRoot_ && (setgroups(0, nullptr) != 0 || setgid(NOBODY) != 0 || setuid(NOBODY) != 0)) {
-        _exit(126);
-      }
-      if (chdir(dir().c_str()) != 0) _exit(127);
-      execl(PARENTAGE_BINARY, PARENTAGE_BINARY, static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(inFd);
-    close(outFd);
-    int status = 0;
-    waitpid(child, &status, 0);
-    support::Run result;
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    result.console = readFile(out);
-    fs::remove(in);
-    fs::remove(out);
-    return result;
+    const bool asRoot = asRoot_;
+    return runBinary(dir(), input, [asRoot] {
+      if (!asRoot) return 0;
+      return setgroups(0, nullptr) == 0 && setgid(NOBODY) == 0 && setuid(NOBODY) == 0 ? 0 : 126;
+    });
   }
 
  private:

@@ -129,13 +129,16 @@ inline Outcome capture(const std::function<void()>& call) {
   return outcome;
 }
 
-// The real binary, run in `dir` with `input` on standard input.
 struct Run {
   int status = -1;
   std::string console;
 };
 
-inline Run runBinary(const std::filesystem::path& dir, const std::string& input) {
+// The real binary, run in `dir` with `input` on standard input. `inChild`, when given, runs in the
+// child just before the binary starts (to lower a limit or drop privileges); a non-zero result
+// ends the child with that status instead. 127: the binary could not be started.
+inline Run runBinary(const std::filesystem::path& dir, const std::string& input,
+                     const std::function<int()>& inChild = {}) {
   const std::filesystem::path in = dir / ".stdin";
   const std::filesystem::path out = dir / ".stdout";
   writeFile(in, input);
@@ -143,9 +146,14 @@ inline Run runBinary(const std::filesystem::path& dir, const std::string& input)
   if (child == 0) {
     const int inFd = open(in.c_str(), O_RDONLY);
     const int outFd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (inFd < 0 || outFd < 0 || chdir(dir.c_str()) != 0) _exit(127);
+    if (inFd < 0 || outFd < 0) _exit(127);
     dup2(inFd, 0);
     dup2(outFd, 1);
+    if (inChild) {
+      const int status = inChild();
+      if (status != 0) _exit(status);
+    }
+    if (chdir(dir.c_str()) != 0) _exit(127);
     execl(PARENTAGE_BINARY, PARENTAGE_BINARY, static_cast<char*>(nullptr));
     _exit(127);
   }
