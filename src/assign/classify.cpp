@@ -1,7 +1,6 @@
 #include "assign/classify.h"
 
 #include <algorithm>
-#include <array>
 #include <bit>
 #include <cstdint>
 #include <optional>
@@ -134,9 +133,8 @@ void orAnd(std::uint64_t* __restrict out, const std::uint64_t* __restrict a,
 // One locus of the filter below: near[t], the parents that add at most t, is the union of what
 // the son's two alleles reach; reach[j] then becomes the union over t of reach[j - t] & near[t].
 // Every set is R + 1 levels of `words` words. Returns how many parents are left within R.
-template <std::size_t R>
-std::size_t advance(std::uint64_t* reach, std::uint64_t* near, const std::uint64_t* nearLo,
-                    const std::uint64_t* nearHi, std::size_t words) {
+std::size_t advance(std::size_t R, std::uint64_t* reach, std::uint64_t* near,
+                    const std::uint64_t* nearLo, const std::uint64_t* nearHi, std::size_t words) {
   for (std::size_t t = 0; t <= R; ++t) {
     orOf(near + t * words, nearLo + t * words, nearHi + t * words, words);
   }
@@ -147,14 +145,6 @@ std::size_t advance(std::uint64_t* reach, std::uint64_t* near, const std::uint64
     for (std::size_t t = 1; t <= j; ++t) orAnd(level, reach + (j - t) * words, near + t * words, words);
   }
   return bitCount(reach + R * words, words);
-}
-
-using Advance = std::size_t (*)(std::uint64_t*, std::uint64_t*, const std::uint64_t*,
-                                const std::uint64_t*, std::size_t);
-
-template <std::size_t... R>
-constexpr std::array<Advance, sizeof...(R)> advanceTable(std::index_sequence<R...>) {
-  return {&advance<R>...};
 }
 
 // Narrows, for a small radius R, the parents to those whose first distance sum can be at most R,
@@ -209,7 +199,7 @@ class RadiusFilter {
         if (allele.missing) continue;
         const std::uint64_t* lo = nearOf(index, allele.lo, scratchLo_);
         const std::uint64_t* hi = nearOf(index, allele.hi, scratchHi_);
-        if (advance_(reach_.data(), near_.data(), lo, hi, words_) <= FEW_PARENTS) break;
+        if (advance(radius_, reach_.data(), near_.data(), lo, hi, words_) <= FEW_PARENTS) break;
       }
     }
     for (std::size_t w = 0; w < words_; ++w) {
@@ -237,8 +227,7 @@ class RadiusFilter {
                std::size_t radius)
       : radius_(radius),
         words_((parents.size() + 63) / 64),
-        loci_(nLoci),
-        advance_(advanceTable(std::make_index_sequence<FILTER_MAX_RADIUS + 1>())[radius]) {
+        loci_(nLoci) {
     for (std::size_t k = 0; k < nLoci; ++k) {
       LocusIndex& index = loci_[k];
       index.locus = k;
@@ -316,7 +305,6 @@ class RadiusFilter {
   std::size_t radius_;
   std::size_t words_;
   std::vector<LocusIndex> loci_;
-  Advance advance_;
   std::vector<std::uint64_t> everyone_;
   std::vector<std::uint64_t> reach_;  // level j: the parents whose sum so far is <= j
   std::vector<std::uint64_t> near_;
