@@ -1,5 +1,6 @@
 #include "assign/compatibility.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "model/individuo.h"
@@ -45,13 +46,18 @@ TrioTest::TrioTest(const Son& son)
 
 void TrioTest::cover(const Progenitor& parent, std::uint64_t* out) const {
   const Punto& s = son_.genotype();
+  const Punto& p = parent.genotype();
   const Par& r = son_.radius();
-  for (std::size_t w = 0; w < width(); ++w) out[w] = 0;
-  for (std::size_t k = 0; k < s.size(); ++k) {
-    const std::uint64_t bit = std::uint64_t{1} << (k % 64);
-    const Par& p = parent.genotype()[k];
-    out[2 * (k / 64)] |= explains(s[k].first, r.first, p) ? bit : 0;
-    out[2 * (k / 64) + 1] |= explains(s[k].second, r.second, p) ? bit : 0;
+  for (std::size_t w = 0; w < words_; ++w) {
+    std::uint64_t first = 0;
+    std::uint64_t second = 0;
+    const std::size_t end = std::min(s.size(), (w + 1) * 64);
+    for (std::size_t k = w * 64; k < end; ++k) {
+      first |= static_cast<std::uint64_t>(explains(s[k].first, r.first, p[k])) << (k % 64);
+      second |= static_cast<std::uint64_t>(explains(s[k].second, r.second, p[k])) << (k % 64);
+    }
+    out[2 * w] = first;
+    out[2 * w + 1] = second;
   }
 }
 

@@ -1,7 +1,6 @@
 #include "assign/matings.h"
 
 #include <cstdint>
-#include <utility>
 
 #include "assign/compatibility.h"
 #include "model/family.h"
@@ -17,107 +16,77 @@ Son withoutCandidates(const Son& son) {
   return lean;
 }
 
-// One son's ranked candidates, each reduced to the loci where it explains the son's alleles.
-class SonTrios {
- public:
-  explicit SonTrios(const Son& son)
-      : test_(son), mothers_(son.selectBestD3("M")), fathers_(son.selectBestD3("P")) {
-    motherCovers_ = coversOf(mothers_);
-    fatherCovers_ = coversOf(fathers_);
-  }
-
-  // Calls pair(m, f) for every compatible pair, mothers' rank first.
-  template <typename Pair>
-  void forEachCompatible(Pair pair) const {
-    const std::size_t width = test_.width();
-    for (std::size_t m = 0; m < mothers_.size(); ++m) {
-      for (std::size_t f = 0; f < fathers_.size(); ++f) {
-        if (test_.compatible(&motherCovers_[m * width], &fatherCovers_[f * width])) pair(m, f);
-      }
-    }
-  }
-
-  std::vector<Progenitor>& mothers() { return mothers_; }
-  std::vector<Progenitor>& fathers() { return fathers_; }
-
- private:
-  std::vector<std::uint64_t> coversOf(const std::vector<Progenitor>& parents) const {
-    std::vector<std::uint64_t> covers(parents.size() * test_.width());
-    for (std::size_t i = 0; i < parents.size(); ++i) {
-      test_.cover(parents[i], &covers[i * test_.width()]);
-    }
-    return covers;
-  }
-
-  TrioTest test_;
-  std::vector<Progenitor> mothers_;
-  std::vector<Progenitor> fathers_;
-  std::vector<std::uint64_t> motherCovers_;
-  std::vector<std::uint64_t> fatherCovers_;
-};
-
 bool hasBothSexes(const Son& son) {
-  return !(son.mIncluded.empty() && son.mSemiIncluded.empty()) &&
+  return !son.isEmpty() && !(son.mIncluded.empty() && son.mSemiIncluded.empty()) &&
          !(son.pIncluded.empty() && son.pSemiIncluded.empty());
 }
 
-// The compatible pairs of one son; the order of its lists does not change the count. The two
-// buffers are only reused, so that counting allocates nothing per son.
-std::size_t compatiblePairs(const Son& son, std::vector<std::uint64_t>& fathers,
-                            std::vector<std::uint64_t>& mother) {
-  const TrioTest test(son);
+void appendCovers(const TrioTest& test, const std::vector<const Progenitor*>& parents,
+                  std::vector<std::uint64_t>& covers) {
+  for (const Progenitor* parent : parents) {
+    covers.resize(covers.size() + test.width());
+    test.cover(*parent, covers.data() + covers.size() - test.width());
+  }
+}
+
+// Calls pair(m, f) for every compatible pair of `mothers` x `fathers` covers, mothers first.
+template <typename Pair>
+void forEachCompatible(const TrioTest& test, const std::uint64_t* mothers, std::size_t motherCount,
+                       const std::uint64_t* fathers, std::size_t fatherCount, Pair pair) {
   const std::size_t width = test.width();
-  fathers.clear();
-  for (const std::vector<Progenitor>* list : {&son.pIncluded, &son.pSemiIncluded}) {
-    for (const Progenitor& father : *list) {
-      fathers.resize(fathers.size() + width);
-      test.cover(father, fathers.data() + fathers.size() - width);
+  for (std::size_t m = 0; m < motherCount; ++m) {
+    for (std::size_t f = 0; f < fatherCount; ++f) {
+      if (test.compatible(mothers + m * width, fathers + f * width)) pair(m, f);
     }
   }
-  mother.resize(width);
-  std::size_t count = 0;
-  for (const std::vector<Progenitor>* list : {&son.mIncluded, &son.mSemiIncluded}) {
-    for (const Progenitor& m : *list) {
-      test.cover(m, mother.data());
-      for (std::size_t f = 0; f < fathers.size(); f += width) {
-        count += test.compatible(mother.data(), fathers.data() + f);
-      }
-    }
-  }
-  return count;
 }
 
 }  // namespace
 
 void matings(std::vector<Son> sons, std::vector<Family>& families) {
-  // Pair tests are far cheaper than storing families, so count first and store once, without
-  // moving families on every growth of the sequence.
+  // Storing a family costs three genotype copies, testing a pair a few word operations: pairs are
+  // counted first, so that the families are stored once, never moved by a growing sequence. Each
+  // candidate's cover is computed once, in rank order, for both passes.
+  std::vector<std::uint64_t> covers;
+  std::vector<std::size_t> start(sons.size());
   std::size_t count = 0;
-  std::vector<std::uint64_t> fatherCovers;
-  std::vector<std::uint64_t> motherCover;
-  for (const Son& son : sons) {
-    if (!son.isEmpty() && hasBothSexes(son)) {
-      count += compatiblePairs(son, fatherCovers, motherCover);
-    }
+  for (std::size_t i = 0; i < sons.size(); ++i) {
+    const Son& son = sons[i];
+    start[i] = covers.size();
+    if (!hasBothSexes(son)) continue;
+    const TrioTest test(son);
+    const std::vector<const Progenitor*> mothers = son.rankedCandidates("M");
+    const std::vector<const Progenitor*> fathers = son.rankedCandidates("P");
+    appendCovers(test, mothers, covers);
+    appendCovers(test, fathers, covers);
+    const std::uint64_t* motherCovers = covers.data() + start[i];
+    forEachCompatible(test, motherCovers, mothers.size(),
+                      motherCovers + mothers.size() * test.width(), fathers.size(),
+                      [&count](std::size_t, std::size_t) { ++count; });
   }
   families.reserve(families.size() + count);
 
-  for (Son& son : sons) {
-    // Each son is released once its families are stored, so that the next families reuse its
-    // memory instead of growing the process.
-    const Son done = std::exchange(son, Son());
-    if (done.isEmpty() || !hasBothSexes(done)) continue;
-    SonTrios trios(done);
-    const Son lean = withoutCandidates(done);
-    std::vector<Progenitor>& mothers = trios.mothers();
-    std::vector<Progenitor>& fathers = trios.fathers();
-    trios.forEachCompatible([&](std::size_t m, std::size_t f) {
-      mothers[m].assigned = true;
-      fathers[f].assigned = true;
-      Family& family = families.emplace_back();
-      family.son = lean;
-      family.setParent(MADRE, mothers[m]);
-      family.setParent(PADRE, fathers[f]);
-    });
+  for (std::size_t i = 0; i < sons.size(); ++i) {
+    Son& son = sons[i];
+    if (hasBothSexes(son)) {
+      const TrioTest test(son);
+      const std::vector<const Progenitor*> mothers = son.rankedCandidates("M");
+      const std::vector<const Progenitor*> fathers = son.rankedCandidates("P");
+      const Son lean = withoutCandidates(son);
+      const std::uint64_t* motherCovers = covers.data() + start[i];
+      forEachCompatible(test, motherCovers, mothers.size(),
+                        motherCovers + mothers.size() * test.width(), fathers.size(),
+                        [&](std::size_t m, std::size_t f) {
+                          Family& family = families.emplace_back();
+                          family.son = lean;
+                          family.setParent(MADRE, *mothers[m]);
+                          family.setParent(PADRE, *fathers[f]);
+                          // Both belong to a compatible trio now.
+                          family.mother.assigned = true;
+                          family.father.assigned = true;
+                        });
+    }
+    // Released once its families are stored, so that the next families reuse its memory.
+    son = Son();
   }
 }

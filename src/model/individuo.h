@@ -59,4 +59,7 @@ struct Son : Individuo {
   // The candidates of one sex, role exactly "M" or "P", by ascending spread; equal spreads keep
   // inside-sphere before half-inside, each in list order. Empty for any other role.
   std::vector<Progenitor> selectBestD3(std::string_view role) const;
+  // The same ranking as selectBestD3, as pointers into this son's lists, for callers that only
+  // read the candidates. Valid while the lists are unchanged.
+  std::vector<const Progenitor*> rankedCandidates(std::string_view role) const;
 };
