@@ -12,9 +12,7 @@ constexpr char DIGIT_PAIRS[] =
 
 }  // namespace
 
-void appendInt(std::string& out, std::int64_t value) {
-  char digits[24];
-  char* const end = digits + sizeof digits;
+char* formatInt(char* end, std::int64_t value) {
   char* p = end;
   std::uint64_t rest = value < 0 ? 0 - static_cast<std::uint64_t>(value)
                                  : static_cast<std::uint64_t>(value);
@@ -30,7 +28,13 @@ void appendInt(std::string& out, std::int64_t value) {
     *--p = static_cast<char>('0' + rest);
   }
   if (value < 0) *--p = '-';
-  out.append(p, end);
+  return p;
+}
+
+void appendInt(std::string& out, std::int64_t value) {
+  char digits[24];
+  char* const end = digits + sizeof digits;
+  out.append(formatInt(end, value), end);
 }
 
 std::string ItoS(int x) {

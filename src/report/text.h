@@ -2,9 +2,15 @@
 
 #include <concepts>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <string_view>
+
+// Writes the plain decimal text of `value` so that it ends just before `end`; returns its first
+// character. Needs 20 characters of room.
+char* formatInt(char* end, std::int64_t value);
 
 // Appends the plain decimal text of `value`.
 void appendInt(std::string& out, std::int64_t value);
@@ -18,36 +24,48 @@ std::string digittoS(int digit);
 // write or a flush. The stream's state tells whether the blocks arrived.
 class BlockWriter {
  public:
-  explicit BlockWriter(std::ostream& out) : out_(out) { text_.reserve(BLOCK + BLOCK / 8); }
+  explicit BlockWriter(std::ostream& out)
+      : out_(out), text_(std::make_unique_for_overwrite<char[]>(CAPACITY)) {}
   ~BlockWriter() { flush(); }
   BlockWriter(const BlockWriter&) = delete;
   BlockWriter& operator=(const BlockWriter&) = delete;
 
   BlockWriter& operator<<(std::string_view s) {
-    text_.append(s);
+    if (used_ + s.size() > CAPACITY) {
+      flush();
+      if (s.size() > CAPACITY) {
+        out_.write(s.data(), static_cast<std::streamsize>(s.size()));
+        return *this;
+      }
+    }
+    std::memcpy(text_.get() + used_, s.data(), s.size());
+    used_ += s.size();
     return *this;
   }
   BlockWriter& operator<<(char c) {
-    text_.push_back(c);
-    if (c == '\n' && text_.size() >= BLOCK) flush();
+    if (used_ == CAPACITY) flush();
+    text_[used_++] = c;
     return *this;
   }
   template <std::integral T>
   BlockWriter& operator<<(T value) {
-    appendInt(text_, static_cast<std::int64_t>(value));
-    return *this;
+    char digits[24];
+    char* const end = digits + sizeof digits;
+    const char* start = formatInt(end, static_cast<std::int64_t>(value));
+    return *this << std::string_view(start, static_cast<std::size_t>(end - start));
   }
 
   void flush() {
-    if (text_.empty()) return;
-    out_.write(text_.data(), static_cast<std::streamsize>(text_.size()));
-    text_.clear();
+    if (used_ == 0) return;
+    out_.write(text_.get(), static_cast<std::streamsize>(used_));
+    used_ = 0;
   }
 
  private:
-  static constexpr std::size_t BLOCK = std::size_t{1} << 20;
+  static constexpr std::size_t CAPACITY = std::size_t{1} << 20;
   std::ostream& out_;
-  std::string text_;
+  std::unique_ptr<char[]> text_;
+  std::size_t used_ = 0;
 };
 
 // The rule line under the column headers of every report.
