@@ -183,8 +183,8 @@ class RadiusFilter {
       const std::uint64_t* hi = nearOf(index, allele.hi, scratchHi_) + top;
       andWithEither(widest, lo, hi, words_);
       // Every non-zero word holds a parent, so the bits need counting only once few words do.
-      // Checked every other locus: the check costs as much as the cut.
-      if (++cuts % 2 == 0 && busyWords(widest, words_) <= FEW_PARENTS &&
+      // Checked every fourth locus: a check costs about half a cut.
+      if (++cuts % 4 == 0 && busyWords(widest, words_) <= FEW_PARENTS &&
           bitCount(widest, words_) <= FEW_PARENTS) {
         break;
       }
