@@ -10,8 +10,14 @@
 
 namespace {
 
-void writeAlleles(BlockWriter& w, const Punto& genotype) {
-  for (const Par& locus : genotype) w << locus.first << ' ' << locus.second << ' ';
+// "first second " for every locus, as stored.
+void appendAlleles(std::string& out, const Punto& genotype) {
+  for (const Par& locus : genotype) {
+    appendInt(out, locus.first);
+    out += ' ';
+    appendInt(out, locus.second);
+    out += ' ';
+  }
 }
 
 // Families of one son are consecutive, so sons are counted by runs of equal ids.
@@ -46,12 +52,7 @@ class AlleleTexts {
     if (added || !sameAlleles(entry.genotype, parent.genotype())) {
       entry.genotype = parent.genotype();
       entry.text.clear();
-      for (const Par& locus : entry.genotype) {
-        appendInt(entry.text, locus.first);
-        entry.text += ' ';
-        appendInt(entry.text, locus.second);
-        entry.text += ' ';
-      }
+      appendAlleles(entry.text, entry.genotype);
     }
     return entry.text;
   }
@@ -104,6 +105,7 @@ void writeGenotypeTable(std::ostream& out, const std::vector<Family>& families) 
   const std::string separator(
       families.empty() ? 0 : 17 + 10 * families.front().son.genotype().size(), '_');
   AlleleTexts texts;
+  std::string sonAlleles;
   forEachShown(families, [&](const Family& family, bool firstOfSon) {
     if (firstOfSon) {
       const std::string id = ItoS(family.son.id);
@@ -111,8 +113,9 @@ void writeGenotypeTable(std::ostream& out, const std::vector<Family>& families) 
       // Left-adjusted in a field of four.
       for (std::size_t pad = id.size(); pad < 4; ++pad) w << ' ';
       w << '\t';
-      writeAlleles(w, family.son.genotype());
-      w << '\n' << separator << '\n';
+      sonAlleles.clear();
+      appendAlleles(sonAlleles, family.son.genotype());
+      w << sonAlleles << '\n' << separator << '\n';
     }
     w << "Mother " << family.mother.id << "\t\t" << texts.of(family.mother) << '\n';
     w << "Father " << family.father.id << "\t\t" << texts.of(family.father) << '\n' << '\n';
