@@ -16,8 +16,9 @@ Son withoutCandidates(const Son& son) {
   return lean;
 }
 
+// Implies !son.isEmpty(): a son without candidates of both sexes gives no family.
 bool hasBothSexes(const Son& son) {
-  return !son.isEmpty() && !(son.mIncluded.empty() && son.mSemiIncluded.empty()) &&
+  return !(son.mIncluded.empty() && son.mSemiIncluded.empty()) &&
          !(son.pIncluded.empty() && son.pSemiIncluded.empty());
 }
 
