@@ -1,0 +1,26 @@
+#include <CLI/CLI.hpp>
+
+#include <iostream>
+
+#include "tools/command.h"
+#include "tools/version.h"
+
+int main(int argc, char** argv) {
+  CLI::App app{"Companion of parentage: prepares its tables and reads its reports.",
+               "parentage-tools"};
+  app.set_version_flag("--version", std::string("parentage-tools ") + PARENTAGE_VERSION);
+  app.require_subcommand(1);
+  app.fallthrough(false);
+
+  CommandRun run;
+  // One line per command; each file defines its options and what runs them.
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    // --help and --version are successes; every other parse failure is a usage error.
+    const int status = app.exit(e, std::cout, std::cerr);
+    return status == 0 ? EXIT_DONE : EXIT_USAGE;
+  }
+  return run ? run() : EXIT_USAGE;
+}
