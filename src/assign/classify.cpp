@@ -4,55 +4,19 @@
 #include <bit>
 #include <cstdint>
 #include <optional>
-#include <string_view>
 #include <utility>
 
 #include "input/data.h"
+#include "input/tableChecks.h"
 #include "model/espacio.h"
 #include "model/individuo.h"
-#include "model/stop.h"
 
 namespace {
-
-constexpr std::string_view EMPTY_PARENTS = "EMPTY PARENTS FILE\n";
-constexpr std::string_view EMPTY_SONS = "EMPTY SONS FILE\n";
-constexpr std::string_view WRONG_SONS_COLUMNS = "WRONG NUMBER OF COLUMNS IN SONS FILE\n";
-constexpr std::string_view WRONG_PARENTS_COLUMNS = "WRONG NUMBER OF COLUMNS IN PARENTS FILE\n";
-constexpr std::string_view INVALID_IDENTIFIER = "INVALID IDENTIFIER IN PARENTS FILE\n";
-constexpr std::string_view MOTHERS_FIRST = "MOTHERS MUST BE LISTED BEFORE FATHERS IN PARENTS FILE\n";
 
 // Above this radius the bit-parallel filter costs more than measuring every parent.
 constexpr std::size_t FILTER_MAX_RADIUS = 16;
 // Bound on the filter's per-value sets, in 64-bit words over all loci (64 MiB).
 constexpr std::size_t FILTER_MAX_WORDS = std::size_t{1} << 23;
-
-using Rows = std::vector<std::vector<int>>;
-
-void checkTables(const Rows& parents, const Rows& sons) {
-  if (parents.empty()) stopRun(EMPTY_PARENTS);
-  if (sons.empty()) stopRun(EMPTY_SONS);
-  const std::size_t sonWidth = sons.front().size();
-  if (sonWidth % 2 != 0) stopRun(WRONG_SONS_COLUMNS);
-  for (const std::vector<int>& row : sons) {
-    if (row.size() < sonWidth) stopRun(WRONG_SONS_COLUMNS);
-  }
-  const std::size_t idColumn = sonWidth;  // 2 * nLoci
-  const std::size_t parentWidth = std::max(idColumn + 1, parents.front().size());
-  for (const std::vector<int>& row : parents) {
-    if (row.size() < parentWidth) stopRun(WRONG_PARENTS_COLUMNS);
-  }
-  for (const std::vector<int>& row : parents) {
-    if (row[idColumn] == INVALID_ALLELE) stopRun(INVALID_IDENTIFIER);
-  }
-  // The mother count splits the rows by position, so it is only right when mothers come first.
-  const std::size_t lastColumn = parents.front().size() - 1;
-  bool fatherSeen = false;
-  for (const std::vector<int>& row : parents) {
-    const bool mother = row[lastColumn] < MOTHER_ID_LIMIT;
-    if (mother && fatherSeen) stopRun(MOTHERS_FIRST);
-    fatherSeen = fatherSeen || !mother;
-  }
-}
 
 std::int64_t gap(std::int64_t x, std::int64_t y) { return x > y ? x - y : y - x; }
 

@@ -7,6 +7,7 @@
 #include <memory>
 #include <utility>
 
+#include "input/tableChecks.h"
 #include "model/stop.h"
 
 namespace {
@@ -182,10 +183,10 @@ Progenitor Data::generateParent(int i) const {
 }
 
 int contmadres(const std::vector<std::vector<int>>& rows) {
-  const std::size_t width = rows.front().size();
+  const std::size_t motherColumn = rows.front().size() - 1;
   int mothers = 0;
   for (const std::vector<int>& row : rows) {
-    if (row.size() >= width && row[width - 1] < MOTHER_ID_LIMIT) ++mothers;
+    if (isMotherRow(row, motherColumn)) ++mothers;
   }
   return mothers;
 }

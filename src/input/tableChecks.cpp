@@ -1,0 +1,55 @@
+#include "input/tableChecks.h"
+
+#include <algorithm>
+
+#include "input/data.h"
+#include "model/genotype.h"
+#include "model/stop.h"
+
+TableWidths tableWidths(const std::vector<int>& firstParent, const std::vector<int>& firstSon) {
+  TableWidths widths;
+  widths.sons = firstSon.size();
+  widths.identifier = widths.sons;
+  widths.parents = std::max(widths.identifier + 1, firstParent.size());
+  widths.motherColumn = firstParent.size() - 1;
+  return widths;
+}
+
+bool sonsWidthIsEven(const TableWidths& widths) { return widths.sons % 2 == 0; }
+
+bool sonsRowIsLongEnough(const std::vector<int>& son, const TableWidths& widths) {
+  return son.size() >= widths.sons;
+}
+
+bool parentsRowIsLongEnough(const std::vector<int>& parent, const TableWidths& widths) {
+  return parent.size() >= widths.parents;
+}
+
+bool hasValidIdentifier(const std::vector<int>& parent, const TableWidths& widths) {
+  return parent[widths.identifier] != INVALID_ALLELE;
+}
+
+bool isMotherRow(const std::vector<int>& parent, std::size_t motherColumn) {
+  return parent.size() > motherColumn && parent[motherColumn] < MOTHER_ID_LIMIT;
+}
+
+void checkTables(const std::vector<std::vector<int>>& parents,
+                 const std::vector<std::vector<int>>& sons) {
+  if (parents.empty()) stopRun(EMPTY_PARENTS);
+  if (sons.empty()) stopRun(EMPTY_SONS);
+  const TableWidths widths = tableWidths(parents.front(), sons.front());
+  if (!sonsWidthIsEven(widths)) stopRun(WRONG_SONS_COLUMNS);
+  for (const std::vector<int>& row : sons) {
+    if (!sonsRowIsLongEnough(row, widths)) stopRun(WRONG_SONS_COLUMNS);
+  }
+  for (const std::vector<int>& row : parents) {
+    if (!parentsRowIsLongEnough(row, widths)) stopRun(WRONG_PARENTS_COLUMNS);
+  }
+  for (const std::vector<int>& row : parents) {
+    if (!hasValidIdentifier(row, widths)) stopRun(INVALID_IDENTIFIER);
+  }
+  MotherOrder order;
+  for (const std::vector<int>& row : parents) {
+    if (!order.inOrder(isMotherRow(row, widths.motherColumn))) stopRun(MOTHERS_FIRST);
+  }
+}
