@@ -18,42 +18,7 @@ constexpr std::size_t FILTER_MAX_RADIUS = 16;
 // Bound on the filter's per-value sets, in 64-bit words over all loci (64 MiB).
 constexpr std::size_t FILTER_MAX_WORDS = std::size_t{1} << 23;
 
-std::int64_t gap(std::int64_t x, std::int64_t y) { return x > y ? x - y : y - x; }
-
-// One locus with its alleles in ascending order and the missing test done once.
-struct Locus {
-  int lo = 0;
-  int hi = 0;
-  bool missing = false;
-};
-
-void lociOf(const Punto& genotype, std::vector<Locus>& loci) {
-  loci.resize(genotype.size());
-  for (std::size_t k = 0; k < genotype.size(); ++k) {
-    const Par& p = genotype[k];
-    loci[k] = {std::min(p.first, p.second), std::max(p.first, p.second),
-               p.first == valoresperdidos || p.second == valoresperdidos};
-  }
-}
-
-// Espacio::D1 on loci prepared once, stopping as soon as `first` exceeds `limit`: the sums only
-// grow and second >= first, so neither sphere test can pass after that. Exact when it returns
-// true.
-bool boundedDistance(const Locus* son, const Locus* parent, std::size_t nLoci, std::int64_t limit,
-                     Distance& d) {
-  d = {};
-  for (std::size_t k = 0; k < nLoci; ++k) {
-    const Locus& a = son[k];
-    const Locus& b = parent[k];
-    if (a.missing || b.missing) continue;
-    const std::int64_t dLo = std::min(gap(a.lo, b.lo), gap(a.lo, b.hi));
-    const std::int64_t dHi = std::min(gap(a.hi, b.lo), gap(a.hi, b.hi));
-    d.first += std::min(dLo, dHi);
-    if (d.first > limit) return false;
-    d.second += std::max(dLo, dHi);
-  }
-  return true;
-}
+using Espacio::Locus;
 
 // std::popcount becomes a library call on baseline x86-64.
 std::size_t bitCount(const std::uint64_t* words, std::size_t n) {
@@ -249,7 +214,7 @@ class RadiusFilter {
     for (; it != index.values.end() && *it <= a + radius; ++it) {
       const std::uint64_t* carriers =
           index.bits.data() + static_cast<std::size_t>(it - index.values.begin()) * words_;
-      for (std::size_t t = static_cast<std::size_t>(gap(*it, a)); t < levels(); ++t) {
+      for (std::size_t t = static_cast<std::size_t>(Espacio::gap(*it, a)); t < levels(); ++t) {
         for (std::size_t w = 0; w < words_; ++w) near[t * words_ + w] |= carriers[w];
       }
     }
@@ -309,7 +274,7 @@ void fillSpheres(Data& parents, Data& sons, std::vector<Son>& out, int radius) {
   for (std::size_t j = 0; j < parents.rows.size(); ++j) {
     Progenitor& p = candidates.emplace_back(parents.generateParent(static_cast<int>(j)));
     p.hasMissing = parents.rowHasMissing[j];
-    lociOf(p.genotype(), candidateLoci.emplace_back());
+    Espacio::lociOf(p.genotype(), candidateLoci.emplace_back());
   }
 
   const Par sphereRadius{radius, radius};
@@ -324,7 +289,7 @@ void fillSpheres(Data& parents, Data& sons, std::vector<Son>& out, int radius) {
     son.hasMissing = sons.rowHasMissing[i];
     son.sphere.radius = sphereRadius;
     son.id = static_cast<int>(i) + 1;
-    lociOf(son.genotype(), sonLoci);
+    Espacio::lociOf(son.genotype(), sonLoci);
 
     near.clear();
     if (filter) {
@@ -334,7 +299,9 @@ void fillSpheres(Data& parents, Data& sons, std::vector<Son>& out, int radius) {
     }
     for (std::size_t j : near) {
       Distance d;
-      if (!boundedDistance(sonLoci.data(), candidateLoci[j].data(), lociCount, radius, d)) continue;
+      if (!Espacio::boundedD1(sonLoci.data(), candidateLoci[j].data(), lociCount, radius, d)) {
+        continue;
+      }
       if (j < mothers) {
         classify(candidates[j], d, sphereRadius, son.mIncluded, son.mSemiIncluded);
       } else {
