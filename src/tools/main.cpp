@@ -1,8 +1,8 @@
 #include <CLI/CLI.hpp>
-
 #include <iostream>
 
 #include "tools/command.h"
+#include "tools/tidy.h"
 #include "tools/version.h"
 
 int main(int argc, char** argv) {
@@ -14,6 +14,7 @@ int main(int argc, char** argv) {
 
   CommandRun run;
   // One line per command; each file defines its options and what runs them.
+  addTidyCommand(app, run);
 
   try {
     app.parse(argc, argv);

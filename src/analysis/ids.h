@@ -1,0 +1,41 @@
+#pragma once
+
+// ids.tsv: the names behind the numbers of parents.PAR and sons.PRO, written by `convert`.
+// Header "role\tnumber\tname", then one row per individual; role is mother, father or offspring.
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+enum class Role { mother, father, offspring };
+
+std::string_view roleName(Role role);  // "mother", "father", "offspring"
+
+struct IdEntry {
+  Role role = Role::mother;
+  int number = 0;
+  std::string name;  // never empty, never holds a tab or a line end
+};
+
+class IdNames {
+ public:
+  IdNames() = default;
+  // A role and number given twice keeps its first name (parseIds rejects that case).
+  explicit IdNames(const std::vector<IdEntry>& entries);
+
+  // Nullptr when the table has no such individual.
+  const std::string* find(Role role, int number) const;
+
+ private:
+  std::map<int, std::string> names_[3];
+};
+
+// Throws InputError ("FILE:LINE: what") on a bad header or row, a duplicate role and number, or
+// a file that cannot be read.
+std::vector<IdEntry> parseIds(std::string_view text, const std::string& fileName);
+std::vector<IdEntry> readIds(const std::filesystem::path& path);
+
+// The file's text, header included.
+std::string formatIds(const std::vector<IdEntry>& entries);

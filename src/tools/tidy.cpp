@@ -1,0 +1,114 @@
+#include "tools/tidy.h"
+
+#include <CLI/CLI.hpp>
+#include <filesystem>
+#include <iostream>
+#include <optional>
+
+#include "analysis/ids.h"
+#include "analysis/inputError.h"
+#include "analysis/reports.h"
+#include "analysis/textFile.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The name of one individual, or an InputError at the report line that names it.
+const std::string& nameOf(const IdNames& names, Role role, int number, const std::string& report,
+                          std::size_t line, const std::string& idsFile) {
+  const std::string* name = names.find(role, number);
+  if (name == nullptr) {
+    throw InputError(report, line,
+                     std::string(roleName(role)) + " " + std::to_string(number) + " is not in " +
+                         idsFile + "; use the ids.tsv that convert wrote with these tables");
+  }
+  return *name;
+}
+
+std::string triosTable(const FamilyReport& fam, const std::optional<IdNames>& names,
+                       const std::string& report, const std::string& idsFile) {
+  std::string text = "offspring\tmother\tfather\tmissing";
+  text += names ? "\toffspring_name\tmother_name\tfather_name\n" : "\n";
+  for (const Trio& t : fam.trios) {
+    text += std::to_string(t.offspring) + '\t' + std::to_string(t.mother) + '\t' +
+            std::to_string(t.father) + '\t' + (t.missing ? '1' : '0');
+    if (names) {
+      for (const auto& [role, number] :
+           {std::pair{Role::offspring, t.offspring}, std::pair{Role::mother, t.mother},
+            std::pair{Role::father, t.father}}) {
+        text += '\t';
+        text += nameOf(*names, role, number, report, t.line, idsFile);
+      }
+    }
+    text += '\n';
+  }
+  return text;
+}
+
+std::string candidatesTable(const ParentReport& parents, const std::optional<IdNames>& names,
+                            const std::string& report, const std::string& idsFile) {
+  std::string text = "offspring\tsex\tcandidate\tsphere\ttag";
+  text += names ? "\toffspring_name\tcandidate_name\n" : "\n";
+  for (const Candidate& c : parents.candidates) {
+    text += std::to_string(c.offspring);
+    text += '\t';
+    text += sexName(c.sex);
+    text += '\t';
+    text += std::to_string(c.id);
+    text += '\t';
+    text += sphereName(c.tag);
+    text += '\t';
+    text += tagText(c.tag);
+    if (names) {
+      const Role role = c.sex == Sex::mother ? Role::mother : Role::father;
+      text += '\t';
+      text += nameOf(*names, Role::offspring, c.offspring, report, c.line, idsFile);
+      text += '\t';
+      text += nameOf(*names, role, c.id, report, c.line, idsFile);
+    }
+    text += '\n';
+  }
+  return text;
+}
+
+}  // namespace
+
+int runTidy(const TidyOptions& options) {
+  const fs::path dir = options.dir;
+  const fs::path famPath = dir / "Fam.out";
+  const fs::path parentPath = dir / "Parent.out";
+  std::string trios;
+  std::string candidates;
+  try {
+    std::optional<IdNames> names;
+    if (!options.ids.empty()) names.emplace(readIds(options.ids));
+    trios = triosTable(readFamilyReport(famPath), names, famPath.string(), options.ids);
+    candidates =
+        candidatesTable(readParentReport(parentPath), names, parentPath.string(), options.ids);
+  } catch (const InputError& e) {
+    std::cerr << e.what() << '\n';
+    return EXIT_BAD_INPUT;
+  }
+  for (const auto& [name, text] :
+       {std::pair{"trios.tsv", &trios}, std::pair{"candidates.tsv", &candidates}}) {
+    if (!writeWholeFile(dir / name, *text)) {
+      std::cerr << (dir / name).string() << ": cannot be written\n";
+      return EXIT_BAD_INPUT;
+    }
+  }
+  return EXIT_DONE;
+}
+
+void addTidyCommand(CLI::App& app, CommandRun& run) {
+  auto options = std::make_shared<TidyOptions>();
+  CLI::App* command = app.add_subcommand(
+      "tidy", "Turn Fam.out and Parent.out into the tables trios.tsv and candidates.tsv");
+  command->add_option("--ids", options->ids,
+                      "ids.tsv written by convert: adds the names in extra columns");
+  command
+      ->add_option("--dir", options->dir,
+                   "Folder holding the reports; the tables are written there too")
+      ->capture_default_str();
+  command->callback([options, &run] { run = [options] { return runTidy(*options); }; });
+}

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string>
+
+#include "tools/command.h"
+
+struct TidyOptions {
+  std::string ids;        // ids.tsv to add names from; empty for numbers only
+  std::string dir = ".";  // where Parent.out and Fam.out are read and the tables written
+};
+
+// Writes trios.tsv and candidates.tsv into `dir` from its Fam.out and Parent.out. Both are built
+// before either is written; a report that does not parse, or a number ids.tsv lacks, writes
+// nothing and returns EXIT_BAD_INPUT.
+int runTidy(const TidyOptions& options);
+
+void addTidyCommand(CLI::App& app, CommandRun& run);

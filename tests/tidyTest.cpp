@@ -1,0 +1,121 @@
+// `tidy`: the reports as tables, through the binary and in process.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "support.h"
+#include "tools/tidy.h"
+#include "toolsSupport.h"
+
+using namespace support;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string PARENTS =
+    "150 154 210 214 101\n150 150 212 216 102\n158 160 -99 -99 103\n"
+    "154 156 210 212 2001\n146 150 214 218 2002\n160 164 220 224 2003\n";
+const std::string SONS = "150 154 210 214\n154 156 212 216\n170 172 230 232\n";
+const std::string IDS =
+    "role\tnumber\tname\nmother\t101\tF-1\nmother\t102\tF-2\nmother\t103\tF-3\n"
+    "father\t2001\tM-1\nfather\t2002\tM-2\nfather\t2003\tM-3\n"
+    "offspring\t1\tpup-a\noffspring\t2\tpup-b\noffspring\t3\tpup-c\n";
+
+// The README example run with radius 2 in `dir`.
+void runExample(const fs::path& dir) {
+  writeFile(dir / "parents.PAR", PARENTS);
+  writeFile(dir / "sons.PRO", SONS);
+  ASSERT_EQ(runBinary(dir, "2\n").status, 0);
+}
+
+TEST(Tidy, WritesTriosAndCandidatesWithNames) {
+  ScopedTempDir dir;
+  fs::create_directory("out");
+  runExample(dir.path() / "out");
+  writeFile("ids.tsv", IDS);
+
+  const ToolRun run = runTools(dir.path(), {"tidy", "--ids", "ids.tsv", "--dir", "out"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(readFile("out/trios.tsv"),
+            "offspring\tmother\tfather\tmissing\toffspring_name\tmother_name\tfather_name\n"
+            "1\t102\t2001\t0\tpup-a\tF-2\tM-1\n"
+            "1\t101\t2001\t0\tpup-a\tF-1\tM-1\n"
+            "1\t101\t2002\t0\tpup-a\tF-1\tM-2\n"
+            "2\t103\t2001\t1\tpup-b\tF-3\tM-1\n"
+            "2\t101\t2001\t0\tpup-b\tF-1\tM-1\n");
+  EXPECT_EQ(readFile("out/candidates.tsv"),
+            "offspring\tsex\tcandidate\tsphere\ttag\toffspring_name\tcandidate_name\n"
+            "1\tmother\t101\tinside\tI-TOTAL MATCH\tpup-a\tF-1\n"
+            "1\tmother\t102\thalf\tNON-TOTAL MATCH\tpup-a\tF-2\n"
+            "1\tfather\t2001\thalf\tS-TOTAL MATCH\tpup-a\tM-1\n"
+            "1\tfather\t2002\thalf\tS-TOTAL MATCH\tpup-a\tM-2\n"
+            "2\tmother\t101\thalf\tNON-TOTAL MATCH\tpup-b\tF-1\n"
+            "2\tmother\t103\thalf\tNON-TOTAL MATCH\tpup-b\tF-3\n"
+            "2\tfather\t2001\thalf\tS-TOTAL MATCH\tpup-b\tM-1\n");
+}
+
+TEST(Tidy, WithoutNamesWritesTheNumbersOnly) {
+  ScopedTempDir dir;
+  runExample(dir.path());
+  const ToolRun run = runInProcess([] { return runTidy(TidyOptions{}); });
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(readFile("trios.tsv"),
+            "offspring\tmother\tfather\tmissing\n1\t102\t2001\t0\n1\t101\t2001\t0\n"
+            "1\t101\t2002\t0\n2\t103\t2001\t1\n2\t101\t2001\t0\n");
+  EXPECT_EQ(readFile("candidates.tsv").substr(0, 40),
+            "offspring\tsex\tcandidate\tsphere\ttag\n1\tmot");
+}
+
+TEST(Tidy, BadInputWritesNothingAndNamesFileAndLine) {
+  struct Case {
+    const char* label;
+    const char* file;  // replaced after the run
+    std::string text;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"no Fam.out", "Fam.out", "", "./Fam.out: cannot be read\n"},
+      {"damaged Fam.out", "Fam.out",
+       "1 sons with assigned family (R =2):\n\nSON\t\tMOTHER\tFATHER\n" + std::string(65, '-') +
+           "\n1\t\t102\n",
+       "./Fam.out:5: expected offspring, mother and father separated by two tabs\n"},
+      {"damaged Parent.out", "Parent.out", "Radius = x\n",
+       "./Parent.out:1: the radius is not a whole number\n"},
+      {"a parent ids.tsv lacks", "ids.tsv", "role\tnumber\tname\nmother\t101\tF-1\n",
+       "./Fam.out:5: offspring 1 is not in ids.tsv; use the ids.tsv that convert wrote with "
+       "these tables\n"},
+      {"damaged ids.tsv", "ids.tsv", "role,number,name\n",
+       "ids.tsv:1: expected the header \"role<TAB>number<TAB>name\"\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    ScopedTempDir dir;
+    runExample(dir.path());
+    writeFile("ids.tsv", IDS);
+    if (c.text.empty()) {
+      fs::remove(c.file);
+    } else {
+      writeFile(c.file, c.text);
+    }
+    const ToolRun run = runTools(dir.path(), {"tidy", "--ids", "ids.tsv"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, c.error);
+    EXPECT_FALSE(fs::exists("trios.tsv"));
+    EXPECT_FALSE(fs::exists("candidates.tsv"));
+  }
+}
+
+TEST(Tidy, UsageErrorsExitWithTwo) {
+  ScopedTempDir dir;
+  EXPECT_EQ(runTools(dir.path(), {"tidy", "--no-such-option"}).status, 2);
+  EXPECT_EQ(runTools(dir.path(), {}).status, 2);
+  const ToolRun help = runTools(dir.path(), {"tidy", "--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find("--ids"), std::string::npos);
+}
+
+}  // namespace
