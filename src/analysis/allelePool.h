@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "analysis/simulation.h"
+
+class Rng;
+
+// The alleles of one locus with their frequencies as integer weights, so that drawing needs no
+// floating point.
+struct AllelePool {
+  std::vector<int> values;
+  std::vector<std::uint64_t> cumulative;
+  int step = 1;  // the ladder step: a typing error shifts an allele by multiples of it
+
+  int draw(Rng& rng) const;
+};
+
+// A made-up microsatellite locus with the options' allele count range and ladder step.
+AllelePool syntheticPool(Rng& rng, const SimulationOptions& options);
+
+// The alleles a table shows at one locus, weighted by how often; values stay empty when the locus
+// is missing everywhere. The ladder step is the greatest common divisor of their gaps,
+// `fallbackStep` when there is only one allele.
+AllelePool observedPool(const ParentTable& table, std::size_t locus, int fallbackStep);
+
+// Whether a stored allele is a real one, not the missing or the invalid code.
+inline bool observedAllele(int allele) { return allele > 0; }

@@ -1,0 +1,137 @@
+// The simulated cohort as the three files' bytes, in memory or straight to disk.
+
+#include <charconv>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <system_error>
+
+#include "analysis/simulation.h"
+
+namespace {
+
+constexpr std::size_t SPILL = std::size_t{1} << 20;
+
+// One text being built; with a spill, emptied into it every megabyte or so.
+class Text {
+ public:
+  explicit Text(std::function<void(std::string&)> spill = {}) : spill_(std::move(spill)) {
+    if (spill_) text.reserve(SPILL + 4096);
+  }
+
+  void number(int value) {
+    char digits[16];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    text.append(digits, end);
+  }
+  void alleles(const std::vector<int>& values) {
+    for (std::size_t c = 0; c < values.size(); ++c) {
+      if (c != 0) text.push_back(' ');
+      number(values[c]);
+    }
+  }
+  void endLine() {
+    text.push_back('\n');
+    if (spill_ && text.size() >= SPILL) spill_(text);
+  }
+  void finish() {
+    if (spill_ && !text.empty()) spill_(text);
+  }
+
+  std::string text;
+
+ private:
+  std::function<void(std::string&)> spill_;
+};
+
+struct Texts {
+  Text& parents;
+  Text& sons;
+  Text& truth;
+};
+
+void generate(const SimulationOptions& options, const std::string& provenance, Texts out) {
+  if (!provenance.empty()) {
+    for (Text* t : {&out.parents, &out.sons}) {
+      t->text += "# " + provenance;
+      t->endLine();
+    }
+  }
+  out.truth.text += "offspring\tmother\tfather";
+  out.truth.endLine();
+  int row = 0;
+  CohortSink sink;
+  sink.parent = [&](const std::vector<int>& alleles, int id) {
+    out.parents.alleles(alleles);
+    out.parents.text.push_back(' ');
+    out.parents.number(id);
+    out.parents.endLine();
+  };
+  sink.son = [&](const std::vector<int>& alleles, Parentage truth) {
+    out.sons.alleles(alleles);
+    out.sons.endLine();
+    out.truth.number(++row);
+    out.truth.text.push_back('\t');
+    out.truth.number(truth.mother);
+    out.truth.text.push_back('\t');
+    out.truth.number(truth.father);
+    out.truth.endLine();
+  };
+  simulate(options, sink);
+  out.parents.finish();
+  out.sons.finish();
+  out.truth.finish();
+}
+
+struct FileCloser {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+class OutputFile {
+ public:
+  explicit OutputFile(const std::filesystem::path& path)
+      : name_(path.string()), file_(std::fopen(name_.c_str(), "wb")) {
+    if (!file_) fail();
+  }
+  void write(std::string& text) {
+    if (std::fwrite(text.data(), 1, text.size(), file_.get()) != text.size()) fail();
+    text.clear();
+  }
+  void close() {
+    if (std::fclose(file_.release()) != 0) fail();
+  }
+
+ private:
+  [[noreturn]] void fail() const { throw std::runtime_error("can not write " + name_); }
+  std::string name_;
+  std::unique_ptr<std::FILE, FileCloser> file_;
+};
+
+}  // namespace
+
+CohortText simulateText(const SimulationOptions& options, const std::string& provenance) {
+  Text parents;
+  Text sons;
+  Text truth;
+  generate(options, provenance, {parents, sons, truth});
+  return {std::move(parents.text), std::move(sons.text), std::move(truth.text)};
+}
+
+void writeSimulation(const SimulationOptions& options, const std::filesystem::path& dir,
+                     const std::string& provenance) {
+  std::error_code error;
+  std::filesystem::create_directories(dir, error);
+  if (error) throw std::runtime_error("can not create " + dir.string());
+  OutputFile parentsFile(dir / "parents.PAR");
+  OutputFile sonsFile(dir / "sons.PRO");
+  OutputFile truthFile(dir / "truth.tsv");
+  Text parents([&](std::string& t) { parentsFile.write(t); });
+  Text sons([&](std::string& t) { sonsFile.write(t); });
+  Text truth([&](std::string& t) { truthFile.write(t); });
+  generate(options, provenance, {parents, sons, truth});
+  parentsFile.close();
+  sonsFile.close();
+  truthFile.close();
+}

@@ -1,0 +1,88 @@
+#pragma once
+
+// A simulated cohort of candidate parents and offspring whose true parents are known: the
+// benchmark's tables, the tests' random tables and the power analysis of a marker panel all come
+// from here, so one seed and one set of options give the same tables on every platform.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+// Candidate parents taken from a user's table: rows as the table reader stores them (two alleles
+// per locus, then the identifier), the mothers in the first `mothers` rows.
+struct ParentTable {
+  std::vector<std::vector<int>> rows;
+  int mothers = 0;
+  int loci = 0;
+};
+
+enum class ParentSource {
+  Synthetic,  // allele pools made up per locus
+  Like,       // new parents drawn from the table's allele frequencies, locus by locus
+  Reuse,      // the table's parents as they are; only the offspring are simulated
+};
+
+struct SimulationOptions {
+  std::uint64_t seed = 1;
+  ParentSource source = ParentSource::Synthetic;
+  const ParentTable* table = nullptr;  // Like and Reuse only
+  // Synthetic only: loci, alleles per locus drawn from allelesMin..allelesMax, ladder step.
+  int loci = 10;
+  int allelesMin = 8;
+  int allelesMax = 20;
+  int step = 2;
+  // Synthetic: required; Like: 0 keeps the table's counts; Reuse: ignored.
+  int mothers = 0;
+  int fathers = 0;
+  int offspring = 0;
+  int pairs = 0;  // 0: random mating
+  // Per allele, a shift of `shift` ladder steps up or down; per locus, both alleles missing.
+  // Applied to every written genotype except the reused parents, which are real data.
+  double error = 0;
+  int shift = 1;
+  double missing = 0;
+  // Shares of offspring (of pairs, with `pairs`) whose true mother or father is not written.
+  double unsampledMothers = 0;
+  double unsampledFathers = 0;
+};
+
+// Empty when the options can run; otherwise one message naming the first option at fault.
+std::string simulationProblem(const SimulationOptions& options);
+
+// The true parents of one offspring: identifiers in the parents table, 0 for an unsampled one.
+struct Parentage {
+  int mother = 0;
+  int father = 0;
+};
+
+// The generated rows in file order: every parent (mothers, then fathers), then every offspring.
+struct CohortSink {
+  std::function<void(const std::vector<int>& alleles, int id)> parent;
+  std::function<void(const std::vector<int>& alleles, Parentage truth)> son;
+};
+
+// Needs simulationProblem(options) empty.
+void simulate(const SimulationOptions& options, const CohortSink& sink);
+
+// The bytes of parents.PAR, sons.PRO and truth.tsv. A non-empty `provenance` becomes the first
+// line, a comment, of both tables.
+struct CohortText {
+  std::string parents;
+  std::string sons;
+  std::string truth;
+};
+CohortText simulateText(const SimulationOptions& options, const std::string& provenance = "");
+
+// Writes the same bytes as simulateText into DIR/parents.PAR, DIR/sons.PRO and DIR/truth.tsv,
+// without holding the tables in memory. Creates DIR; throws std::runtime_error naming a file that
+// can not be written.
+void writeSimulation(const SimulationOptions& options, const std::filesystem::path& dir,
+                     const std::string& provenance = "");
+
+// The table rows of a user's parents file, checked for the simulator: equal widths, an odd width
+// of at least 3, mothers (identifier below MOTHER_ID_LIMIT) first. Empty when fine, else the
+// problem.
+std::string parentTableProblem(const std::vector<std::vector<int>>& rows);
+ParentTable parentTableOf(std::vector<std::vector<int>> rows);

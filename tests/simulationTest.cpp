@@ -1,0 +1,227 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "analysis/simulation.h"
+#include "assign/classify.h"
+#include "assign/compatibility.h"
+#include "assign/matings.h"
+#include "input/data.h"
+#include "model/family.h"
+#include "support.h"
+
+namespace {
+
+using support::readFile;
+
+SimulationOptions cohortOptions() {
+  SimulationOptions o;
+  o.seed = 77;
+  o.loci = 8;
+  o.mothers = 30;
+  o.fathers = 25;
+  o.offspring = 400;
+  return o;
+}
+
+Data table(const std::string& text) {
+  std::istringstream in(text);
+  return Data(in, MISSING_VALUE, std::string(COMMENT_MARKER));
+}
+
+std::vector<Parentage> truthOf(const std::string& tsv) {
+  std::istringstream in(tsv);
+  std::string header;
+  std::getline(in, header);
+  EXPECT_EQ(header, "offspring\tmother\tfather");
+  std::vector<Parentage> truth;
+  int row = 0;
+  Parentage p;
+  while (in >> row >> p.mother >> p.father) {
+    EXPECT_EQ(row, static_cast<int>(truth.size()) + 1);
+    truth.push_back(p);
+  }
+  return truth;
+}
+
+// A change of these bytes changes every benchmark and example table: it must be on purpose.
+TEST(Simulation, SeedFixesTheBytesOnEveryPlatform) {
+  SimulationOptions o;
+  o.seed = 5;
+  o.loci = 2;
+  o.mothers = 2;
+  o.fathers = 2;
+  o.offspring = 3;
+  o.error = 0.2;
+  o.missing = 0.2;
+  const CohortText t = simulateText(o, "made here");
+  EXPECT_EQ(t.parents,
+            "# made here\n"
+            "142 142 216 188 1\n"
+            "146 146 206 206 2\n"
+            "142 152 192 192 2000\n"
+            "132 134 206 206 2001\n");
+  EXPECT_EQ(t.sons,
+            "# made here\n"
+            "-99 -99 218 192\n"
+            "142 146 192 208\n"
+            "146 132 206 206\n");
+  EXPECT_EQ(t.truth, "offspring\tmother\tfather\n1\t1\t2000\n2\t2\t2000\n3\t2\t2001\n");
+}
+
+TEST(Simulation, SameOptionsSameBytesInMemoryAndOnDisk) {
+  SimulationOptions o = cohortOptions();
+  o.error = 0.02;
+  o.missing = 0.03;
+  o.pairs = 12;
+  o.unsampledFathers = 0.25;
+  const CohortText first = simulateText(o, "x");
+  EXPECT_EQ(simulateText(o, "x").sons, first.sons);
+  support::ScopedTempDir dir;
+  writeSimulation(o, dir.path() / "out", "x");
+  EXPECT_EQ(readFile(dir.path() / "out/parents.PAR"), first.parents);
+  EXPECT_EQ(readFile(dir.path() / "out/sons.PRO"), first.sons);
+  EXPECT_EQ(readFile(dir.path() / "out/truth.tsv"), first.truth);
+  o.seed += 1;
+  EXPECT_NE(simulateText(o, "x").sons, first.sons);
+}
+
+class SimulatedTruth : public support::MissingCodeTest {};
+
+// Without typing errors, and with missing loci that explain anything, every offspring whose two
+// parents are sampled has its true trio among the program's trios at radius 0.
+TEST_F(SimulatedTruth, TrueTrioIsFoundAtRadiusZeroWithoutErrors) {
+  SimulationOptions o = cohortOptions();
+  o.missing = 0.05;
+  o.unsampledMothers = 0.1;
+  o.unsampledFathers = 0.2;
+  const CohortText t = simulateText(o);
+  const std::vector<Parentage> truth = truthOf(t.truth);
+  ASSERT_EQ(truth.size(), 400u);
+
+  Data parents = table(t.parents);
+  Data sons = table(t.sons);
+  std::set<int> listed;
+  for (const std::vector<int>& row : parents.rows) listed.insert(row.back());
+  std::vector<Son> sonList;
+  fillSpheres(parents, sons, sonList, 0);
+  std::vector<Family> families;
+  matings(std::move(sonList), families);
+  std::set<std::tuple<int, int, int>> trios;
+  for (const Family& f : families) trios.insert({f.son.id, f.mother.id, f.father.id});
+
+  int hiddenMothers = 0;
+  int hiddenFathers = 0;
+  for (std::size_t i = 0; i < truth.size(); ++i) {
+    const Parentage& p = truth[i];
+    hiddenMothers += p.mother == 0;
+    hiddenFathers += p.father == 0;
+    EXPECT_TRUE(p.mother == 0 || listed.count(p.mother)) << "offspring " << i + 1;
+    EXPECT_TRUE(p.father == 0 || listed.count(p.father)) << "offspring " << i + 1;
+    if (p.mother == 0 || p.father == 0) continue;
+    EXPECT_TRUE(trios.count({static_cast<int>(i) + 1, p.mother, p.father}))
+        << "offspring " << i + 1;
+  }
+  // The shares are exact, and nothing in parents.PAR stands for an unsampled parent.
+  EXPECT_EQ(hiddenMothers, 40);
+  EXPECT_EQ(hiddenFathers, 80);
+  EXPECT_EQ(listed.size(), 55u);
+}
+
+// A typing error moves an allele by `shift` steps in a parent or in the offspring, so a radius of
+// twice that covers every true trio.
+TEST_F(SimulatedTruth, TrueTriosStayCompatibleAtTheRadiusCoveringTheShifts) {
+  for (const ParentSource source :
+       {ParentSource::Synthetic, ParentSource::Like, ParentSource::Reuse}) {
+    SCOPED_TRACE(static_cast<int>(source));
+    SimulationOptions base = cohortOptions();
+    const CohortText original = simulateText(base);
+    ParentTable user = parentTableOf(table(original.parents).rows);
+    SimulationOptions o = cohortOptions();
+    o.source = source;
+    o.table = &user;
+    o.error = 0.03;
+    o.shift = 2;
+    o.missing = 0.02;
+    const CohortText t = simulateText(o);
+    const std::vector<Parentage> truth = truthOf(t.truth);
+    Data parents = table(t.parents);
+    Data sons = table(t.sons);
+    if (source == ParentSource::Reuse) {
+      EXPECT_EQ(parents.rows, table(original.parents).rows);
+    }
+    const int loci = static_cast<int>(sons.rows.front().size() / 2);
+    parents.nLoci = loci;
+    sons.nLoci = loci;
+    std::map<int, Progenitor> byId;
+    for (std::size_t j = 0; j < parents.rows.size(); ++j) {
+      const Progenitor p = parents.generateParent(static_cast<int>(j));
+      byId[p.id] = p;
+    }
+    int shifted = 0;
+    for (std::size_t i = 0; i < truth.size(); ++i) {
+      Son son = sons.generateSon(static_cast<int>(i));
+      const int cover = 2 * o.shift * 2;  // both ends moved, ladder step 2
+      son.sphere.radius = Par{cover, cover};
+      ASSERT_TRUE(byId.count(truth[i].mother) && byId.count(truth[i].father));
+      EXPECT_TRUE(checkCompatibility(son, byId[truth[i].mother], byId[truth[i].father]))
+          << "offspring " << i + 1;
+      son.sphere.radius = Par{0, 0};
+      shifted += !checkCompatibility(son, byId[truth[i].mother], byId[truth[i].father]);
+    }
+    // The errors must be there for the test to say anything.
+    EXPECT_GT(shifted, 20);
+  }
+}
+
+TEST(Simulation, ProblemsNameTheOption) {
+  struct Case {
+    const char* label;
+    void (*change)(SimulationOptions&);
+    const char* message;
+  };
+  const Case cases[] = {
+      {"no offspring", [](SimulationOptions& o) { o.offspring = 0; }, "--offspring"},
+      {"mother ids reach 2000", [](SimulationOptions& o) { o.mothers = 2000; }, "--mothers"},
+      {"no fathers", [](SimulationOptions& o) { o.fathers = 0; }, "--fathers"},
+      {"share above one", [](SimulationOptions& o) { o.error = 1.5; }, "--error"},
+      {"negative share", [](SimulationOptions& o) { o.unsampledMothers = -0.1; },
+       "--unsampled-mothers"},
+      {"allele range reversed",
+       [](SimulationOptions& o) {
+         o.allelesMin = 9;
+         o.allelesMax = 3;
+       },
+       "--alleles"},
+      {"no shift", [](SimulationOptions& o) { o.shift = 0; }, "--shift"},
+  };
+  EXPECT_EQ(simulationProblem(cohortOptions()), "");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    SimulationOptions o = cohortOptions();
+    c.change(o);
+    EXPECT_EQ(simulationProblem(o).rfind(c.message, 0), 0u) << simulationProblem(o);
+  }
+}
+
+TEST(Simulation, UserTablesAreCheckedBeforeUse) {
+  EXPECT_EQ(parentTableProblem({{120, 122, 1}, {120, 124, 2000}}), "");
+  EXPECT_NE(parentTableProblem({}), "");
+  EXPECT_NE(parentTableProblem({{120, 122}}), "");
+  EXPECT_NE(parentTableProblem({{120, 122, 1}, {120, 2000}}), "");
+  EXPECT_NE(parentTableProblem({{120, 122, 2000}, {120, 124, 1}}), "");
+  // A locus missing in every parent gives nothing to draw from.
+  ParentTable blank = parentTableOf({{-99, -99, 120, 122, 1}, {-99, -99, 124, 126, 2000}});
+  SimulationOptions o = cohortOptions();
+  o.source = ParentSource::Like;
+  o.table = &blank;
+  EXPECT_NE(simulationProblem(o).find("locus 1"), std::string::npos);
+}
+
+}  // namespace
