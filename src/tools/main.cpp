@@ -2,6 +2,7 @@
 #include <iostream>
 
 #include "tools/command.h"
+#include "tools/simulate.h"
 #include "tools/tidy.h"
 #include "tools/version.h"
 
@@ -15,6 +16,7 @@ int main(int argc, char** argv) {
   CommandRun run;
   // One line per command; each file defines its options and what runs them.
   addTidyCommand(app, run);
+  addSimulateCommand(app, run);
 
   try {
     app.parse(argc, argv);

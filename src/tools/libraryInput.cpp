@@ -1,0 +1,40 @@
+#include "tools/libraryInput.h"
+
+#include <iostream>
+#include <sstream>
+
+#include "model/stop.h"
+
+namespace {
+
+// Restores standard output's buffer however the scope ends.
+class CoutCapture {
+ public:
+  CoutCapture() : previous_(std::cout.rdbuf(captured_.rdbuf())) {}
+  ~CoutCapture() { std::cout.rdbuf(previous_); }
+  CoutCapture(const CoutCapture&) = delete;
+  CoutCapture& operator=(const CoutCapture&) = delete;
+  std::string text() const { return captured_.str(); }
+
+ private:
+  std::ostringstream captured_;
+  std::streambuf* previous_;
+};
+
+}  // namespace
+
+bool readOrReport(std::string_view command, const std::function<void()>& read) {
+  std::string message;
+  {
+    CoutCapture capture;
+    try {
+      read();
+      return true;
+    } catch (const RunStopped&) {
+      message = capture.text();
+    }
+  }
+  while (!message.empty() && (message.back() == '\n' || message.back() == '\r')) message.pop_back();
+  std::cerr << "parentage-tools " << command << ": " << message << '\n';
+  return false;
+}

@@ -1,0 +1,160 @@
+#include "tools/simulate.h"
+
+#include <CLI/CLI.hpp>
+#include <charconv>
+#include <iostream>
+#include <optional>
+#include <sstream>
+#include <stdexcept>
+#include <string_view>
+
+#include "analysis/simulation.h"
+#include "input/data.h"
+#include "tools/libraryInput.h"
+
+namespace {
+
+constexpr std::string_view COMMAND = "simulate";
+
+int usage(const std::string& message) {
+  std::cerr << "parentage-tools " << COMMAND << ": " << message << '\n';
+  return EXIT_USAGE;
+}
+
+bool readInt(std::string_view text, int& value) {
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return error == std::errc{} && end == text.data() + text.size() && !text.empty();
+}
+
+// "A-B", or "A" for exactly A alleles.
+bool readRange(const std::string& text, int& low, int& high) {
+  const std::size_t dash = text.find('-');
+  if (dash == std::string::npos) return readInt(text, low) && readInt(text, high = low);
+  return readInt(std::string_view(text).substr(0, dash), low) &&
+         readInt(std::string_view(text).substr(dash + 1), high);
+}
+
+// Shortest text that reads back as the same double.
+std::string shortest(double x) {
+  char digits[32];
+  const auto end = std::to_chars(digits, digits + sizeof digits, x).ptr;
+  return std::string(digits, end);
+}
+
+// The options that shaped the files, in one fixed order, so that the comment line reproduces them.
+std::string provenance(const SimulateOptions& o) {
+  std::ostringstream line;
+  line << "made by parentage-tools simulate --seed " << o.seed;
+  if (!o.reuseParents.empty()) {
+    line << " --reuse-parents " << o.reuseParents;
+  } else {
+    if (!o.like.empty()) {
+      line << " --like " << o.like;
+    } else {
+      line << " --loci " << o.loci << " --alleles " << o.alleles << " --step " << o.step;
+    }
+    if (o.mothers != 0) line << " --mothers " << o.mothers;
+    if (o.fathers != 0) line << " --fathers " << o.fathers;
+  }
+  line << " --offspring " << o.offspring;
+  if (o.pairs != 0) line << " --pairs " << o.pairs;
+  line << " --error " << shortest(o.error) << " --shift " << o.shift << " --missing "
+       << shortest(o.missing) << " --unsampled-mothers " << shortest(o.unsampledMothers)
+       << " --unsampled-fathers " << shortest(o.unsampledFathers);
+  return line.str();
+}
+
+}  // namespace
+
+int runSimulate(const SimulateOptions& o) {
+  if (o.out.empty()) return usage("--out names no directory");
+  if (!o.like.empty() && !o.reuseParents.empty()) {
+    return usage("--like and --reuse-parents exclude each other");
+  }
+  SimulationOptions s;
+  s.seed = o.seed;
+  if (!readRange(o.alleles, s.allelesMin, s.allelesMax)) {
+    return usage("--alleles must be A-B with whole numbers, not '" + o.alleles + "'");
+  }
+  s.loci = o.loci;
+  s.step = o.step;
+  s.mothers = o.mothers;
+  s.fathers = o.fathers;
+  s.offspring = o.offspring;
+  s.pairs = o.pairs;
+  s.error = o.error;
+  s.shift = o.shift;
+  s.missing = o.missing;
+  s.unsampledMothers = o.unsampledMothers;
+  s.unsampledFathers = o.unsampledFathers;
+
+  std::optional<ParentTable> table;
+  const std::string& tablePath = o.like.empty() ? o.reuseParents : o.like;
+  if (!tablePath.empty()) {
+    s.source = o.like.empty() ? ParentSource::Reuse : ParentSource::Like;
+    std::vector<std::vector<int>> rows;
+    const bool read = readOrReport(COMMAND, [&] {
+      Data parents(tablePath, MISSING_VALUE, std::string(COMMENT_MARKER));
+      rows = std::move(parents.rows);
+    });
+    if (!read) return EXIT_BAD_INPUT;
+    if (const std::string problem = parentTableProblem(rows); !problem.empty()) {
+      std::cerr << "parentage-tools " << COMMAND << ": " << tablePath << ": " << problem << '\n';
+      return EXIT_BAD_INPUT;
+    }
+    table = parentTableOf(std::move(rows));
+    s.table = &*table;
+  }
+  if (const std::string problem = simulationProblem(s); !problem.empty()) {
+    // A usable table that does not fit the options is bad input; a bad option is a usage error.
+    if (problem.rfind("--", 0) != 0) {
+      std::cerr << "parentage-tools " << COMMAND << ": " << tablePath << ": " << problem << '\n';
+      return EXIT_BAD_INPUT;
+    }
+    return usage(problem);
+  }
+  try {
+    writeSimulation(s, o.out, provenance(o));
+  } catch (const std::runtime_error& e) {
+    std::cerr << "parentage-tools " << COMMAND << ": " << e.what() << '\n';
+    return EXIT_BAD_INPUT;
+  }
+  return EXIT_DONE;
+}
+
+void addSimulateCommand(CLI::App& app, CommandRun& run) {
+  auto options = std::make_shared<SimulateOptions>();
+  CLI::App* c = app.add_subcommand(
+      std::string(COMMAND),
+      "Writes a simulated cohort with known parents: parents.PAR, sons.PRO and truth.tsv.");
+  c->add_option("--out", options->out, "directory to write into (created)")->required();
+  c->add_option("--seed", options->seed, "seed; the same options and seed give the same bytes")
+      ->required();
+  c->add_option("--offspring", options->offspring, "offspring to simulate")->required();
+  c->add_option("--loci", options->loci, "synthetic loci")->capture_default_str();
+  c->add_option("--alleles", options->alleles, "alleles per synthetic locus, drawn from A-B")
+      ->capture_default_str();
+  c->add_option("--step", options->step, "ladder step of synthetic loci")->capture_default_str();
+  c->add_option("--mothers", options->mothers,
+                "candidate mothers (ids 1..M, M < 2000); with --like, default the table's");
+  c->add_option("--fathers", options->fathers,
+                "candidate fathers (ids from 2000); with --like, default the table's");
+  c->add_option("--like", options->like,
+                "draw parents from this parents table's allele frequencies, locus by locus");
+  c->add_option("--reuse-parents", options->reuseParents,
+                "keep this parents table's candidates as they are; simulate offspring of them");
+  c->add_option("--pairs", options->pairs,
+                "breeding pairs the offspring come from (default: random mating)");
+  c->add_option("--error", options->error, "per allele, the share shifted up or down")
+      ->capture_default_str();
+  c->add_option("--shift", options->shift, "ladder steps of a typing error")->capture_default_str();
+  c->add_option("--missing", options->missing, "per locus genotype, the share written -99 -99")
+      ->capture_default_str();
+  c->add_option("--unsampled-mothers", options->unsampledMothers,
+                "share of offspring (of pairs, with --pairs) whose mother is not in parents.PAR")
+      ->capture_default_str();
+  c->add_option("--unsampled-fathers", options->unsampledFathers,
+                "share of offspring (of pairs, with --pairs) whose father is not in parents.PAR")
+      ->capture_default_str();
+  c->callback([&run, options] { run = [options] { return runSimulate(*options); }; });
+}

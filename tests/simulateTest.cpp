@@ -1,0 +1,126 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support.h"
+
+namespace {
+
+using support::readFile;
+using support::writeFile;
+
+struct ToolRun {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+// The companion binary in `dir` with `args`; standard output and error kept apart.
+ToolRun runTools(const std::filesystem::path& dir, const std::vector<std::string>& args) {
+  const std::filesystem::path out = dir / ".stdout";
+  const std::filesystem::path err = dir / ".stderr";
+  const pid_t child = fork();
+  if (child == 0) {
+    if (chdir(dir.c_str()) != 0 || !freopen(out.c_str(), "w", stdout) ||
+        !freopen(err.c_str(), "w", stderr)) {
+      _exit(127);
+    }
+    std::vector<char*> argv{const_cast<char*>(PARENTAGE_TOOLS_BINARY)};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(PARENTAGE_TOOLS_BINARY, argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  ToolRun run;
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  run.out = readFile(out);
+  run.err = readFile(err);
+  std::filesystem::remove(out);
+  std::filesystem::remove(err);
+  return run;
+}
+
+std::vector<std::string> synthetic(std::vector<std::string> more) {
+  std::vector<std::string> args{"simulate", "--out",     "cohort", "--seed",    "4", "--offspring",
+                                "50",       "--mothers", "10",     "--fathers", "10"};
+  args.insert(args.end(), more.begin(), more.end());
+  return args;
+}
+
+TEST(SimulateCommand, BadOptionsAndFilesGiveOneMessageAndTheirStatus) {
+  support::ScopedTempDir dir;
+  writeFile("parents.PAR", "120 122 1\n130 132 2000\n");
+  writeFile("odd.PAR", "120 122 1\n130 2000\n");
+  writeFile("text.PAR", "120 abc 1\n");
+  writeFile("mothers.PAR", "120 122 1\n");
+  struct Case {
+    const char* label;
+    std::vector<std::string> args;
+    int status;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"seed missing", {"simulate", "--out", "x", "--offspring", "3"}, 2, "--seed is required"},
+      {"not a number", synthetic({"--error", "lots"}), 2, "--error"},
+      {"unknown option", synthetic({"--colour", "red"}), 2, "--colour"},
+      {"no offspring",
+       {"simulate", "--out", "x", "--seed", "1", "--offspring", "0", "--mothers", "2", "--fathers",
+        "2"},
+       2,
+       "--offspring must be at least 1"},
+      {"share above one", synthetic({"--missing", "2"}), 2, "--missing must be a share"},
+      {"bad allele range", synthetic({"--alleles", "9-x"}), 2, "--alleles must be A-B"},
+      {"two sources", synthetic({"--like", "parents.PAR", "--reuse-parents", "parents.PAR"}), 2,
+       "exclude each other"},
+      {"table absent", synthetic({"--like", "none.PAR"}), 1, "can not find none.PAR"},
+      {"table not numbers", synthetic({"--reuse-parents", "text.PAR"}), 1, "problem reading"},
+      {"rows of two widths", synthetic({"--like", "odd.PAR"}), 1, "odd.PAR: row 2"},
+      {"table without fathers",
+       {"simulate", "--out", "x", "--seed", "1", "--offspring", "5", "--like", "mothers.PAR"},
+       1,
+       "mothers.PAR: the parents table has no father"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const ToolRun run = runTools(dir.path(), c.args);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    EXPECT_FALSE(std::filesystem::exists("cohort/sons.PRO"));
+    // One line that names the program, unless CLI11 adds its pointer to --help.
+    EXPECT_EQ(run.err.rfind("parentage-tools simulate: ", 0) == 0,
+              run.err.find("--help") == std::string::npos)
+        << run.err;
+  }
+}
+
+TEST(SimulateCommand, WritesTheThreeFilesReproducibly) {
+  support::ScopedTempDir dir;
+  const std::vector<std::string> args = synthetic({"--error", "0.01", "--missing", "0.02"});
+  ASSERT_EQ(runTools(dir.path(), args).status, 0);
+  const std::string sons = readFile("cohort/sons.PRO");
+  const std::string truth = readFile("cohort/truth.tsv");
+  EXPECT_EQ(truth.substr(0, truth.find('\n')), "offspring\tmother\tfather");
+  std::filesystem::remove_all("cohort");
+  ASSERT_EQ(runTools(dir.path(), args).status, 0);
+  EXPECT_EQ(readFile("cohort/sons.PRO"), sons);
+  EXPECT_EQ(readFile("cohort/truth.tsv"), truth);
+  // The tables' comment line says how to make them again.
+  EXPECT_EQ(sons.rfind("# made by parentage-tools simulate --seed 4 ", 0), 0u);
+
+  const ToolRun reuse =
+      runTools(dir.path(), {"simulate", "--out", "again", "--seed", "9", "--offspring", "20",
+                            "--reuse-parents", "cohort/parents.PAR"});
+  ASSERT_EQ(reuse.status, 0) << reuse.err;
+  std::string parents = readFile("cohort/parents.PAR");
+  std::string reused = readFile("again/parents.PAR");
+  // Same candidates, row for row, below the comment line.
+  EXPECT_EQ(reused.substr(reused.find('\n')), parents.substr(parents.find('\n')));
+}
+
+}  // namespace
