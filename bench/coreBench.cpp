@@ -11,9 +11,9 @@
 #include <tuple>
 #include <vector>
 
+#include "analysis/simulation.h"
 #include "assign/classify.h"
 #include "assign/compatibility.h"
-#include "cohort.h"
 #include "input/data.h"
 #include "model/espacio.h"
 #include "model/genotype.h"
@@ -29,16 +29,19 @@ struct Tables {
 // Both tables read from generated text, as the driver would read the files; nLoci still unset.
 Tables makeTables(int offspring, int perSex, int loci) {
   valoresperdidos = MISSING_VALUE;
-  cohort::Options options;
+  SimulationOptions options;
   options.seed = 20240601;
   options.offspring = offspring;
   options.mothers = perSex;
   options.fathers = perSex;
   options.loci = loci;
-  cohort::TextSink sink;
-  cohort::generate(options, sink);
-  std::istringstream parents(sink.parents);
-  std::istringstream sons(sink.sons);
+  options.error = 0.01;
+  options.missing = 0.01;
+  options.unsampledMothers = 0.07;
+  options.unsampledFathers = 0.07;
+  const CohortText text = simulateText(options);
+  std::istringstream parents(text.parents);
+  std::istringstream sons(text.sons);
   Tables t;
   t.parents = std::make_unique<Data>(parents, MISSING_VALUE, std::string(COMMENT_MARKER));
   t.sons = std::make_unique<Data>(sons, MISSING_VALUE, std::string(COMMENT_MARKER));
