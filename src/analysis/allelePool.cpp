@@ -1,9 +1,9 @@
 #include "analysis/allelePool.h"
 
 #include <algorithm>
-#include <numeric>
 #include <utility>
 
+#include "analysis/alleleFrequencies.h"
 #include "analysis/rng.h"
 
 namespace {
@@ -43,24 +43,22 @@ AllelePool syntheticPool(Rng& rng, const SimulationOptions& o) {
   return pool;
 }
 
-AllelePool observedPool(const ParentTable& table, std::size_t locus, int fallbackStep) {
+AllelePool observedPool(const ParentTable& table, std::size_t locus) {
   std::vector<int> alleles;
   for (const std::vector<int>& row : table.rows) {
     for (const int allele : {row[2 * locus], row[2 * locus + 1]}) {
-      if (observedAllele(allele)) alleles.push_back(allele);
+      if (isTyped(allele)) alleles.push_back(allele);
     }
   }
   std::sort(alleles.begin(), alleles.end());
   AllelePool pool;
-  int step = 0;
   for (std::size_t i = 0; i < alleles.size(); ++i) {
     if (i == 0 || alleles[i] != alleles[i - 1]) {
-      if (i != 0) step = std::gcd(step, alleles[i] - alleles[i - 1]);
       pool.values.push_back(alleles[i]);
       pool.cumulative.push_back(pool.cumulative.empty() ? 0 : pool.cumulative.back());
     }
     ++pool.cumulative.back();
   }
-  pool.step = step == 0 ? fallbackStep : step;
+  pool.step = ladderStep(pool.values);
   return pool;
 }

@@ -20,10 +20,6 @@ struct AllelePool {
 // A made-up microsatellite locus with the options' allele count range and ladder step.
 AllelePool syntheticPool(Rng& rng, const SimulationOptions& options);
 
-// The alleles a table shows at one locus, weighted by how often; values stay empty when the locus
-// is missing everywhere. The ladder step is the greatest common divisor of their gaps,
-// `fallbackStep` when there is only one allele.
-AllelePool observedPool(const ParentTable& table, std::size_t locus, int fallbackStep);
-
-// Whether a stored allele is a real one, not the missing or the invalid code.
-inline bool observedAllele(int allele) { return allele > 0; }
+// The typed alleles a table shows at one locus, weighted by how often, on the locus's ladderStep;
+// values stay empty when the locus is missing everywhere.
+AllelePool observedPool(const ParentTable& table, std::size_t locus);

@@ -5,6 +5,7 @@
 #include <numeric>
 #include <utility>
 
+#include "analysis/alleleFrequencies.h"
 #include "analysis/allelePool.h"
 #include "analysis/rng.h"
 #include "input/data.h"
@@ -108,7 +109,7 @@ class Simulator {
   void makePools() {
     for (std::size_t k = 0; k < loci_; ++k) {
       pools_.push_back(o_.source == ParentSource::Synthetic ? syntheticPool(rng_, o_)
-                                                            : observedPool(*o_.table, k, o_.step));
+                                                            : observedPool(*o_.table, k));
     }
   }
 
@@ -137,7 +138,7 @@ class Simulator {
         // An allele the table does not show is drawn, so that offspring inherit a real one.
         Genotype g(row.begin(), row.begin() + static_cast<std::ptrdiff_t>(2 * loci_));
         for (std::size_t c = 0; c < g.size(); ++c) {
-          if (!observedAllele(g[c])) g[c] = pools_[c / 2].draw(rng_);
+          if (!isTyped(g[c])) g[c] = pools_[c / 2].draw(rng_);
         }
         p.sampled.push_back(std::move(g));
         p.ids.push_back(row.back());

@@ -45,7 +45,7 @@ std::string simulationProblem(const SimulationOptions& o) {
     if (m < 1) return "the parents table has no mother (identifier below 2000)";
     if (f < 1) return "the parents table has no father (identifier 2000 or above)";
     for (std::size_t k = 0; k < static_cast<std::size_t>(t.loci); ++k) {
-      if (observedPool(t, k, 1).values.empty()) {
+      if (observedPool(t, k).values.empty()) {
         return "locus " + std::to_string(k + 1) + " of the parents table has no allele";
       }
     }
