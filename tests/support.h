@@ -129,42 +129,80 @@ inline Outcome capture(const std::function<void()>& call) {
   return outcome;
 }
 
-struct Run {
-  int status = -1;
-  std::string console;
+// One run of a program, by default `parentage` with no arguments. Standard output and standard
+// error are captured unless standard output is sent elsewhere.
+struct Command {
+  std::string program = PARENTAGE_BINARY;
+  std::vector<std::string> args = {};
+  std::string input = {};                     // the bytes on standard input
+  std::vector<std::string> environment = {};  // "NAME=value", set on top of the tests' own
+  std::string stdoutPath = {};                // when set, standard output goes to this file
+  bool closeStdout = false;
+  // Runs in the child just before the program starts (to lower a limit or drop privileges); a
+  // non-zero result ends the child with that status instead.
+  std::function<int()> inChild = {};
 };
 
-// The real binary, run in `dir` with `input` on standard input. `inChild`, when given, runs in the
-// child just before the binary starts (to lower a limit or drop privileges); a non-zero result
-// ends the child with that status instead. 127: the binary could not be started.
-inline Run runBinary(const std::filesystem::path& dir, const std::string& input,
-                     const std::function<int()>& inChild = {}) {
+struct Run {
+  int status = -1;  // 128 + the signal when one ended it; 127: the program could not be started
+  std::string console;
+  std::string errors;
+};
+
+// Runs `command` with `dir` as its working directory and waits for it.
+inline Run execute(const std::filesystem::path& dir, const Command& command) {
   const std::filesystem::path in = dir / ".stdin";
   const std::filesystem::path out = dir / ".stdout";
-  writeFile(in, input);
+  const std::filesystem::path err = dir / ".stderr";
+  writeFile(in, command.input);
+  std::vector<std::string> words = {command.program};
+  words.insert(words.end(), command.args.begin(), command.args.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  const std::string outPath = command.stdoutPath.empty() ? out.string() : command.stdoutPath;
+
   const pid_t child = fork();
   if (child == 0) {
     const int inFd = open(in.c_str(), O_RDONLY);
-    const int outFd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (inFd < 0 || outFd < 0) _exit(127);
+    const int outFd = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int errFd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (inFd < 0 || outFd < 0 || errFd < 0) _exit(127);
     dup2(inFd, 0);
     dup2(outFd, 1);
-    if (inChild) {
-      const int status = inChild();
+    dup2(errFd, 2);
+    for (int fd : {inFd, outFd, errFd}) {
+      if (fd > 2) close(fd);
+    }
+    if (command.closeStdout) close(1);
+    for (const std::string& entry : command.environment) {
+      const std::size_t eq = entry.find('=');
+      if (eq == std::string::npos) _exit(127);
+      setenv(entry.substr(0, eq).c_str(), entry.substr(eq + 1).c_str(), 1);
+    }
+    if (command.inChild) {
+      const int status = command.inChild();
       if (status != 0) _exit(status);
     }
     if (chdir(dir.c_str()) != 0) _exit(127);
-    execl(PARENTAGE_BINARY, PARENTAGE_BINARY, static_cast<char*>(nullptr));
+    execv(command.program.c_str(), argv.data());
     _exit(127);
   }
   int status = 0;
   waitpid(child, &status, 0);
   Run run;
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  run.console = readFile(out);
-  std::filesystem::remove(in);
-  std::filesystem::remove(out);
+  if (command.stdoutPath.empty()) run.console = readFile(out);
+  run.errors = readFile(err);
+  std::error_code ignored;
+  for (const std::filesystem::path& path : {in, out, err}) std::filesystem::remove(path, ignored);
   return run;
+}
+
+// `parentage` in `dir` with `input` on standard input.
+inline Run runBinary(const std::filesystem::path& dir, const std::string& input,
+                     const std::function<int()>& inChild = {}) {
+  return execute(dir, Command{.input = input, .inChild = inChild});
 }
 
 }  // namespace support
