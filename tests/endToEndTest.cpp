@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -98,34 +99,61 @@ TEST(EndToEndFixtures, EveryFolderIsListed) {
   }
 }
 
-// How a report is made unwritable.
-enum class Blocker { DIRECTORY, FULL_DEVICE };
+// A way of making a report unwritable, and what must still hold after the run.
+struct Blocker {
+  std::string label;
+  std::function<void(const fs::path& report)> block;
+  std::function<void(const fs::path& report)> expectStillBlocked;
+};
 
-void block(const fs::path& path, Blocker blocker) {
-  if (blocker == Blocker::DIRECTORY) {
-    fs::create_directory(path);
-  } else {
-    fs::create_symlink("/dev/full", path);
-  }
+// A report that is an input table under another name: writing it would destroy the table.
+Blocker linkToInput(const std::string& input, bool hard) {
+  return {std::string(hard ? "a hard link to " : "a symbolic link to ") + input,
+          [input, hard](const fs::path& report) {
+            if (hard) {
+              fs::create_hard_link(report.parent_path() / input, report);
+            } else {
+              fs::create_symlink(input, report);
+            }
+          },
+          [input, hard](const fs::path& report) {
+            EXPECT_EQ(hard ? fs::is_regular_file(fs::symlink_status(report))
+                           : fs::is_symlink(report),
+                      true)
+                << report;
+            EXPECT_TRUE(fs::equivalent(report, report.parent_path() / input)) << report;
+            EXPECT_EQ(readFile(report.parent_path() / input),
+                      readFile(FIXTURES / "complete-radius-2" / input));
+          }};
 }
 
-void expectStillBlocked(const fs::path& path, Blocker blocker) {
-  if (blocker == Blocker::DIRECTORY) {
-    EXPECT_TRUE(fs::is_directory(fs::symlink_status(path))) << path;
-  } else {
-    ASSERT_TRUE(fs::is_symlink(path)) << path;
-    EXPECT_EQ(fs::read_symlink(path), "/dev/full");
-  }
+const std::vector<Blocker>& blockers() {
+  static const std::vector<Blocker> list = {
+      {"a directory", [](const fs::path& report) { fs::create_directory(report); },
+       [](const fs::path& report) {
+         EXPECT_TRUE(fs::is_directory(fs::symlink_status(report))) << report;
+       }},
+      {"a link to /dev/full", [](const fs::path& report) { fs::create_symlink("/dev/full", report); },
+       [](const fs::path& report) {
+         ASSERT_TRUE(fs::is_symlink(report)) << report;
+         EXPECT_EQ(fs::read_symlink(report), "/dev/full");
+       }},
+      linkToInput("parents.PAR", false),
+      linkToInput("sons.PRO", false),
+      linkToInput("parents.PAR", true),
+      linkToInput("sons.PRO", true),
+  };
+  return list;
 }
 
 // Runs the complete example with the reports in `blocked` made unwritable and the others holding
 // old bytes.
 support::Run runBlocked(const ScopedTempDir& dir, const std::vector<std::string>& blocked,
-                        Blocker blocker) {
+                        const Blocker& blocker) {
   copyInputs(FIXTURES / "complete-radius-2", dir.path());
   for (const std::string& report : REPORTS) {
     if (std::find(blocked.begin(), blocked.end(), report) != blocked.end()) {
-      block(dir.path() / report, blocker);
+      blocker.block(dir.path() / report);
     } else {
       writeFile(dir.path() / report, oldBytes(report));
     }
@@ -135,10 +163,10 @@ support::Run runBlocked(const ScopedTempDir& dir, const std::vector<std::string>
 
 TEST(EndToEndWriteFailure, StopsAtTheFirstReportThatCannotBeWritten) {
   const fs::path golden = FIXTURES / "complete-radius-2";
-  for (Blocker blocker : {Blocker::DIRECTORY, Blocker::FULL_DEVICE}) {
+  for (const Blocker& blocker : blockers()) {
     for (std::size_t failing = 0; failing < REPORTS.size(); ++failing) {
       const std::string& name = REPORTS[failing];
-      SCOPED_TRACE(name + (blocker == Blocker::DIRECTORY ? " is a directory" : " is /dev/full"));
+      SCOPED_TRACE(name + " is " + blocker.label);
       ScopedTempDir dir;
       const support::Run run = runBlocked(dir, {name}, blocker);
 
@@ -150,7 +178,7 @@ TEST(EndToEndWriteFailure, StopsAtTheFirstReportThatCannotBeWritten) {
         if (i < failing) {
           EXPECT_EQ(readFile(path), readFile(golden / REPORTS[i]));
         } else if (i == failing) {
-          expectStillBlocked(path, blocker);
+          blocker.expectStillBlocked(path);
         } else {
           EXPECT_EQ(readFile(path), oldBytes(REPORTS[i]));
         }
@@ -160,8 +188,8 @@ TEST(EndToEndWriteFailure, StopsAtTheFirstReportThatCannotBeWritten) {
 }
 
 TEST(EndToEndWriteFailure, BothFamilyReportsUnwritableNamesFamOut) {
-  for (Blocker blocker : {Blocker::DIRECTORY, Blocker::FULL_DEVICE}) {
-    SCOPED_TRACE(blocker == Blocker::DIRECTORY ? "directories" : "/dev/full");
+  for (const Blocker& blocker : blockers()) {
+    SCOPED_TRACE("both are " + blocker.label);
     ScopedTempDir dir;
     const support::Run run = runBlocked(dir, {"Fam.out", "Famgenotypes.out"}, blocker);
 
@@ -169,9 +197,28 @@ TEST(EndToEndWriteFailure, BothFamilyReportsUnwritableNamesFamOut) {
     EXPECT_EQ(run.console, std::string(PROMPT) + "can not write Fam.out output file\n");
     EXPECT_EQ(readFile(dir.path() / "Parent.out"),
               readFile(FIXTURES / "complete-radius-2" / "Parent.out"));
-    expectStillBlocked(dir.path() / "Fam.out", blocker);
-    expectStillBlocked(dir.path() / "Famgenotypes.out", blocker);
+    blocker.expectStillBlocked(dir.path() / "Fam.out");
+    blocker.expectStillBlocked(dir.path() / "Famgenotypes.out");
   }
+}
+
+// Only the input tables are protected: a report linked to any other file is written through it.
+TEST(EndToEndWriteFailure, ReportLinkedElsewhereIsWrittenThroughTheLink) {
+  const fs::path golden = FIXTURES / "complete-radius-2";
+  ScopedTempDir dir;
+  copyInputs(golden, dir.path());
+  writeFile(dir.path() / "elsewhere", "old bytes\n");
+  fs::create_symlink("elsewhere", dir.path() / "Parent.out");
+  fs::create_hard_link(dir.path() / "elsewhere", dir.path() / "Fam.out");
+
+  const support::Run run = runBinary(dir.path(), "2\n");
+
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.console, std::string(PROMPT) + "\nDONE\n");
+  EXPECT_TRUE(fs::is_symlink(dir.path() / "Parent.out"));
+  // Both reports went into the one file, Fam.out last.
+  EXPECT_EQ(readFile(dir.path() / "elsewhere"), readFile(golden / "Fam.out"));
+  EXPECT_EQ(readFile(dir.path() / "Famgenotypes.out"), readFile(golden / "Famgenotypes.out"));
 }
 
 }  // namespace

@@ -16,20 +16,11 @@
 #include "model/stop.h"
 #include "report/familyReport.h"
 #include "report/parentReport.h"
+#include "report/reportFile.h"
 
 namespace {
 
 constexpr char PROMPT[] = "Input the radius value (0, 2, 4, 6,8 ...): ";
-
-void openReport(std::ofstream& report, const std::string& name) {
-  report.open(name, std::ios::out | std::ios::trunc | std::ios::binary);
-  if (!report.is_open()) stopRun("can not write " + name + " output file\n");
-}
-
-void closeReport(std::ofstream& report, const std::string& name) {
-  report.close();
-  if (!report) stopRun("can not write " + name + " output file\n");
-}
 
 int run() {
   std::cout << PROMPT << std::flush;
@@ -38,8 +29,8 @@ int run() {
   std::cin >> radius;
 
   // Every input check comes before the first report is opened.
-  Data parents("parents.PAR", MISSING_VALUE, std::string(COMMENT_MARKER));
-  Data sons("sons.PRO", MISSING_VALUE, std::string(COMMENT_MARKER));
+  Data parents(std::string(PARENTS_TABLE), MISSING_VALUE, std::string(COMMENT_MARKER));
+  Data sons(std::string(SONS_TABLE), MISSING_VALUE, std::string(COMMENT_MARKER));
   valoresperdidos = MISSING_VALUE;
   std::vector<Son> sonList;
   std::vector<Family> families;
@@ -49,15 +40,15 @@ int run() {
   sons.rows = {};
 
   std::ofstream report;
-  openReport(report, "Parent.out");
+  openReport(report, PARENT_REPORT);
   writeParents(report, sonList);
-  closeReport(report, "Parent.out");
+  closeReport(report, PARENT_REPORT);
 
   matings(std::move(sonList), families);
 
-  openReport(report, "Fam.out");
+  openReport(report, FAMILY_REPORT);
   writeFamilieswithGenotypes(report, families);
-  closeReport(report, "Fam.out");
+  closeReport(report, FAMILY_REPORT);
 
   std::cout << "\nDONE" << std::endl;
   return 0;

@@ -8,6 +8,9 @@
 
 #include "model/individuo.h"
 
+// The two input tables, read from the working directory.
+inline constexpr std::string_view PARENTS_TABLE = "parents.PAR";
+inline constexpr std::string_view SONS_TABLE = "sons.PRO";
 inline constexpr int MISSING_VALUE = -99;
 inline constexpr std::string_view COMMENT_MARKER = "#";
 // A parents row whose last value is below this is a mother row.

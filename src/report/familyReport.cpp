@@ -5,7 +5,7 @@
 #include <unordered_map>
 
 #include "model/family.h"
-#include "model/stop.h"
+#include "report/reportFile.h"
 #include "report/text.h"
 
 namespace {
@@ -133,10 +133,9 @@ void writeFamilieswithGenotypes(std::ostream& out, const std::vector<Family>& fa
   // the first leaves the second as it was.
   writeFamilyTable(out, families);
   out.flush();
-  if (!out) stopRun("can not write Fam.out output file\n");
-  std::ofstream genotypes("Famgenotypes.out", std::ios::out | std::ios::trunc | std::ios::binary);
-  if (!genotypes.is_open()) stopRun("can not write Famgenotypes.out output file\n");
+  if (!out) stopReportFailure(FAMILY_REPORT);
+  std::ofstream genotypes;
+  openReport(genotypes, GENOTYPE_REPORT);
   writeGenotypeTable(genotypes, families);
-  genotypes.close();
-  if (!genotypes) stopRun("can not write Famgenotypes.out output file\n");
+  closeReport(genotypes, GENOTYPE_REPORT);
 }

@@ -1,0 +1,28 @@
+#include "report/reportFile.h"
+
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "input/data.h"
+#include "model/stop.h"
+
+void stopReportFailure(std::string_view name) {
+  stopRun("can not write " + std::string(name) + " output file\n");
+}
+
+void openReport(std::ofstream& report, std::string_view name) {
+  const std::string path(name);
+  for (std::string_view table : {PARENTS_TABLE, SONS_TABLE}) {
+    // Same device and inode; false when either does not exist.
+    std::error_code ignored;
+    if (std::filesystem::equivalent(path, table, ignored)) stopReportFailure(name);
+  }
+  report.open(path, std::ios::out | std::ios::trunc | std::ios::binary);
+  if (!report.is_open()) stopReportFailure(name);
+}
+
+void closeReport(std::ofstream& report, std::string_view name) {
+  report.close();
+  if (!report) stopReportFailure(name);
+}
