@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "input/tableChecks.h"
+#include "model/openFile.h"
 #include "model/stop.h"
 
 namespace {
@@ -84,7 +85,7 @@ Data::Data(std::string name, int missingCode, std::string marker)
   std::error_code ignored;
   // A directory opens on Linux but cannot be read.
   if (!std::filesystem::is_directory(fileName, ignored)) {
-    file.open(fileName, std::ios::in | std::ios::binary);
+    openFile(file, fileName, std::ios::in | std::ios::binary);
   }
   if (!file.is_open()) {
     stopRun("can not find " + fileName + " input file\n");

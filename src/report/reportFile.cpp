@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "input/data.h"
+#include "model/openFile.h"
 #include "model/stop.h"
 
 void stopReportFailure(std::string_view name) {
@@ -18,8 +19,9 @@ void openReport(std::ofstream& report, std::string_view name) {
     std::error_code ignored;
     if (std::filesystem::equivalent(path, table, ignored)) stopReportFailure(name);
   }
-  report.open(path, std::ios::out | std::ios::trunc | std::ios::binary);
-  if (!report.is_open()) stopReportFailure(name);
+  if (!openFile(report, path, std::ios::out | std::ios::trunc | std::ios::binary)) {
+    stopReportFailure(name);
+  }
 }
 
 void closeReport(std::ofstream& report, std::string_view name) {
