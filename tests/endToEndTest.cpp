@@ -221,4 +221,29 @@ TEST(EndToEndWriteFailure, ReportLinkedElsewhereIsWrittenThroughTheLink) {
   EXPECT_EQ(readFile(dir.path() / "Famgenotypes.out"), readFile(golden / "Famgenotypes.out"));
 }
 
+// The reports are the product, so a console that cannot be written does not stop the run; the
+// exit status tells the caller.
+TEST(EndToEndConsoleFailure, ReportsAreWrittenAndTheStatusIsOne) {
+  const fs::path golden = FIXTURES / "complete-radius-2";
+  struct ConsoleCase {
+    const char* label;
+    Command command;
+  };
+  const std::vector<ConsoleCase> cases = {
+      {"standard output is /dev/full", {.input = "2\n", .stdoutPath = "/dev/full"}},
+      {"standard output is closed", {.input = "2\n", .closeStdout = true}},
+  };
+  for (const ConsoleCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    ScopedTempDir dir;
+    copyInputs(golden, dir.path());
+    const support::Run run = execute(dir.path(), c.command);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.errors, "");
+    for (const std::string& report : REPORTS) {
+      EXPECT_EQ(readFile(dir.path() / report), readFile(golden / report)) << report;
+    }
+  }
+}
+
 }  // namespace

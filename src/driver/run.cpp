@@ -1,5 +1,9 @@
 #include "driver/run.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <fstream>
 #include <iostream>
 #include <new>
@@ -21,6 +25,16 @@
 namespace {
 
 constexpr char PROMPT[] = "Input the radius value (0, 2, 4, 6,8 ...): ";
+
+// With standard output closed, the next file opened would take its descriptor and receive the
+// console text. A read-only /dev/null in its place makes every console write fail instead.
+void holdClosedConsole() {
+  if (fcntl(STDOUT_FILENO, F_GETFD) != -1 || errno != EBADF) return;
+  // Lands on standard input instead when that is closed too, which then reads as empty.
+  const int fd = open("/dev/null", O_RDONLY);
+  if (fd >= 0 && fd != STDOUT_FILENO) dup2(fd, STDOUT_FILENO);
+  if (fd > STDOUT_FILENO) close(fd);
+}
 
 int run() {
   std::cout << PROMPT << std::flush;
@@ -57,12 +71,17 @@ int run() {
 }  // namespace
 
 int runProgram() {
+  holdClosedConsole();
+  int status = 1;
   try {
-    return run();
+    status = run();
   } catch (const RunStopped&) {
-    return 1;
+    // The stop has written its message.
   } catch (const std::bad_alloc&) {
     std::cout << "OUT OF MEMORY\n" << std::flush;
-    return 1;
   }
+  // The reports are the product, so a console that cannot be written does not stop the run, but
+  // the caller must learn of it.
+  std::cout.flush();
+  return std::cout ? status : 1;
 }
