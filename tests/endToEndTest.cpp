@@ -108,23 +108,22 @@ struct Blocker {
 
 // A report that is an input table under another name: writing it would destroy the table.
 Blocker linkToInput(const std::string& input, bool hard) {
-  return {std::string(hard ? "a hard link to " : "a symbolic link to ") + input,
-          [input, hard](const fs::path& report) {
-            if (hard) {
-              fs::create_hard_link(report.parent_path() / input, report);
-            } else {
-              fs::create_symlink(input, report);
-            }
-          },
-          [input, hard](const fs::path& report) {
-            EXPECT_EQ(hard ? fs::is_regular_file(fs::symlink_status(report))
-                           : fs::is_symlink(report),
-                      true)
-                << report;
-            EXPECT_TRUE(fs::equivalent(report, report.parent_path() / input)) << report;
-            EXPECT_EQ(readFile(report.parent_path() / input),
-                      readFile(FIXTURES / "complete-radius-2" / input));
-          }};
+  return {
+      std::string(hard ? "a hard link to " : "a symbolic link to ") + input,
+      [input, hard](const fs::path& report) {
+        if (hard) {
+          fs::create_hard_link(report.parent_path() / input, report);
+        } else {
+          fs::create_symlink(input, report);
+        }
+      },
+      [input, hard](const fs::path& report) {
+        EXPECT_TRUE(hard ? fs::is_regular_file(fs::symlink_status(report)) : fs::is_symlink(report))
+            << report;
+        EXPECT_TRUE(fs::equivalent(report, report.parent_path() / input)) << report;
+        EXPECT_EQ(readFile(report.parent_path() / input),
+                  readFile(FIXTURES / "complete-radius-2" / input));
+      }};
 }
 
 const std::vector<Blocker>& blockers() {
@@ -133,7 +132,8 @@ const std::vector<Blocker>& blockers() {
        [](const fs::path& report) {
          EXPECT_TRUE(fs::is_directory(fs::symlink_status(report))) << report;
        }},
-      {"a link to /dev/full", [](const fs::path& report) { fs::create_symlink("/dev/full", report); },
+      {"a link to /dev/full",
+       [](const fs::path& report) { fs::create_symlink("/dev/full", report); },
        [](const fs::path& report) {
          ASSERT_TRUE(fs::is_symlink(report)) << report;
          EXPECT_EQ(fs::read_symlink(report), "/dev/full");
