@@ -1,7 +1,6 @@
-// Whole runs on arbitrary tables. Input layout: one radius byte (mapped to -3..12, across the
-// classifier's small-radius filter bound), then the parents file up to the first 0xFF byte, then
-// the sons file. A run must end with status 0 and "DONE" and all three reports, or with status 1,
-// one of the known input messages and no report at all.
+// Whole runs on arbitrary tables. Input layout: one radius byte (see radiusOf), then the parents
+// file up to the first 0xFF byte, then the sons file. A run must end with status 0 and "DONE" and
+// all three reports, or with status 1, one of the known input messages and no report at all.
 // The target changes its working directory, so corpus and artifact paths must be absolute.
 
 #include <unistd.h>
@@ -13,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -78,6 +78,19 @@ std::string readStart(const char* name, std::size_t length) {
   return text;
 }
 
+// Every road of the candidate search is reached: no candidate below 0; the radius filter from 0
+// up to its limit (16), tracking sums above 0; every parent measured above the limit; and the int
+// extremes. Half the bytes give -4..27, so the filter's range comes most often.
+int radiusOf(std::uint8_t byte) {
+  if (byte < 128) return byte % 32 - 4;
+  constexpr int LOWEST = std::numeric_limits<int>::min();
+  constexpr int HIGHEST = std::numeric_limits<int>::max();
+  if (byte >= 252) return std::array{LOWEST, LOWEST + 1, HIGHEST - 1, HIGHEST}[byte - 252];
+  // Powers of two up to 2^30, either sign.
+  const int power = 1 << ((byte - 128) / 2 % 31);
+  return byte % 2 == 0 ? power : -power;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
@@ -86,7 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   console.str("");
   for (const char* name : OUTPUTS) fs::remove(name);
 
-  const int radius = bytes[0] % 16 - 3;
+  const int radius = radiusOf(bytes[0]);
   const std::string_view rest(reinterpret_cast<const char*>(bytes) + 1, size - 1);
   const std::size_t split = rest.find('\xff');
   const std::string_view parents = rest.substr(0, split);
