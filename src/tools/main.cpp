@@ -1,6 +1,7 @@
 #include <CLI/CLI.hpp>
 #include <iostream>
 
+#include "tools/best.h"
 #include "tools/command.h"
 #include "tools/simulate.h"
 #include "tools/tidy.h"
@@ -17,6 +18,7 @@ int main(int argc, char** argv) {
   // One line per command; each file defines its options and what runs them.
   addTidyCommand(app, run);
   addSimulateCommand(app, run);
+  addBestCommand(app, run);
 
   try {
     app.parse(argc, argv);

@@ -1,0 +1,136 @@
+#include "tools/best.h"
+
+#include <CLI/CLI.hpp>
+#include <algorithm>
+#include <iostream>
+#include <memory>
+#include <vector>
+
+#include "analysis/bestTrio.h"
+#include "analysis/calibration.h"
+#include "analysis/ids.h"
+#include "analysis/inputError.h"
+#include "analysis/textFile.h"
+#include "assign/classify.h"
+#include "input/data.h"
+#include "model/genotype.h"
+#include "model/individuo.h"
+#include "tools/bestTable.h"
+#include "tools/libraryInput.h"
+
+namespace {
+
+constexpr char PREFIX[] = "parentage-tools best: ";
+
+std::string optionsProblem(const BestOptions& o) {
+  if (o.radius < 0) return "--radius must be 0 or more";
+  if (!(o.error >= 0 && o.error < 1)) return "--error must be at least 0 and below 1";
+  if (o.step && *o.step < 1) return "--step must be 1 or more";
+  if (o.calibrate < 0) return "--calibrate must be 0 or more";
+  if (o.out.empty()) return "--out needs a file name";
+  return "";
+}
+
+// The share of offspring loci with a missing allele, which the calibration's offspring get too.
+double missingShare(const Data& sons) {
+  std::size_t loci = 0;
+  std::size_t missing = 0;
+  const std::size_t width = 2 * static_cast<std::size_t>(sons.nLoci);
+  for (const std::vector<int>& row : sons.rows) {
+    for (std::size_t c = 0; c + 1 < width; c += 2) {
+      ++loci;
+      missing += row[c] == MISSING_VALUE || row[c + 1] == MISSING_VALUE;
+    }
+  }
+  return loci == 0 ? 0 : static_cast<double>(missing) / static_cast<double>(loci);
+}
+
+std::string thresholdText(const std::optional<double>& threshold) {
+  if (!threshold) return "never reached";
+  std::string text = "delta >= ";
+  const std::string value = std::to_string(*threshold);
+  return text + value.substr(0, value.find('.') + 4);
+}
+
+}  // namespace
+
+int runBest(const BestOptions& options) {
+  if (const std::string problem = optionsProblem(options); !problem.empty()) {
+    std::cerr << PREFIX << problem << '\n';
+    return EXIT_USAGE;
+  }
+  std::optional<IdNames> names;
+  try {
+    if (!options.ids.empty()) names.emplace(readIds(options.ids));
+  } catch (const InputError& e) {
+    std::cerr << PREFIX << e.what() << '\n';
+    return EXIT_BAD_INPUT;
+  }
+
+  std::unique_ptr<Data> parents;
+  std::unique_ptr<Data> sons;
+  std::vector<Son> sonList;
+  const bool read = readOrReport("best", [&] {
+    parents = std::make_unique<Data>("parents.PAR", MISSING_VALUE, std::string(COMMENT_MARKER));
+    sons = std::make_unique<Data>("sons.PRO", MISSING_VALUE, std::string(COMMENT_MARKER));
+    valoresperdidos = MISSING_VALUE;
+    fillSpheres(*parents, *sons, sonList, options.radius);
+  });
+  if (!read) return EXIT_BAD_INPUT;
+
+  const ModelOptions model{options.error, options.step};
+  const Likelihood likelihood =
+      tableModel(parents->rows, sons->rows, static_cast<std::size_t>(sons->nLoci), model);
+  const std::vector<BestAssignment> assignments = bestAssignments(sonList, likelihood);
+  sonList = {};
+
+  Thresholds thresholds;
+  if (options.calibrate > 0) {
+    CalibrationOptions calibration;
+    calibration.offspring = options.calibrate;
+    calibration.seed = options.seed;
+    calibration.radius = options.radius;
+    calibration.model = model;
+    calibration.missing = missingShare(*sons);
+    const Calibration result = calibrate(*parents, calibration);
+    thresholds = result.thresholds;
+    std::cerr << PREFIX << "calibration on " << options.calibrate << " simulated offspring (seed "
+              << options.seed << "): " << result.exact << " exact, " << result.wrong << " wrong, "
+              << result.unassigned << " unassigned\n"
+              << PREFIX << "strict (95% exact): " << thresholdText(thresholds.strict)
+              << "; relaxed (80% exact): " << thresholdText(thresholds.relaxed) << '\n';
+  }
+
+  std::string table;
+  try {
+    table = bestTable(assignments, thresholds, names ? &*names : nullptr, options.ids);
+  } catch (const InputError& e) {
+    std::cerr << PREFIX << e.what() << '\n';
+    return EXIT_BAD_INPUT;
+  }
+  if (!writeWholeFile(options.out, table)) {
+    std::cerr << PREFIX << "can not write " << options.out << '\n';
+    return EXIT_BAD_INPUT;
+  }
+  return EXIT_DONE;
+}
+
+void addBestCommand(CLI::App& app, CommandRun& run) {
+  auto options = std::make_shared<BestOptions>();
+  CLI::App* command = app.add_subcommand(
+      "best", "Scores every compatible trio of each offspring and writes the best to best.tsv.");
+  command->add_option("--radius", options->radius, "radius of the trio search, as in parentage")
+      ->required();
+  command->add_option("--error", options->error, "per allele, the share of typing errors")
+      ->capture_default_str();
+  command->add_option("--step", options->step,
+                      "ladder step of every locus (default: each locus's commonest gap)");
+  command
+      ->add_option("--calibrate", options->calibrate,
+                   "offspring to simulate for the confidence thresholds; 0: none")
+      ->capture_default_str();
+  command->add_option("--seed", options->seed, "seed of the calibration")->capture_default_str();
+  command->add_option("--ids", options->ids, "ids.tsv written by convert: adds the names");
+  command->add_option("--out", options->out, "file to write")->capture_default_str();
+  command->callback([&run, options] { run = [options] { return runBest(*options); }; });
+}

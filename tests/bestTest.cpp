@@ -1,0 +1,175 @@
+// `best`: the command around the library's scoring, through the binary and in process.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "analysis/reports.h"
+#include "analysis/textFile.h"
+#include "support.h"
+#include "tools/best.h"
+#include "toolsSupport.h"
+
+using namespace support;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string PARENTS =
+    "150 154 210 214 101\n150 150 212 216 102\n158 160 -99 -99 103\n"
+    "154 156 210 212 2001\n146 150 214 218 2002\n160 164 220 224 2003\n";
+const std::string SONS = "150 154 210 214\n154 156 212 216\n170 172 230 232\n";
+const std::string IDS =
+    "role\tnumber\tname\nmother\t101\tF-1\nmother\t102\tF-2\nmother\t103\tF-3\n"
+    "father\t2001\tM-1\nfather\t2002\tM-2\nfather\t2003\tM-3\n"
+    "offspring\t1\tpup-a\noffspring\t2\tpup-b\noffspring\t3\tpup-c\n";
+
+std::vector<std::string> cells(std::string_view line) {
+  std::vector<std::string> out(1);
+  for (char c : line) {
+    if (c == '\t') {
+      out.emplace_back();
+    } else {
+      out.back() += c;
+    }
+  }
+  return out;
+}
+
+TEST(BestCommand, WritesOneRowPerOffspringWithTheTriosOfFamOut) {
+  ScopedTempDir dir;
+  writeFile("parents.PAR", PARENTS);
+  writeFile("sons.PRO", SONS);
+  writeFile("ids.tsv", IDS);
+  ASSERT_EQ(runBinary(dir.path(), "2\n").status, 0);
+  const FamilyReport fam = readFamilyReport("Fam.out");
+
+  const ToolRun run =
+      runTools(dir.path(), {"best", "--radius", "2", "--calibrate", "0", "--ids", "ids.tsv"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out, "");
+  const std::string table = readFile("best.tsv");
+  const std::vector<std::string_view> lines = splitLines(table);
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[0],
+            "offspring\tmother\tfather\tlod\tdelta\ttrios\tloci\toffsets\tconfidence\t"
+            "offspring_name\tmother_name\tfather_name");
+  for (std::size_t i = 1; i <= 2; ++i) {
+    SCOPED_TRACE("offspring " + std::to_string(i));
+    const std::vector<std::string> row = cells(lines[i]);
+    ASSERT_EQ(row.size(), 12u);
+    EXPECT_EQ(row[0], std::to_string(i));
+    std::size_t trios = 0;
+    bool listed = false;
+    for (const Trio& t : fam.trios) {
+      if (t.offspring != static_cast<int>(i)) continue;
+      ++trios;
+      listed = listed || (std::to_string(t.mother) == row[1] && std::to_string(t.father) == row[2]);
+    }
+    EXPECT_TRUE(listed);
+    EXPECT_EQ(row[5], std::to_string(trios));
+    EXPECT_FALSE(row[3].empty());
+    EXPECT_FALSE(row[4].empty());  // more than one trio: a runner-up
+    EXPECT_EQ(row[8], "");         // not calibrated
+  }
+  // Offspring 1 carries mother 101's genotype, and father 2001 has the alleles it passed on.
+  const std::vector<std::string> first = cells(lines[1]);
+  EXPECT_EQ(first[1], "101");
+  EXPECT_EQ(first[2], "2001");
+  EXPECT_EQ(first[6], "2");
+  EXPECT_EQ(first[7], "0,0");
+  EXPECT_EQ(first[9] + " " + first[10] + " " + first[11], "pup-a F-1 M-1");
+  // Offspring 2, 154 156 212 216: with 101 x 2001, 216 is one step from 101's 214. The other
+  // trio, 103 x 2001, needs a step too (156 from 158) and has its second locus untyped.
+  const std::vector<std::string> second = cells(lines[2]);
+  EXPECT_EQ(second[1] + " " + second[2], "101 2001");
+  EXPECT_EQ(second[6], "2");
+  EXPECT_EQ(second[7], "0,2");
+  EXPECT_EQ(lines[3], "3\t\t\t\t\t0\t0\t\t\tpup-c\t\t");
+
+  // The same tables give the same bytes, calibration included.
+  ASSERT_EQ(runTools(dir.path(), {"best", "--radius", "2", "--out", "a.tsv"}).status, 0);
+  const ToolRun again = runTools(dir.path(), {"best", "--radius", "2", "--out", "b.tsv"});
+  ASSERT_EQ(again.status, 0);
+  EXPECT_EQ(readFile("a.tsv"), readFile("b.tsv"));
+  EXPECT_NE(again.err.find("10000 simulated offspring"), std::string::npos) << again.err;
+  EXPECT_NE(again.err.find("strict (95% exact)"), std::string::npos) << again.err;
+}
+
+TEST(BestCommand, BadOptionsAndTablesGiveOneMessageAndTheirStatus) {
+  ScopedTempDir dir;
+  fs::create_directory("good");
+  writeFile("good/parents.PAR", PARENTS);
+  writeFile("good/sons.PRO", SONS);
+  writeFile("good/ids.tsv", "role\tnumber\tname\nmother\t101\tF-1\n");
+  fs::create_directory("empty");
+  writeFile("empty/parents.PAR", PARENTS);
+  writeFile("empty/sons.PRO", "# nothing\n");
+  fs::create_directory("text");
+  writeFile("text/parents.PAR", PARENTS);
+  writeFile("text/sons.PRO", "150 NA 210 214\n");
+  fs::create_directory("none");
+  writeFile("none/sons.PRO", SONS);
+  struct Case {
+    const char* label;
+    const char* dir;
+    std::vector<std::string> args;
+    int status;
+    const char* message;
+  };
+  const std::vector<std::string> fast = {"best", "--calibrate", "0", "--radius", "2"};
+  auto with = [&fast](std::vector<std::string> more) {
+    std::vector<std::string> args = fast;
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+  };
+  const Case cases[] = {
+      {"radius missing", "good", {"best"}, 2, "--radius is required"},
+      {"radius not a number", "good", {"best", "--radius", "two"}, 2, "--radius"},
+      {"negative radius", "good", {"best", "--radius", "-1"}, 2, "--radius must be 0 or more"},
+      {"error of one", "good", with({"--error", "1"}), 2, "--error must be at least 0 and below 1"},
+      {"step zero", "good", with({"--step", "0"}), 2, "--step must be 1 or more"},
+      {"negative calibration",
+       "good",
+       {"best", "--radius", "2", "--calibrate", "-3"},
+       2,
+       "--calibrate must be 0 or more"},
+      {"unknown option", "good", with({"--colour", "red"}), 2, "--colour"},
+      {"no parents table", "none", fast, 1, "best: can not find parents.PAR input file"},
+      {"empty sons table", "empty", fast, 1, "best: EMPTY SONS FILE"},
+      {"text in a table", "text", fast, 1, "best: There was a problem reading the input file."},
+      {"ids.tsv absent", "good", with({"--ids", "missing.tsv"}), 1, "missing.tsv"},
+      {"ids.tsv without a name", "good", with({"--ids", "ids.tsv"}), 1,
+       "ids.tsv: has no name for offspring 1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const ToolRun run = runTools(dir.path() / c.dir, c.args);
+    EXPECT_EQ(run.status, c.status);
+    // The message leads; the parser's own may add a pointer to --help.
+    const std::string first = run.err.substr(0, run.err.find('\n'));
+    EXPECT_NE(first.find(c.message), std::string::npos) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_FALSE(fs::exists(dir.path() / c.dir / "best.tsv"));
+  }
+}
+
+TEST(BestCommand, RunsInProcessWithoutTouchingStandardOutput) {
+  ScopedTempDir dir;
+  writeFile("parents.PAR", PARENTS);
+  writeFile("sons.PRO", "150 154 210\n");
+  BestOptions options;
+  options.radius = 2;
+  options.calibrate = 0;
+  // An odd sons row: the classification's own stop.
+  const ToolRun run = runInProcess([&options] { return runBest(options); });
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "parentage-tools best: WRONG NUMBER OF COLUMNS IN SONS FILE\n");
+}
+
+}  // namespace
