@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "analysis/bestTable.h"
 #include "analysis/bestTrio.h"
 #include "analysis/calibration.h"
 #include "analysis/ids.h"
@@ -15,7 +16,6 @@
 #include "input/data.h"
 #include "model/genotype.h"
 #include "model/individuo.h"
-#include "tools/bestTable.h"
 #include "tools/libraryInput.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "tools/bestTable.h"
+#include "analysis/bestTable.h"
 
 #include <charconv>
 #include <cmath>
@@ -40,8 +40,9 @@ void appendName(std::string& text, const IdNames& names, Role role, int number,
 
 std::string bestTable(const std::vector<BestAssignment>& assignments, const Thresholds& thresholds,
                       const IdNames* names, const std::string& idsFile) {
-  std::string text = "offspring\tmother\tfather\tlod\tdelta\ttrios\tloci\toffsets\tconfidence";
-  text += names ? "\toffspring_name\tmother_name\tfather_name\n" : "\n";
+  std::string text(BEST_HEADER);
+  if (names) text += BEST_NAME_HEADER;
+  text += '\n';
   for (const BestAssignment& a : assignments) {
     appendNumber(text, a.offspring);
     text += '\t';
