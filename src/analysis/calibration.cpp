@@ -1,6 +1,7 @@
 #include "analysis/calibration.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <sstream>
 #include <string>
 
@@ -39,7 +40,8 @@ Calibration calibrate(const Data& parents, const CalibrationOptions& options) {
   std::vector<std::vector<int>> rows;
   rows.reserve(parents.rows.size());
   for (const std::vector<int>& row : parents.rows) {
-    std::vector<int>& kept = rows.emplace_back(row.begin(), row.begin() + width);
+    std::vector<int>& kept =
+        rows.emplace_back(row.begin(), row.begin() + static_cast<std::ptrdiff_t>(width));
     kept.push_back(row[width]);
   }
   const ParentTable table = parentTableOf(std::move(rows));

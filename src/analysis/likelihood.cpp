@@ -24,7 +24,8 @@ Likelihood::Likelihood(std::vector<LocusAlleles> loci, ErrorModel model)
     : loci_(std::move(loci)), model_(model) {
   shift_.resize(SHIFTS + 1);
   for (std::size_t d = 1; d <= SHIFTS; ++d) {
-    shift_[d] = 0.5 * (1 - model_.shiftDecay) * std::pow(model_.shiftDecay, d - 1.0);
+    shift_[d] =
+        0.5 * (1 - model_.shiftDecay) * std::pow(model_.shiftDecay, static_cast<double>(d - 1));
   }
   unrelated_.resize(loci_.size());
   for (std::size_t k = 0; k < loci_.size(); ++k) {
