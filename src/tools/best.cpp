@@ -24,7 +24,8 @@ constexpr char PREFIX[] = "parentage-tools best: ";
 
 std::string optionsProblem(const BestOptions& o) {
   if (o.radius < 0) return "--radius must be 0 or more";
-  if (!(o.error >= 0 && o.error < 1)) return "--error must be at least 0 and below 1";
+  // Without errors a trio that needs one would score minus infinity.
+  if (!(o.error > 0 && o.error < 1)) return "--error must be above 0 and below 1";
   if (o.step && *o.step < 1) return "--step must be 1 or more";
   if (o.calibrate < 0) return "--calibrate must be 0 or more";
   if (o.out.empty()) return "--out needs a file name";
