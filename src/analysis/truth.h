@@ -1,0 +1,18 @@
+#pragma once
+
+// truth.tsv, written by the simulator: header "offspring\tmother\tfather", then one row per
+// offspring in sons.PRO order, numbered from 1; 0 for a true parent that is not in parents.PAR.
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "analysis/simulation.h"
+
+inline constexpr std::string_view TRUTH_HEADER = "offspring\tmother\tfather";
+
+// Entry i is the truth of offspring i + 1. Throws InputError ("FILE:LINE: what") on a bad header,
+// a bad row, rows out of order, or a file that cannot be read.
+std::vector<Parentage> parseTruth(std::string_view text, const std::string& fileName);
+std::vector<Parentage> readTruth(const std::filesystem::path& path);
