@@ -1,0 +1,48 @@
+#include "analysis/radiusChoice.h"
+
+#include <cstdio>
+
+namespace {
+
+double percent(double part, double whole) { return whole > 0 ? 100.0 * part / whole : 0.0; }
+
+std::string oneDecimal(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f", value);
+  return text;
+}
+
+double withTrio(const SweepRow& row) {
+  return percent(row.counts.offspring - row.counts.noTrio, row.counts.offspring);
+}
+
+}  // namespace
+
+RadiusChoice chooseRadius(const std::vector<SweepRow>& rows) {
+  if (rows.front().hasTruth) {
+    const SweepRow* best = &rows.front();
+    for (const SweepRow& row : rows) {
+      if (row.truth.only > best->truth.only) best = &row;
+    }
+    const TruthCounts& t = best->truth;
+    return {best->radius, "the true trio is the only trio for " + std::to_string(t.only) + " of " +
+                              std::to_string(t.sampled) + " offspring with both parents sampled (" +
+                              oneDecimal(percent(t.only, t.sampled)) +
+                              "%), more than at any other radius swept"};
+  }
+  if (rows.size() == 1) return {rows.front().radius, "the only radius swept"};
+  for (std::size_t i = 0; i + 1 < rows.size(); ++i) {
+    const double here = withTrio(rows[i]);
+    const double next = withTrio(rows[i + 1]);
+    if (next - here < 1.0) {
+      return {rows[i].radius, "past it the share of offspring with at least one trio grows by " +
+                                  std::string("less than one point per step (") + oneDecimal(here) +
+                                  "% here, " + oneDecimal(next) + "% at radius " +
+                                  std::to_string(rows[i + 1].radius) + ")"};
+    }
+  }
+  const SweepRow& last = rows.back();
+  return {last.radius, "the share of offspring with at least one trio (" +
+                           oneDecimal(withTrio(last)) +
+                           "% here) still grows by a point or more per step: sweep larger radii"};
+}

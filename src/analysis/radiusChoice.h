@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "analysis/score.h"
+
+// The counts of one radius of a sweep; `truth` only when a truth was given.
+struct SweepRow {
+  int radius = 0;
+  TrioCounts counts;
+  std::int64_t candidates = 0;
+  bool hasTruth = false;
+  TruthCounts truth;
+};
+
+struct RadiusChoice {
+  int radius = 0;
+  std::string reason;
+};
+
+// Rows ascending by radius, at least one. With a truth: the radius with the most offspring whose
+// only trio is the true one, the smallest on a tie. Without: the smallest radius past which the
+// share of offspring with at least one trio grows by less than one point per step of the list.
+RadiusChoice chooseRadius(const std::vector<SweepRow>& rows);

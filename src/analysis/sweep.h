@@ -1,0 +1,25 @@
+#pragma once
+
+// The program's two passes at several radii in one go, for choosing the radius. The candidates at
+// a radius are a subset of those at any larger one (inside or half inside at r stays so at R), so
+// the classification runs once at the largest radius and each smaller one re-tests only the
+// candidates listed there.
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "analysis/reports.h"
+
+class Data;
+
+struct RadiusResult {
+  int radius = 0;
+  std::int64_t candidates = 0;  // entries of all four candidate lists over all offspring
+  std::vector<Trio> trios;      // what Fam.out would list, in its order
+};
+
+// Calls `result` once per radius, ascending, radii given in any order. Needs valoresperdidos set;
+// the tables' input errors stop the run as in the program.
+void sweepRadii(Data& parents, Data& sons, std::vector<int> radii,
+                const std::function<void(const RadiusResult&)>& result);
