@@ -1,6 +1,4 @@
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -13,37 +11,8 @@ namespace {
 using support::readFile;
 using support::writeFile;
 
-struct ToolRun {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-// The companion binary in `dir` with `args`; standard output and error kept apart.
-ToolRun runTools(const std::filesystem::path& dir, const std::vector<std::string>& args) {
-  const std::filesystem::path out = dir / ".stdout";
-  const std::filesystem::path err = dir / ".stderr";
-  const pid_t child = fork();
-  if (child == 0) {
-    if (chdir(dir.c_str()) != 0 || !freopen(out.c_str(), "w", stdout) ||
-        !freopen(err.c_str(), "w", stderr)) {
-      _exit(127);
-    }
-    std::vector<char*> argv{const_cast<char*>(PARENTAGE_TOOLS_BINARY)};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(PARENTAGE_TOOLS_BINARY, argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  ToolRun run;
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  run.out = readFile(out);
-  run.err = readFile(err);
-  std::filesystem::remove(out);
-  std::filesystem::remove(err);
-  return run;
+support::Run runTools(const std::filesystem::path& dir, std::vector<std::string> args) {
+  return support::execute(dir, {.program = PARENTAGE_TOOLS_BINARY, .args = std::move(args)});
 }
 
 std::vector<std::string> synthetic(std::vector<std::string> more) {
@@ -88,14 +57,14 @@ TEST(SimulateCommand, BadOptionsAndFilesGiveOneMessageAndTheirStatus) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    const ToolRun run = runTools(dir.path(), c.args);
+    const support::Run run = runTools(dir.path(), c.args);
     EXPECT_EQ(run.status, c.status);
-    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    EXPECT_NE(run.errors.find(c.message), std::string::npos) << run.errors;
     EXPECT_FALSE(std::filesystem::exists("cohort/sons.PRO"));
     // One line that names the program, unless CLI11 adds its pointer to --help.
-    EXPECT_EQ(run.err.rfind("parentage-tools simulate: ", 0) == 0,
-              run.err.find("--help") == std::string::npos)
-        << run.err;
+    EXPECT_EQ(run.errors.rfind("parentage-tools simulate: ", 0) == 0,
+              run.errors.find("--help") == std::string::npos)
+        << run.errors;
   }
 }
 
@@ -113,10 +82,10 @@ TEST(SimulateCommand, WritesTheThreeFilesReproducibly) {
   // The tables' comment line says how to make them again.
   EXPECT_EQ(sons.rfind("# made by parentage-tools simulate --seed 4 ", 0), 0u);
 
-  const ToolRun reuse =
+  const support::Run reuse =
       runTools(dir.path(), {"simulate", "--out", "again", "--seed", "9", "--offspring", "20",
                             "--reuse-parents", "cohort/parents.PAR"});
-  ASSERT_EQ(reuse.status, 0) << reuse.err;
+  ASSERT_EQ(reuse.status, 0) << reuse.errors;
   std::string parents = readFile("cohort/parents.PAR");
   std::string reused = readFile("again/parents.PAR");
   // Same candidates, row for row, below the comment line.

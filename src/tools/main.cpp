@@ -3,7 +3,9 @@
 
 #include "tools/best.h"
 #include "tools/command.h"
+#include "tools/score.h"
 #include "tools/simulate.h"
+#include "tools/sweep.h"
 #include "tools/tidy.h"
 #include "tools/version.h"
 
@@ -19,6 +21,8 @@ int main(int argc, char** argv) {
   addTidyCommand(app, run);
   addSimulateCommand(app, run);
   addBestCommand(app, run);
+  addScoreCommand(app, run);
+  addSweepCommand(app, run);
 
   try {
     app.parse(argc, argv);

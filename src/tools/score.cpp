@@ -1,0 +1,116 @@
+#include "tools/score.h"
+
+#include <CLI/CLI.hpp>
+#include <filesystem>
+#include <iostream>
+#include <string_view>
+
+#include "analysis/bestReader.h"
+#include "analysis/inputError.h"
+#include "analysis/reports.h"
+#include "analysis/score.h"
+#include "analysis/truth.h"
+#include "tools/textTable.h"
+
+namespace {
+
+constexpr std::string_view COMMAND = "score";
+
+struct Measure {
+  std::string key;    // the TSV name
+  std::string label;  // the aligned table's, indented under its group
+  std::string value;
+  std::string share;  // percent of the group, empty for a group's own line
+};
+
+std::string percentOf(int part, int whole) {
+  return whole > 0 ? fixed(100.0 * part / whole, 1) : "";
+}
+
+void add(std::vector<Measure>& out, const char* key, const char* label, int value, int whole) {
+  out.push_back({key, label, std::to_string(value), whole < 0 ? "" : percentOf(value, whole)});
+}
+
+std::vector<Measure> measuresOf(int offspring, const TrioCounts& trios, const TruthCounts& t,
+                                const BestCounts* best) {
+  std::vector<Measure> m;
+  add(m, "offspring", "offspring", offspring, -1);
+  add(m, "sampled", "both true parents sampled", t.sampled, -1);
+  add(m, "true_listed", "  true trio listed", t.listed, t.sampled);
+  add(m, "true_only", "  true trio the only trio", t.only, t.sampled);
+  add(m, "none_true", "  trios, none true", t.noneTrue, t.sampled);
+  add(m, "sampled_no_trio", "  no trio", t.noTrio, t.sampled);
+  add(m, "unsampled", "a true parent unsampled", t.unsampled, -1);
+  add(m, "unsampled_with_trio", "  with trios (none can be true)", t.unsampledWithTrio,
+      t.unsampled);
+  add(m, "unsampled_no_trio", "  no trio", t.unsampledNoTrio, t.unsampled);
+  m.push_back({"trios_per_offspring", "trios per offspring",
+               fixed(offspring > 0 ? static_cast<double>(trios.trios) / offspring : 0, 2), ""});
+  if (best != nullptr) {
+    add(m, "best_exact", "best trio exact", best->exact, t.sampled);
+    add(m, "best_wrong", "best trio wrong", best->wrong, t.sampled);
+    add(m, "best_unassigned", "best trio unassigned", best->unassigned, t.sampled);
+    add(m, "unsampled_best_assigned", "unsampled, best trio given", best->unsampledAssigned,
+        t.unsampled);
+    add(m, "unsampled_best_unassigned", "unsampled, left unassigned", best->unsampledUnassigned,
+        t.unsampled);
+  }
+  return m;
+}
+
+// Every offspring named must be one of the truth's.
+void checkOffspring(int offspring, int count, const std::string& file, std::size_t line) {
+  if (offspring < 1 || offspring > count) {
+    throw InputError(file, line,
+                     "offspring " + std::to_string(offspring) + " is not among the " +
+                         std::to_string(count) + " of the truth");
+  }
+}
+
+}  // namespace
+
+int runScore(const ScoreOptions& o) {
+  const std::filesystem::path dir(o.dir);
+  const std::filesystem::path bestPath = dir / "best.tsv";
+  std::vector<Measure> measures;
+  try {
+    const std::vector<Parentage> truth = readTruth(o.truth);
+    const int n = static_cast<int>(truth.size());
+    const FamilyReport report = readFamilyReport(dir / "Fam.out");
+    for (const Trio& t : report.trios)
+      checkOffspring(t.offspring, n, (dir / "Fam.out").string(), t.line);
+    BestCounts best;
+    const bool withBest = std::filesystem::exists(bestPath);
+    if (withBest) {
+      const std::vector<BestPick> picks = readBestTable(bestPath);
+      for (std::size_t i = 0; i < picks.size(); ++i) {
+        checkOffspring(picks[i].offspring, n, bestPath.string(), i + 2);
+      }
+      best = scoreBest(picks, truth);
+    }
+    measures = measuresOf(n, countTrios(report.trios, n), scoreTrios(report.trios, truth),
+                          withBest ? &best : nullptr);
+  } catch (const InputError& e) {
+    std::cerr << "parentage-tools " << COMMAND << ": " << e.what() << '\n';
+    return EXIT_BAD_INPUT;
+  }
+  std::vector<std::vector<std::string>> rows = {{o.tsv ? "measure" : "", "count", "%"}};
+  for (const Measure& m : measures) rows.push_back({o.tsv ? m.key : m.label, m.value, m.share});
+  std::cout << (o.tsv ? tsvTable(rows) : alignedTable(rows)) << std::flush;
+  if (!std::cout) {
+    std::cerr << "parentage-tools " << COMMAND << ": standard output cannot be written\n";
+    return EXIT_BAD_INPUT;
+  }
+  return EXIT_DONE;
+}
+
+void addScoreCommand(CLI::App& app, CommandRun& run) {
+  auto options = std::make_shared<ScoreOptions>();
+  CLI::App* c = app.add_subcommand(
+      std::string(COMMAND),
+      "Compares Fam.out (and best.tsv) with the truth.tsv of a simulated cohort.");
+  c->add_option("--truth", options->truth, "truth.tsv written by simulate")->required();
+  c->add_option("--dir", options->dir, "where Fam.out and best.tsv are")->capture_default_str();
+  c->add_flag("--tsv", options->tsv, "tab-separated table");
+  c->callback([&run, options] { run = [options] { return runScore(*options); }; });
+}

@@ -1,0 +1,203 @@
+#include "tools/sweep.h"
+
+#include <CLI/CLI.hpp>
+#include <algorithm>
+#include <charconv>
+#include <iostream>
+#include <optional>
+#include <string_view>
+
+#include "analysis/inputError.h"
+#include "analysis/radiusChoice.h"
+#include "analysis/svgPlot.h"
+#include "analysis/sweep.h"
+#include "analysis/textFile.h"
+#include "analysis/truth.h"
+#include "input/data.h"
+#include "model/genotype.h"
+#include "tools/libraryInput.h"
+#include "tools/textTable.h"
+
+namespace {
+
+constexpr std::string_view COMMAND = "sweep";
+// Each radius is a full search; a list longer than this is a typo rather than a plan.
+constexpr std::size_t MAX_RADII = 200;
+
+int fail(int status, const std::string& message) {
+  std::cerr << "parentage-tools " << COMMAND << ": " << message << '\n';
+  return status;
+}
+
+std::optional<int> radiusOf(std::string_view text) {
+  std::optional<int> r = parseWholeInt(text);
+  if (r && *r < 0) return std::nullopt;
+  return r;
+}
+
+std::vector<std::vector<std::string>> tableOf(const std::vector<SweepRow>& rows, bool truth) {
+  std::vector<std::vector<std::string>> table;
+  std::vector<std::string> header = {"radius",
+                                     "no_trio",
+                                     "one_trio",
+                                     "several_trios",
+                                     "trios",
+                                     "trios_per_offspring",
+                                     "candidates_per_offspring"};
+  if (truth) {
+    header.insert(header.end(), {"true_listed", "true_only", "none_true", "sampled_no_trio",
+                                 "unsampled_with_trio", "unsampled_no_trio"});
+  }
+  table.push_back(header);
+  for (const SweepRow& r : rows) {
+    const double n = r.counts.offspring;
+    std::vector<std::string> row = {std::to_string(r.radius),
+                                    std::to_string(r.counts.noTrio),
+                                    std::to_string(r.counts.oneTrio),
+                                    std::to_string(r.counts.severalTrios),
+                                    std::to_string(r.counts.trios),
+                                    fixed(static_cast<double>(r.counts.trios) / n, 2),
+                                    fixed(static_cast<double>(r.candidates) / n, 2)};
+    if (truth) {
+      const TruthCounts& t = r.truth;
+      for (const int v :
+           {t.listed, t.only, t.noneTrue, t.noTrio, t.unsampledWithTrio, t.unsampledNoTrio}) {
+        row.push_back(std::to_string(v));
+      }
+    }
+    table.push_back(std::move(row));
+  }
+  return table;
+}
+
+LinePlot plotOf(const std::vector<SweepRow>& rows, bool truth) {
+  LinePlot plot;
+  const int n = rows.front().counts.offspring;
+  plot.title = "Trios by radius, " + std::to_string(n) + " offspring";
+  plot.xLabel = "radius";
+  plot.yLabel = "% of offspring";
+  plot.yMax = 100;
+  std::vector<PlotSeries> series = {{"no trio", {}}, {"one trio", {}}, {"two or more trios", {}}};
+  if (truth) {
+    series.push_back({"true trio listed", {}, true});
+    series.push_back({"true trio the only trio", {}, true});
+  }
+  for (const SweepRow& r : rows) {
+    plot.x.push_back(r.radius);
+    const double scale = 100.0 / n;
+    series[0].y.push_back(r.counts.noTrio * scale);
+    series[1].y.push_back(r.counts.oneTrio * scale);
+    series[2].y.push_back(r.counts.severalTrios * scale);
+    if (truth) {
+      series[3].y.push_back(r.truth.listed * scale);
+      series[4].y.push_back(r.truth.only * scale);
+    }
+  }
+  plot.series = std::move(series);
+  return plot;
+}
+
+}  // namespace
+
+bool parseRadii(const std::string& list, std::vector<int>& radii) {
+  radii.clear();
+  std::string_view rest = list;
+  while (true) {
+    const std::size_t comma = rest.find(',');
+    const std::string_view item = rest.substr(0, comma);
+    const std::size_t dash = item.find('-');
+    if (dash == std::string_view::npos) {
+      const std::optional<int> r = radiusOf(item);
+      if (!r) return false;
+      radii.push_back(*r);
+    } else {
+      const std::size_t colon = item.find(':');
+      const std::optional<int> from = radiusOf(item.substr(0, dash));
+      const std::optional<int> to = radiusOf(item.substr(dash + 1, colon - dash - 1));
+      const std::optional<int> step =
+          colon == std::string_view::npos ? 1 : parseWholeInt(item.substr(colon + 1));
+      if (!from || !to || !step || *step < 1 || *to < *from) return false;
+      for (long long r = *from; r <= *to && radii.size() <= MAX_RADII; r += *step) {
+        radii.push_back(static_cast<int>(r));
+      }
+    }
+    if (radii.size() > MAX_RADII) return false;
+    if (comma == std::string_view::npos) break;
+    rest = rest.substr(comma + 1);
+  }
+  std::sort(radii.begin(), radii.end());
+  radii.erase(std::unique(radii.begin(), radii.end()), radii.end());
+  return true;
+}
+
+int runSweep(const SweepOptions& o) {
+  std::vector<int> radii;
+  if (!parseRadii(o.radii, radii)) {
+    return fail(EXIT_USAGE, "--radii must list radii of 0 or more, as 0,2,4 or 0-10:2 (at most " +
+                                std::to_string(MAX_RADII) + "), not '" + o.radii + "'");
+  }
+  std::vector<Parentage> truth;
+  if (!o.truth.empty()) {
+    try {
+      truth = readTruth(o.truth);
+    } catch (const InputError& e) {
+      return fail(EXIT_BAD_INPUT, e.what());
+    }
+  }
+  std::vector<SweepRow> rows;
+  std::string problem;
+  const bool done = readOrReport(COMMAND, [&] {
+    Data parents("parents.PAR", MISSING_VALUE, std::string(COMMENT_MARKER));
+    Data sons("sons.PRO", MISSING_VALUE, std::string(COMMENT_MARKER));
+    const int offspring = static_cast<int>(sons.rows.size());
+    if (!o.truth.empty() && truth.size() != sons.rows.size()) {
+      problem = o.truth + " has " + std::to_string(truth.size()) + " offspring, sons.PRO " +
+                std::to_string(offspring);
+      return;
+    }
+    valoresperdidos = MISSING_VALUE;
+    sweepRadii(parents, sons, radii, [&](const RadiusResult& result) {
+      SweepRow& row = rows.emplace_back();
+      row.radius = result.radius;
+      row.candidates = result.candidates;
+      row.counts = countTrios(result.trios, offspring);
+      if (!o.truth.empty()) {
+        row.hasTruth = true;
+        row.truth = scoreTrios(result.trios, truth);
+      }
+    });
+  });
+  if (!done) return EXIT_BAD_INPUT;
+  if (!problem.empty()) return fail(EXIT_BAD_INPUT, problem);
+
+  const bool withTruth = !o.truth.empty();
+  const std::vector<std::vector<std::string>> table = tableOf(rows, withTruth);
+  std::cout << (o.tsv ? tsvTable(table) : alignedTable(table));
+  if (!o.plot.empty() && !writeWholeFile(o.plot, svgLinePlot(plotOf(rows, withTruth)))) {
+    return fail(EXIT_BAD_INPUT, o.plot + ": cannot be written");
+  }
+  const RadiusChoice choice = chooseRadius(rows);
+  std::ostream& note = o.tsv ? std::cerr : std::cout;
+  note << (o.tsv ? "" : "\n") << "suggested radius: " << choice.radius << ": " << choice.reason
+       << '\n';
+  if (!withTruth) {
+    note << "A simulation of your own candidates answers better: parentage-tools simulate "
+            "--reuse-parents parents.PAR --out sim --seed 1 --offspring N --error E, then "
+            "sweep --truth truth.tsv in sim.\n";
+  }
+  std::cout << std::flush;
+  if (!std::cout) return fail(EXIT_BAD_INPUT, "standard output cannot be written");
+  return EXIT_DONE;
+}
+
+void addSweepCommand(CLI::App& app, CommandRun& run) {
+  auto options = std::make_shared<SweepOptions>();
+  CLI::App* c = app.add_subcommand(
+      std::string(COMMAND),
+      "Runs parentage on the working directory's tables at several radii and counts the trios.");
+  c->add_option("--radii", options->radii, "radii: 0,2,4,6,8 or 0-10:2")->required();
+  c->add_option("--truth", options->truth, "truth.tsv of a simulated cohort: adds score's counts");
+  c->add_option("--plot", options->plot, "SVG chart of the shares of offspring by radius");
+  c->add_flag("--tsv", options->tsv, "tab-separated table; the suggestion goes to standard error");
+  c->callback([&run, options] { run = [options] { return runSweep(*options); }; });
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "tools/command.h"
+
+namespace CLI {
+class App;
+}
+
+struct SweepOptions {
+  std::string radii;  // "0,2,4" or "0-10:2", items may be mixed: "0-4:2,8"
+  std::string truth;  // truth.tsv; empty for none
+  std::string plot;   // SVG to write; empty for none
+  bool tsv = false;
+};
+
+// Runs both passes of the program on parents.PAR and sons.PRO in the working directory at each
+// radius, writing no report, and prints one row of counts per radius and a suggested radius (on
+// standard error with --tsv, so that standard output stays a table).
+int runSweep(const SweepOptions& options);
+void addSweepCommand(CLI::App& app, CommandRun& run);
+
+// The radii of LIST, ascending and distinct; false when LIST does not read.
+bool parseRadii(const std::string& list, std::vector<int>& radii);

@@ -1,0 +1,217 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "analysis/reports.h"
+#include "analysis/simulation.h"
+#include "support.h"
+#include "tools/sweep.h"
+
+namespace {
+
+using support::readFile;
+using support::writeFile;
+
+support::Run runTools(const std::filesystem::path& dir, std::vector<std::string> args) {
+  return support::execute(dir, {.program = PARENTAGE_TOOLS_BINARY, .args = std::move(args)});
+}
+
+std::vector<std::vector<std::string>> tsvRows(const std::string& text) {
+  std::vector<std::vector<std::string>> rows;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    std::vector<std::string>& row = rows.emplace_back();
+    std::istringstream fields(line);
+    for (std::string field; std::getline(fields, field, '\t');) row.push_back(field);
+    if (!line.empty() && line.back() == '\t') row.push_back("");
+  }
+  return rows;
+}
+
+std::map<std::string, std::string> byHeader(const std::vector<std::string>& header,
+                                            const std::vector<std::string>& row) {
+  std::map<std::string, std::string> m;
+  for (std::size_t c = 0; c < header.size() && c < row.size(); ++c) m[header[c]] = row[c];
+  return m;
+}
+
+// What the program's own reports say at one radius, counted here without the library's counting.
+std::map<std::string, long long> countsOfReports(const std::filesystem::path& dir, int offspring,
+                                                 const std::vector<Parentage>& truth) {
+  const FamilyReport fam = readFamilyReport(dir / "Fam.out");
+  const ParentReport parents = readParentReport(dir / "Parent.out");
+  std::map<int, int> per;
+  std::set<int> trueFound;
+  for (const Trio& t : fam.trios) {
+    ++per[t.offspring];
+    const Parentage& p = truth[static_cast<std::size_t>(t.offspring - 1)];
+    if (t.mother == p.mother && t.father == p.father) trueFound.insert(t.offspring);
+  }
+  std::map<std::string, long long> c;
+  c["trios"] = static_cast<long long>(fam.trios.size());
+  c["candidates"] = static_cast<long long>(parents.candidates.size());
+  for (int i = 1; i <= offspring; ++i) {
+    const int n = per.count(i) ? per[i] : 0;
+    c[n == 0 ? "no_trio" : n == 1 ? "one_trio" : "several_trios"] += 1;
+    const Parentage& p = truth[static_cast<std::size_t>(i - 1)];
+    if (p.mother == 0 || p.father == 0) {
+      c[n > 0 ? "unsampled_with_trio" : "unsampled_no_trio"] += 1;
+    } else if (trueFound.count(i)) {
+      c["true_listed"] += 1;
+      c["true_only"] += n == 1;
+    } else {
+      c[n > 0 ? "none_true" : "sampled_no_trio"] += 1;
+    }
+  }
+  return c;
+}
+
+std::vector<Parentage> truthOf(const std::string& tsv) {
+  std::vector<Parentage> truth;
+  std::istringstream in(tsv.substr(tsv.find('\n') + 1));
+  int row = 0;
+  Parentage p;
+  while (in >> row >> p.mother >> p.father) truth.push_back(p);
+  return truth;
+}
+
+// Every radius of a sweep must count what the program and score count at that radius.
+TEST(Sweep, AgreesWithTheProgramAndScoreAtEveryRadius) {
+  struct Shape {
+    const char* label;
+    int loci, mothers, fathers, offspring;
+    double error, missing, unsampled;
+  };
+  const Shape shapes[] = {{"typical noise", 10, 40, 40, 300, 0.02, 0.02, 0.1},
+                          {"few loci, many trios", 4, 30, 30, 120, 0.05, 0.05, 0.2}};
+  for (const Shape& shape : shapes) {
+    SCOPED_TRACE(shape.label);
+    support::ScopedTempDir dir;
+    SimulationOptions o;
+    o.seed = 31;
+    o.loci = shape.loci;
+    o.mothers = shape.mothers;
+    o.fathers = shape.fathers;
+    o.offspring = shape.offspring;
+    o.error = shape.error;
+    o.missing = shape.missing;
+    o.unsampledMothers = shape.unsampled;
+    o.unsampledFathers = shape.unsampled;
+    const CohortText cohort = simulateText(o);
+    writeFile("parents.PAR", cohort.parents);
+    writeFile("sons.PRO", cohort.sons);
+    writeFile("truth.tsv", cohort.truth);
+    const std::vector<Parentage> truth = truthOf(cohort.truth);
+
+    const support::Run sweep =
+        runTools(dir.path(), {"sweep", "--radii", "0-8:2,5", "--truth", "truth.tsv", "--tsv"});
+    ASSERT_EQ(sweep.status, 0) << sweep.errors;
+    EXPECT_NE(sweep.errors.find("suggested radius: "), std::string::npos);
+    const std::vector<std::vector<std::string>> rows = tsvRows(sweep.console);
+    ASSERT_EQ(rows.size(), 7u);  // header and radii 0, 2, 4, 5, 6, 8
+    long long severalSeen = 0;
+    for (std::size_t r = 1; r < rows.size(); ++r) {
+      std::map<std::string, std::string> row = byHeader(rows[0], rows[r]);
+      const int radius = std::stoi(row["radius"]);
+      SCOPED_TRACE("radius " + std::to_string(radius));
+      ASSERT_EQ(support::runBinary(dir.path(), std::to_string(radius) + "\n").status, 0);
+      const std::map<std::string, long long> expected =
+          countsOfReports(dir.path(), o.offspring, truth);
+      for (const char* key :
+           {"no_trio", "one_trio", "several_trios", "trios", "true_listed", "true_only",
+            "none_true", "sampled_no_trio", "unsampled_with_trio", "unsampled_no_trio"}) {
+        const auto it = expected.find(key);
+        EXPECT_EQ(std::stoll(row[key]), it == expected.end() ? 0 : it->second) << key;
+      }
+      const double perOffspring = static_cast<double>(expected.at("candidates")) / o.offspring;
+      EXPECT_NEAR(std::stod(row["candidates_per_offspring"]), perOffspring, 0.005);
+      severalSeen += std::stoll(row["several_trios"]);
+
+      const support::Run score = runTools(dir.path(), {"score", "--truth", "truth.tsv", "--tsv"});
+      ASSERT_EQ(score.status, 0) << score.errors;
+      for (const std::vector<std::string>& measure : tsvRows(score.console)) {
+        if (row.count(measure[0]) && measure[0] != "trios_per_offspring") {
+          EXPECT_EQ(measure[1], row[measure[0]]) << "score's " << measure[0];
+        }
+      }
+    }
+    // Offspring with several trios are where a wrong count would hide.
+    EXPECT_GT(severalSeen, 10);
+  }
+}
+
+TEST(Sweep, RadiusListsReadAsRangesAndItems) {
+  struct Case {
+    const char* list;
+    std::vector<int> radii;
+    bool ok;
+  };
+  const Case cases[] = {
+      {"0,2,4,6,8", {0, 2, 4, 6, 8}, true},
+      {"0-10:2", {0, 2, 4, 6, 8, 10}, true},
+      {"8,0-4:2,2", {0, 2, 4, 8}, true},
+      {"3-5", {3, 4, 5}, true},
+      {"", {}, false},
+      {"2,", {}, false},
+      {"-2", {}, false},
+      {"4-2:1", {}, false},
+      {"0-8:0", {}, false},
+      {"0-100000", {}, false},
+      {"a", {}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.list);
+    std::vector<int> radii;
+    EXPECT_EQ(parseRadii(c.list, radii), c.ok);
+    if (c.ok) {
+      EXPECT_EQ(radii, c.radii);
+    }
+  }
+}
+
+TEST(Sweep, BadOptionsAndInputsGiveOneMessageAndTheirStatus) {
+  support::ScopedTempDir dir;
+  writeFile("truth.tsv", "offspring\tmother\tfather\n1\t1\t2000\n");
+  writeFile("bad-truth.tsv", "offspring mother father\n");
+  struct Case {
+    const char* label;
+    std::vector<std::string> args;
+    int status;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"no radii", {"sweep"}, 2, "--radii is required"},
+      {"bad radii", {"sweep", "--radii", "0-x"}, 2, "--radii must list"},
+      {"no tables", {"sweep", "--radii", "2"}, 1, "can not find parents.PAR"},
+      {"truth unreadable", {"sweep", "--radii", "2", "--truth", "none.tsv"}, 1, "none.tsv"},
+      {"truth header",
+       {"sweep", "--radii", "2", "--truth", "bad-truth.tsv"},
+       1,
+       "bad-truth.tsv:1:"},
+      {"score without truth", {"score"}, 2, "--truth is required"},
+      {"score without Fam.out", {"score", "--truth", "truth.tsv"}, 1, "Fam.out: cannot be read"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const support::Run run = runTools(dir.path(), c.args);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_NE(run.errors.find(c.message), std::string::npos) << run.errors;
+    EXPECT_EQ(run.console, "");
+  }
+  // The tables' own checks speak as in the program, and the truth must match the offspring.
+  writeFile("parents.PAR", "120 122 1\n124 126 2000\n");
+  writeFile("sons.PRO", "");
+  EXPECT_EQ(runTools(dir.path(), {"sweep", "--radii", "2"}).errors,
+            "parentage-tools sweep: EMPTY SONS FILE\n");
+  writeFile("sons.PRO", "120 124\n120 126\n");
+  const support::Run mismatch =
+      runTools(dir.path(), {"sweep", "--radii", "2", "--truth", "truth.tsv"});
+  EXPECT_EQ(mismatch.status, 1);
+  EXPECT_EQ(mismatch.errors, "parentage-tools sweep: truth.tsv has 1 offspring, sons.PRO 2\n");
+}
+
+}  // namespace
