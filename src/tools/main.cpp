@@ -9,7 +9,7 @@
 #include "tools/tidy.h"
 #include "tools/version.h"
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv) try {
   CLI::App app{"Companion of parentage: prepares its tables and reads its reports.",
                "parentage-tools"};
   app.set_version_flag("--version", std::string("parentage-tools ") + PARENTAGE_VERSION);
@@ -32,4 +32,9 @@ int main(int argc, char** argv) {
     return status == 0 ? EXIT_DONE : EXIT_USAGE;
   }
   return run ? run() : EXIT_USAGE;
+} catch (const std::exception& e) {
+  // What no command foresaw (memory running out, a file system error) ends the run with a message
+  // instead of an abort.
+  std::cerr << "parentage-tools: " << e.what() << '\n';
+  return EXIT_BAD_INPUT;
 }
