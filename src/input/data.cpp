@@ -1,55 +1,16 @@
 #include "input/data.h"
 
-#include <climits>
-#include <cstdint>
 #include <filesystem>
 #include <istream>
 #include <memory>
 #include <utility>
 
 #include "input/tableChecks.h"
+#include "input/token.h"
 #include "model/openFile.h"
 #include "model/stop.h"
 
 namespace {
-
-bool isSeparator(char c) { return c == ' ' || c == '\t' || c == '\n'; }
-
-// The characters atoi skips before a number. Space, tab and line feed never reach it, being
-// separators, but carriage return, vertical tab and form feed can lead a token.
-bool isLeadingSpace(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-bool isBlank(std::string_view line) {
-  for (char c : line) {
-    if (!isSeparator(c)) return false;
-  }
-  return true;
-}
-
-// atoi's reading of a token: leading space, one optional sign, the digits up to the first
-// non-digit; the rest is ignored and no digits read as 0. Returns false when the number does not
-// fit an int, so that no wrapped value is ever stored.
-bool readNumber(std::string_view token, int& value) {
-  std::size_t i = 0;
-  while (i < token.size() && isLeadingSpace(token[i])) ++i;
-  bool negative = false;
-  if (i < token.size() && (token[i] == '+' || token[i] == '-')) {
-    negative = token[i] == '-';
-    ++i;
-  }
-  constexpr std::uint64_t limit = static_cast<std::uint64_t>(INT_MAX) + 1;
-  std::uint64_t magnitude = 0;
-  for (; i < token.size() && token[i] >= '0' && token[i] <= '9'; ++i) {
-    magnitude = magnitude * 10 + static_cast<std::uint64_t>(token[i] - '0');
-    if (magnitude > limit) return false;
-  }
-  if (magnitude == limit && !negative) return false;
-  value = negative ? static_cast<int>(-static_cast<std::int64_t>(magnitude))
-                   : static_cast<int>(magnitude);
-  return true;
-}
 
 // Locus k is columns 2k and 2k+1, as stored: not ordered, codes kept.
 Punto genotypeOf(const std::vector<int>& row, int nLoci) {
@@ -59,23 +20,6 @@ Punto genotypeOf(const std::vector<int>& row, int nLoci) {
     genotype[k].second = row[2 * k + 1];
   }
   return genotype;
-}
-
-// The common token, an optional sign and at most nine digits up to a separator or the line's end,
-// read in one pass. Leaves `at` alone and returns false for anything else.
-bool readPlainNumber(std::string_view line, std::size_t& at, int& value) {
-  std::size_t i = at;
-  const bool negative = i < line.size() && line[i] == '-';
-  if (i < line.size() && (line[i] == '-' || line[i] == '+')) ++i;
-  const std::size_t digits = i;
-  int magnitude = 0;
-  for (; i < line.size() && line[i] >= '0' && line[i] <= '9' && i - digits < 9; ++i) {
-    magnitude = magnitude * 10 + (line[i] - '0');
-  }
-  if (i == digits || (i < line.size() && !isSeparator(line[i]))) return false;
-  value = negative ? -magnitude : magnitude;
-  at = i;
-  return true;
 }
 
 }  // namespace
@@ -128,34 +72,22 @@ void Data::load(std::istream& in, int missingCode) {
 }
 
 void Data::addLine(std::string_view line, int missingCode, std::vector<int>& row) {
-  if (isBlank(line)) return;
+  if (isBlankLine(line)) return;
   row.clear();
   if (get_row(line, missingCode, row)) rows.push_back(row);
 }
 
 bool Data::get_row(std::string_view line, int missingCode, std::vector<int>& row) {
-  const bool hasMarker = !commentMarker.empty();
-  const char marker = hasMarker ? commentMarker[0] : '\0';
-  if (hasMarker && !line.empty() && line[0] == marker) return false;
+  LineTokens tokens(line, commentMarker);
   bool carry = false;
   bool rowMissing = false;
-  std::size_t i = 0;
-  while (i < line.size()) {
-    if (isSeparator(line[i])) {
-      ++i;
-      continue;
+  while (tokens.next()) {
+    const Token& token = tokens.current();
+    if (token.verdict != TokenVerdict::number) {
+      if (token.verdict == TokenVerdict::comment) return false;
+      stopRun(READ_PROBLEM);
     }
-    int value = 0;
-    std::size_t end = i;
-    if (!readPlainNumber(line, end, value)) {
-      end = i;
-      for (; end < line.size() && !isSeparator(line[end]); ++end) {
-        // The marker anywhere drops the line, even directly behind a digit.
-        if (hasMarker && line[end] == marker) return false;
-      }
-      if (!readNumber(line.substr(i, end - i), value)) stopRun(READ_PROBLEM);
-    }
-    if (value == 0) stopRun(READ_PROBLEM);
+    int value = token.value;
     const bool invalid = value < 0 && value != missingCode;
     if (carry) {
       value = INVALID_ALLELE;
@@ -168,7 +100,6 @@ bool Data::get_row(std::string_view line, int missingCode, std::vector<int>& row
     // A missing code replaced by the carry does not count as missing.
     if (value == missingCode) rowMissing = true;
     row.push_back(value);
-    i = end;
   }
   rowHasMissing.push_back(rowMissing);
   return true;
