@@ -136,8 +136,9 @@ std::string svgLinePlot(const LinePlot& plot) {
       d += (k == 0 ? "M" : " L") + number(px(plot.x[k])) + " " + number(py(s.y[k]));
     }
     const std::string dash = s.dashed ? " stroke-dasharray=\"7 4\"" : "";
-    svg += "<path d=\"" + d + "\" stroke=\"" + std::string(COLOURS[i % COLOURS.size()]) + "\"" +
-           dash + "><title>" + escaped(s.name) + "</title></path>\n";
+    svg += "<path d=\"" + d + "\" stroke=\"";
+    svg += COLOURS[i % COLOURS.size()];
+    svg += "\"" + dash + "><title>" + escaped(s.name) + "</title></path>\n";
   }
   svg += "</g>\n<g class=\"legend\">\n";
   const double legendX = LEFT + AREA_WIDTH + 20;
