@@ -37,17 +37,19 @@ bool checkCompatibility(const Son& son, const Progenitor& mother, const Progenit
   return true;
 }
 
-TrioTest::TrioTest(const Son& son)
-    : son_(son),
-      words_((son.genotype().size() + 63) / 64),
-      lastWord_(son.genotype().size() % 64 == 0
-                    ? ~std::uint64_t{0}
-                    : (std::uint64_t{1} << (son.genotype().size() % 64)) - 1) {}
+TrioTest::TrioTest(const Son& son) : TrioTest(son.genotype(), son.radius()) {}
+
+TrioTest::TrioTest(const Punto& genotype, const Par& radius)
+    : genotype_(genotype),
+      radius_(radius),
+      words_((genotype.size() + 63) / 64),
+      lastWord_(genotype.size() % 64 == 0 ? ~std::uint64_t{0}
+                                          : (std::uint64_t{1} << (genotype.size() % 64)) - 1) {}
 
 void TrioTest::cover(const Progenitor& parent, std::uint64_t* out) const {
-  const Punto& s = son_.genotype();
+  const Punto& s = genotype_;
   const Punto& p = parent.genotype();
-  const Par& r = son_.radius();
+  const Par& r = radius_;
   for (std::size_t w = 0; w < words_; ++w) {
     std::uint64_t first = 0;
     std::uint64_t second = 0;

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "model/genotype.h"
+
 struct Son;
 struct Progenitor;
 
@@ -16,6 +18,8 @@ bool checkCompatibility(const Son& son, const Progenitor& mother, const Progenit
 class TrioTest {
  public:
   explicit TrioTest(const Son& son);
+  // For an offspring `genotype` with tolerance `radius`; the genotype must outlive the test.
+  TrioTest(const Punto& genotype, const Par& radius);
 
   // Words per parent cover.
   std::size_t width() const { return 2 * words_; }
@@ -24,7 +28,8 @@ class TrioTest {
   bool compatible(const std::uint64_t* mother, const std::uint64_t* father) const;
 
  private:
-  const Son& son_;
+  const Punto& genotype_;
+  Par radius_;
   std::size_t words_;
   std::uint64_t lastWord_;  // the bits of the loci in the last word; the others are full
 };

@@ -1,12 +1,6 @@
-#include <algorithm>
+#include "assign/ranking.h"
 
 #include "model/individuo.h"
-
-namespace {
-
-constexpr std::size_t SHORT_LIST = 32;
-
-}  // namespace
 
 std::vector<const Progenitor*> Son::rankedCandidates(std::string_view role) const {
   const std::vector<Progenitor>* inside = nullptr;
@@ -24,19 +18,7 @@ std::vector<const Progenitor*> Son::rankedCandidates(std::string_view role) cons
   ranked.reserve(inside->size() + half->size());
   for (const Progenitor& p : *inside) ranked.push_back(&p);
   for (const Progenitor& p : *half) ranked.push_back(&p);
-  // Stable, so that equal spreads keep inside-sphere candidates first at every list length.
-  const auto bySpread = [](const Progenitor* a, const Progenitor* b) { return a->spread < b->spread; };
-  if (ranked.size() > SHORT_LIST) {
-    std::stable_sort(ranked.begin(), ranked.end(), bySpread);
-    return ranked;
-  }
-  // Most lists are this short, and std::stable_sort allocates a buffer on every call.
-  for (std::size_t i = 1; i < ranked.size(); ++i) {
-    const Progenitor* entry = ranked[i];
-    std::size_t j = i;
-    for (; j > 0 && bySpread(entry, ranked[j - 1]); --j) ranked[j] = ranked[j - 1];
-    ranked[j] = entry;
-  }
+  rankBySpread(ranked, [](const Progenitor* p) { return p->spread; });
   return ranked;
 }
 
