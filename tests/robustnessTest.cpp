@@ -310,11 +310,11 @@ TEST(RobustnessTest, ExhaustedMemoryIsReported) {
   GTEST_SKIP() << "the sanitizers reserve more address space than the limit below allows";
 #else
   ScopedTempDir dir;
-  // Parents missing at the only locus match every son, so each of 2,000 sons has 60 x 60
-  // families: millions of records, far beyond the limit.
+  // Parents missing at the only locus match every son, so each of 2,000 sons has 600 x 600
+  // families: hundreds of millions of trios, far beyond the limit even at a few bytes each.
   std::string parents;
-  for (int i = 1; i <= 60; ++i) parents += "-99 -99 " + std::to_string(i) + "\n";
-  for (int i = 0; i < 60; ++i) parents += "-99 -99 " + std::to_string(2000 + i) + "\n";
+  for (int i = 1; i <= 600; ++i) parents += "-99 -99 " + std::to_string(i) + "\n";
+  for (int i = 0; i < 600; ++i) parents += "-99 -99 " + std::to_string(2000 + i) + "\n";
   std::string sons;
   for (int i = 0; i < 2000; ++i) sons += "100 102\n";
   writeFile(dir.path() / "parents.PAR", parents);

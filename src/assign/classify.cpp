@@ -1,84 +1,116 @@
 #include "assign/classify.h"
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 
+#include "assign/cohort.h"
 #include "assign/radiusFilter.h"
 #include "input/data.h"
-#include "input/tableChecks.h"
 #include "model/espacio.h"
 #include "model/individuo.h"
+#include "model/parallel.h"
 
 namespace {
 
-void classify(const Progenitor& parent, const Distance& d, const Par& radius,
-              std::vector<Progenitor>& inside, std::vector<Progenitor>& half) {
-  if (Espacio::inSphere(d, radius)) {
-    Progenitor& copy = inside.emplace_back(parent);
-    copy.included = true;
-    copy.totalMatch = true;
-    return;
-  }
-  bool exact = false;
-  if (Espacio::semiInSphere(d, radius, exact)) {
-    Progenitor& copy = half.emplace_back(parent);
-    copy.semiIncluded = true;
-    copy.totalMatch = exact;
-  }
-}
+// Offspring per block, so that every thread gets several blocks of uneven work.
+constexpr std::size_t BLOCKS_PER_THREAD = 16;
 
-}  // namespace
-
-void fillSpheres(Data& parents, Data& sons, std::vector<Son>& out, int radius) {
-  checkTables(parents.rows, sons.rows);
-  const int nLoci = static_cast<int>(sons.rows.front().size() / 2);
-  parents.nLoci = nLoci;
-  sons.nLoci = nLoci;
-  const std::size_t mothers = static_cast<std::size_t>(contmadres(parents.rows));
-
-  // Parents do not change between offspring, so each is built once.
-  std::vector<Progenitor> candidates;
-  std::vector<std::vector<Espacio::Locus>> candidateLoci;
-  candidates.reserve(parents.rows.size());
-  candidateLoci.reserve(parents.rows.size());
-  for (std::size_t j = 0; j < parents.rows.size(); ++j) {
-    Progenitor& p = candidates.emplace_back(parents.generateParent(static_cast<int>(j)));
-    p.hasMissing = parents.rowHasMissing[j];
-    Espacio::lociOf(p.genotype(), candidateLoci.emplace_back());
+// Appends the candidates of one offspring whose sphere holds the parent.
+class Classifier {
+ public:
+  Classifier(const Cohort& of, const std::optional<RadiusFilter>& by, int sphereRadius)
+      : cohort(of), filter(by), radius(sphereRadius) {
+    if (filter) work = filter->workspace();
   }
 
-  const Par sphereRadius{radius, radius};
-  const std::size_t lociCount = static_cast<std::size_t>(nLoci);
-  const std::optional<RadiusFilter> filter = RadiusFilter::make(candidateLoci, lociCount, radius);
-  std::optional<RadiusFilter::Workspace> work;
-  if (filter) work = filter->workspace();
-  std::vector<std::size_t> near;
-  std::vector<Espacio::Locus> sonLoci;
-
-  out.reserve(out.size() + sons.rows.size());
-  for (std::size_t i = 0; i < sons.rows.size(); ++i) {
-    Son son = sons.generateSon(static_cast<int>(i));
-    son.hasMissing = sons.rowHasMissing[i];
-    son.sphere.radius = sphereRadius;
-    son.id = static_cast<int>(i) + 1;
-    Espacio::lociOf(son.genotype(), sonLoci);
-
+  void classify(std::size_t son, std::vector<CandidateEntry>& out) {
+    cohort.sonLoci(son, sonLoci);
     near.clear();
     if (filter) {
       filter->candidates(sonLoci, *work, near);
     } else if (radius >= 0) {
-      for (std::size_t j = 0; j < candidates.size(); ++j) near.push_back(j);
+      for (std::size_t j = 0; j < cohort.parents.size(); ++j) near.push_back(j);
     }
+    const Par sphere{radius, radius};
     for (std::size_t j : near) {
       Distance d;
-      if (!Espacio::boundedD1(sonLoci.data(), candidateLoci[j].data(), lociCount, radius, d)) {
+      if (!Espacio::boundedD1(sonLoci.data(), cohort.parentLoci[j].data(), cohort.nLoci, radius,
+                              d)) {
         continue;
       }
-      if (j < mothers) {
-        classify(candidates[j], d, sphereRadius, son.mIncluded, son.mSemiIncluded);
-      } else {
-        classify(candidates[j], d, sphereRadius, son.pIncluded, son.pSemiIncluded);
+      bool exact = false;
+      if (Espacio::inSphere(d, sphere)) {
+        out.push_back({static_cast<std::uint32_t>(j), true, true});
+      } else if (Espacio::semiInSphere(d, sphere, exact)) {
+        out.push_back({static_cast<std::uint32_t>(j), false, exact});
       }
+    }
+  }
+
+ private:
+  const Cohort& cohort;
+  const std::optional<RadiusFilter>& filter;
+  int radius;
+  std::optional<RadiusFilter::Workspace> work;
+  std::vector<std::size_t> near;
+  std::vector<Espacio::Locus> sonLoci;
+};
+
+}  // namespace
+
+Classification classifyCohort(const Cohort& cohort, int radius, unsigned threads) {
+  Classification result;
+  result.radius = radius;
+  result.mothers = cohort.mothers;
+  const std::size_t sons = cohort.sonCount();
+  result.start.assign(sons + 1, 0);
+  const std::optional<RadiusFilter> filter =
+      RadiusFilter::make(cohort.parentLoci, cohort.nLoci, radius);
+
+  const std::size_t blocks = std::min(sons, std::size_t{threads} * BLOCKS_PER_THREAD);
+  if (blocks == 0) return result;
+  const auto firstOf = [&](std::size_t block) { return block * sons / blocks; };
+  std::vector<std::vector<CandidateEntry>> found(blocks);
+  std::vector<std::optional<Classifier>> classifiers(threads);
+  inBlocks(blocks, threads, [&](std::size_t block, unsigned worker) {
+    std::optional<Classifier>& classifier = classifiers[worker];
+    if (!classifier) classifier.emplace(cohort, filter, radius);
+    std::vector<CandidateEntry>& list = found[block];
+    for (std::size_t i = firstOf(block); i < firstOf(block + 1); ++i) {
+      const std::size_t before = list.size();
+      classifier->classify(i, list);
+      result.start[i + 1] = list.size() - before;
+    }
+  });
+  for (std::size_t i = 0; i < sons; ++i) result.start[i + 1] += result.start[i];
+  result.list.reserve(result.start[sons]);
+  for (std::vector<CandidateEntry>& list : found) {
+    result.list.insert(result.list.end(), list.begin(), list.end());
+    list = {};
+  }
+  return result;
+}
+
+void fillSpheres(Data& parents, Data& sons, std::vector<Son>& out, int radius) {
+  const Cohort cohort = makeCohort(parents, sons);
+  const Classification classes = classifyCohort(cohort, radius, 1);
+  const Par sphereRadius{radius, radius};
+  out.reserve(out.size() + cohort.sonCount());
+  for (std::size_t i = 0; i < cohort.sonCount(); ++i) {
+    Son son = sons.generateSon(static_cast<int>(i));
+    son.hasMissing = cohort.sonHasMissing(i);
+    son.sphere.radius = sphereRadius;
+    son.id = static_cast<int>(i) + 1;
+    for (std::size_t at = classes.start[i]; at < classes.start[i + 1]; ++at) {
+      const CandidateEntry& c = classes.list[at];
+      const bool mother = c.parent < cohort.mothers;
+      Progenitor& copy = (c.inside ? (mother ? son.mIncluded : son.pIncluded)
+                                   : (mother ? son.mSemiIncluded : son.pSemiIncluded))
+                             .emplace_back(cohort.parents[c.parent]);
+      copy.included = c.inside;
+      copy.semiIncluded = !c.inside;
+      copy.totalMatch = c.totalMatch;
     }
     out.push_back(std::move(son));
   }

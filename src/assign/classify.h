@@ -2,7 +2,10 @@
 
 #include <vector>
 
+#include "model/candidates.h"
+
 class Data;
+struct Cohort;
 struct Son;
 
 // Checks both tables, fixes nLoci of both from the first sons row, then appends to `out` one Son
@@ -10,3 +13,7 @@ struct Son;
 // in parents-row order. Every check comes before the first son is built; a failed one stops the
 // run with its message.
 void fillSpheres(Data& parents, Data& sons, std::vector<Son>& out, int radius);
+
+// The candidate lists of every offspring of `cohort` for the sphere radius (radius, radius), as
+// fillSpheres fills them, the offspring split over `threads` threads.
+Classification classifyCohort(const Cohort& cohort, int radius, unsigned threads);

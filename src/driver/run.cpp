@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <new>
@@ -12,12 +13,15 @@
 #include <vector>
 
 #include "assign/classify.h"
-#include "assign/matings.h"
+#include "assign/cohort.h"
+#include "assign/trioSearch.h"
+#include "driver/reportInputs.h"
 #include "input/data.h"
-#include "model/family.h"
+#include "model/candidates.h"
 #include "model/genotype.h"
-#include "model/individuo.h"
+#include "model/parallel.h"
 #include "model/stop.h"
+#include "model/trios.h"
 #include "report/familyReport.h"
 #include "report/parentReport.h"
 #include "report/reportFile.h"
@@ -46,22 +50,24 @@ int run() {
   Data parents(std::string(PARENTS_TABLE), MISSING_VALUE, std::string(COMMENT_MARKER));
   Data sons(std::string(SONS_TABLE), MISSING_VALUE, std::string(COMMENT_MARKER));
   valoresperdidos = MISSING_VALUE;
-  std::vector<Son> sonList;
-  std::vector<Family> families;
-  fillSpheres(parents, sons, sonList, radius);
-  // Nothing reads the table rows again.
+  const unsigned threads = threadCountFrom(std::getenv("PARENTAGE_THREADS"));
+  const Cohort cohort = makeCohort(parents, sons);
+  Classification classes = classifyCohort(cohort, radius, threads);
+  // The parents are built; the offspring are read in place until the last report.
   parents.rows = {};
-  sons.rows = {};
 
   std::ofstream report;
   openReport(report, PARENT_REPORT);
-  writeParents(report, sonList);
+  writeParents(report, classes, parentIds(cohort), threads);
   closeReport(report, PARENT_REPORT);
 
-  matings(std::move(sonList), families);
+  const Trios trios = findTrios(cohort, classes, threads);
+  classes = {};
 
   openReport(report, FAMILY_REPORT);
-  writeFamilieswithGenotypes(report, families);
+  std::vector<int> parentAlleles;
+  writeFamilieswithGenotypes(report, familyReportInput(cohort, radius, trios, parentAlleles),
+                             threads);
   closeReport(report, FAMILY_REPORT);
 
   std::cout << "\nDONE" << std::endl;

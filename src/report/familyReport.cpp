@@ -2,7 +2,6 @@
 
 #include <fstream>
 #include <string>
-#include <unordered_map>
 
 #include "model/family.h"
 #include "report/reportFile.h"
@@ -10,132 +9,200 @@
 
 namespace {
 
+// Trios per block, and a bound on the offspring slots a block covers when few have trios.
+constexpr std::size_t BLOCK_TRIOS = 1024;
+constexpr std::size_t BLOCK_SONS = 8192;
+
 // "first second " for every locus, as stored.
-void appendAlleles(std::string& out, const Punto& genotype) {
-  for (const Par& locus : genotype) {
-    appendInt(out, locus.first);
-    out += ' ';
-    appendInt(out, locus.second);
+void appendAlleles(std::string& out, const ReportMember& member) {
+  for (std::size_t c = 0; c < 2 * member.loci; ++c) {
+    appendInt(out, member.alleles[c]);
     out += ' ';
   }
 }
 
-// Families of one son are consecutive, so sons are counted by runs of equal ids.
-std::size_t sonsWithFamily(const std::vector<Family>& families) {
-  std::size_t count = 0;
-  for (std::size_t i = 0; i < families.size(); ++i) {
-    if (i == 0 || families[i].son.id != families[i - 1].son.id) ++count;
-  }
-  return count;
-}
+// Consecutive offspring slots, cut so that blocks hold about BLOCK_TRIOS trios; each block knows
+// the id of the last offspring written before it, -1 for none.
+struct Blocks {
+  std::vector<std::size_t> firstSon;
+  std::vector<int> previous;
 
-// Calls visit(family, firstOfItsSon) for every family that both reports show: those whose two
-// parents carry `assigned`. A skipped family does not start a new son.
-template <typename Visit>
-void forEachShown(const std::vector<Family>& families, Visit visit) {
-  int previous = -1;
-  for (const Family& family : families) {
-    if (!family.isAssigned(MADRE) || !family.isAssigned(PADRE)) continue;
-    visit(family, family.son.id != previous);
-    previous = family.son.id;
-  }
-}
-
-// The allele text of each parent, formatted once: the same parents recur in the families of a son
-// and across sons. Entries are keyed by id and checked against the genotype, since ids need not be
-// unique.
-class AlleleTexts {
- public:
-  const std::string& of(const Progenitor& parent) {
-    auto [it, added] = texts_.try_emplace(parent.id);
-    Entry& entry = it->second;
-    if (added || !sameAlleles(entry.genotype, parent.genotype())) {
-      entry.genotype = parent.genotype();
-      entry.text.clear();
-      appendAlleles(entry.text, entry.genotype);
+  explicit Blocks(const FamilyReportInput& input) {
+    const Trios& trios = *input.trios;
+    firstSon.push_back(0);
+    previous.push_back(-1);
+    int last = -1;
+    for (std::size_t i = 0, sons = 0; i < trios.sons(); ++i) {
+      if (trios.start[i + 1] > trios.start[i]) last = input.sons[i].id;
+      if (trios.start[i + 1] - trios.start[firstSon.back()] >= BLOCK_TRIOS ||
+          ++sons == BLOCK_SONS) {
+        firstSon.push_back(i + 1);
+        previous.push_back(last);
+        sons = 0;
+      }
     }
-    return entry.text;
-  }
-
- private:
-  struct Entry {
-    Punto genotype;
-    std::string text;
-  };
-
-  static bool sameAlleles(const Punto& a, const Punto& b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t k = 0; k < a.size(); ++k) {
-      if (a[k].first != b[k].first || a[k].second != b[k].second) return false;
+    if (firstSon.back() != trios.sons()) {
+      firstSon.push_back(trios.sons());
+    } else {
+      previous.pop_back();
     }
-    return true;
   }
 
-  std::unordered_map<int, Entry> texts_;
+  std::size_t count() const { return firstSon.size() - 1; }
 };
 
-bool anyMissing(const Family& family) {
-  return family.son.hasMissing || family.mother.hasMissing || family.father.hasMissing;
+// Calls visit(son, pair, firstOfItsSon) for the trios of one block, in order.
+template <typename Visit>
+void forEachTrio(const FamilyReportInput& input, const Blocks& blocks, std::size_t block,
+                 Visit visit) {
+  const Trios& trios = *input.trios;
+  int previous = blocks.previous[block];
+  for (std::size_t i = blocks.firstSon[block]; i < blocks.firstSon[block + 1]; ++i) {
+    const ReportMember& son = input.sons[i];
+    for (std::size_t t = trios.start[i]; t < trios.start[i + 1]; ++t) {
+      visit(son, trios.pairs[t], son.id != previous);
+      previous = son.id;
+    }
+  }
 }
+
+// Keeps the trios of the families that both reports show, those whose two parents carry
+// `assigned`, each family an offspring slot of its own with its own three members.
+class FamilyView {
+ public:
+  explicit FamilyView(const std::vector<Family>& families) {
+    // Counted over every family: a hidden one still counts its offspring.
+    for (std::size_t i = 0; i < families.size(); ++i) {
+      if (i == 0 || families[i].son.id != families[i - 1].son.id) ++input.sonsWithFamily;
+    }
+    if (!families.empty()) {
+      input.radius = families.front().son.radius().first;
+      input.nLoci = families.front().son.genotype().size();
+    }
+    for (const Family& f : families) {
+      if (!f.isAssigned(MADRE) || !f.isAssigned(PADRE)) continue;
+      shown.push_back(&f);
+    }
+    alleles.resize(3 * shown.size());
+    trios.start.push_back(0);
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+      const Family& f = *shown[i];
+      input.sons.push_back(member(f.son.id, f.son, alleles[3 * i]));
+      input.parents.push_back(member(f.mother.id, f.mother, alleles[3 * i + 1]));
+      input.parents.push_back(member(f.father.id, f.father, alleles[3 * i + 2]));
+      trios.pairs.push_back(
+          {static_cast<std::uint32_t>(2 * i), static_cast<std::uint32_t>(2 * i + 1)});
+      trios.start.push_back(trios.pairs.size());
+    }
+    input.trios = &trios;
+  }
+
+  FamilyReportInput input;
+
+ private:
+  static ReportMember member(int id, const Individuo& who, std::vector<int>& values) {
+    for (const Par& locus : who.genotype()) {
+      values.push_back(locus.first);
+      values.push_back(locus.second);
+    }
+    return {id, who.hasMissing, values.data(), who.genotype().size()};
+  }
+
+  std::vector<const Family*> shown;
+  std::vector<std::vector<int>> alleles;
+  Trios trios;
+};
 
 }  // namespace
 
-void writeFamilyTable(std::ostream& out, const std::vector<Family>& families) {
-  BlockWriter w(out);
-  const std::size_t count = sonsWithFamily(families);
-  if (count > 0) {
-    w << count << " sons with assigned family (R =" << families.front().son.radius().first
-      << "):" << '\n';
+void writeFamilyTable(std::ostream& out, const FamilyReportInput& input, unsigned threads) {
+  std::string header;
+  TextBuffer w(header);
+  if (input.sonsWithFamily > 0) {
+    w << input.sonsWithFamily << " sons with assigned family (R =" << input.radius << "):" << '\n';
   } else {
     w << "0 No sons with assigned family!" << '\n';
   }
   w << '\n' << "SON\t\tMOTHER\tFATHER" << '\n' << RULE_LINE << '\n';
-  forEachShown(families, [&w](const Family& family, bool firstOfSon) {
-    if (firstOfSon) {
-      if (family.son.id > 1) w << '\n';
-      w << ItoS(family.son.id);
-    }
-    if (anyMissing(family)) w << '*';
-    w << "\t\t" << family.mother.id << "\t\t" << family.father.id << '\n';
+  out.write(header.data(), static_cast<std::streamsize>(header.size()));
+
+  const Blocks blocks(input);
+  writeBlocks(out, blocks.count(), threads, [&](std::size_t block, std::string& text) {
+    TextBuffer t(text);
+    forEachTrio(input, blocks, block,
+                [&](const ReportMember& son, const ParentPair& pair, bool firstOfSon) {
+                  const ReportMember& mother = input.parents[pair.mother];
+                  const ReportMember& father = input.parents[pair.father];
+                  if (firstOfSon) {
+                    if (son.id > 1) t << '\n';
+                    t << son.id;
+                  }
+                  if (son.hasMissing || mother.hasMissing || father.hasMissing) t << '*';
+                  t << "\t\t" << mother.id << "\t\t" << father.id << '\n';
+                });
   });
 }
 
-void writeGenotypeTable(std::ostream& out, const std::vector<Family>& families) {
-  BlockWriter w(out);
-  const std::string separator(
-      families.empty() ? 0 : 17 + 10 * families.front().son.genotype().size(), '_');
-  AlleleTexts texts;
-  std::string sonAlleles;
-  forEachShown(families, [&](const Family& family, bool firstOfSon) {
-    if (firstOfSon) {
-      const std::string id = ItoS(family.son.id);
-      w << "\nOFFSPRING " << id;
-      // Left-adjusted in a field of four.
-      for (std::size_t pad = id.size(); pad < 4; ++pad) w << ' ';
-      w << '\t';
-      sonAlleles.clear();
-      appendAlleles(sonAlleles, family.son.genotype());
-      w << sonAlleles << '\n' << separator << '\n';
-    }
-    w << "Mother " << family.mother.id << "\t\t" << texts.of(family.mother) << '\n';
-    w << "Father " << family.father.id << "\t\t" << texts.of(family.father) << '\n' << '\n';
+void writeGenotypeTable(std::ostream& out, const FamilyReportInput& input, unsigned threads) {
+  const std::string separator(17 + 10 * input.nLoci, '_');
+  // Each parent's allele text once: the same parents recur in many trios.
+  std::vector<std::string> parentTexts(input.parents.size());
+  for (std::size_t j = 0; j < input.parents.size(); ++j) {
+    appendAlleles(parentTexts[j], input.parents[j]);
+  }
+  const Blocks blocks(input);
+  writeBlocks(out, blocks.count(), threads, [&](std::size_t block, std::string& text) {
+    TextBuffer t(text);
+    forEachTrio(input, blocks, block,
+                [&](const ReportMember& son, const ParentPair& pair, bool firstOfSon) {
+                  if (firstOfSon) {
+                    const std::string id = ItoS(son.id);
+                    t << "\nOFFSPRING " << id;
+                    // Left-adjusted in a field of four.
+                    for (std::size_t pad = id.size(); pad < 4; ++pad) t << ' ';
+                    t << '\t';
+                    appendAlleles(text, son);
+                    t << '\n' << separator << '\n';
+                  }
+                  const ReportMember& mother = input.parents[pair.mother];
+                  const ReportMember& father = input.parents[pair.father];
+                  t << "Mother " << mother.id << "\t\t" << parentTexts[pair.mother] << '\n';
+                  t << "Father " << father.id << "\t\t" << parentTexts[pair.father] << '\n' << '\n';
+                });
   });
+}
+
+void writeFamilyTable(std::ostream& out, const std::vector<Family>& families) {
+  const FamilyView view(families);
+  writeFamilyTable(out, view.input, 1);
+}
+
+void writeGenotypeTable(std::ostream& out, const std::vector<Family>& families) {
+  const FamilyView view(families);
+  writeGenotypeTable(out, view.input, 1);
 }
 
 void writeFamilies(std::ostream& fam, std::ostream& genotypes,
                    const std::vector<Family>& families) {
-  writeFamilyTable(fam, families);
-  writeGenotypeTable(genotypes, families);
+  const FamilyView view(families);
+  writeFamilyTable(fam, view.input, 1);
+  writeGenotypeTable(genotypes, view.input, 1);
 }
 
 void writeFamilieswithGenotypes(std::ostream& out, const std::vector<Family>& families) {
+  const FamilyView view(families);
+  writeFamilieswithGenotypes(out, view.input, 1);
+}
+
+void writeFamilieswithGenotypes(std::ostream& out, const FamilyReportInput& input,
+                                unsigned threads) {
   // "Fam.out" is complete and checked before "Famgenotypes.out" is opened, so that a failure of
   // the first leaves the second as it was.
-  writeFamilyTable(out, families);
+  writeFamilyTable(out, input, threads);
   out.flush();
   if (!out) stopReportFailure(FAMILY_REPORT);
   std::ofstream genotypes;
   openReport(genotypes, GENOTYPE_REPORT);
-  writeGenotypeTable(genotypes, families);
+  writeGenotypeTable(genotypes, input, threads);
   closeReport(genotypes, GENOTYPE_REPORT);
 }

@@ -1,6 +1,10 @@
 #include "report/text.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
+
+#include "model/parallel.h"
 
 namespace {
 
@@ -14,8 +18,8 @@ constexpr char DIGIT_PAIRS[] =
 
 char* formatInt(char* end, std::int64_t value) {
   char* p = end;
-  std::uint64_t rest = value < 0 ? 0 - static_cast<std::uint64_t>(value)
-                                 : static_cast<std::uint64_t>(value);
+  std::uint64_t rest =
+      value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
   while (rest >= 100) {
     p -= 2;
     std::memcpy(p, DIGIT_PAIRS + 2 * (rest % 100), 2);
@@ -46,4 +50,23 @@ std::string ItoS(int x) {
 std::string digittoS(int digit) {
   if (digit < 0 || digit > 9) return {};
   return std::string(1, static_cast<char>('0' + digit));
+}
+
+void writeBlocks(std::ostream& out, std::size_t blocks, unsigned threads,
+                 const std::function<void(std::size_t, std::string&)>& format) {
+  // A block is formatted only once the block `window` places before it is written, so the
+  // strings can be reused in turn and keep their capacity.
+  const std::size_t window = 2 * std::size_t{threads};
+  std::vector<std::string> slots(std::min(window, blocks));
+  inBlocks(
+      blocks, threads, window,
+      [&](std::size_t block, unsigned) {
+        std::string& text = slots[block % slots.size()];
+        text.clear();
+        format(block, text);
+      },
+      [&](std::size_t block) {
+        const std::string& text = slots[block % slots.size()];
+        out.write(text.data(), static_cast<std::streamsize>(text.size()));
+      });
 }

@@ -3,6 +3,7 @@
 #include <concepts>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -67,6 +68,37 @@ class BlockWriter {
   std::unique_ptr<char[]> text_;
   std::size_t used_ = 0;
 };
+
+// A report block's text, built in memory with the same operators as BlockWriter.
+class TextBuffer {
+ public:
+  explicit TextBuffer(std::string& into) : text(into) {}
+
+  TextBuffer& operator<<(std::string_view s) {
+    text.append(s);
+    return *this;
+  }
+  TextBuffer& operator<<(char c) {
+    text.push_back(c);
+    return *this;
+  }
+  template <std::integral T>
+  TextBuffer& operator<<(T value) {
+    char digits[24];
+    char* const end = digits + sizeof digits;
+    text.append(formatInt(end, static_cast<std::int64_t>(value)), end);
+    return *this;
+  }
+
+ private:
+  std::string& text;
+};
+
+// Writes `blocks` blocks of text to `out` in block order, each made by format(block, text) into an
+// empty string; the blocks are formatted on up to `threads` threads, a few per thread ahead of the
+// writing. Does not check `out`.
+void writeBlocks(std::ostream& out, std::size_t blocks, unsigned threads,
+                 const std::function<void(std::size_t block, std::string& text)>& format);
 
 // The rule line under the column headers of every report.
 inline constexpr std::string_view RULE_LINE =

@@ -1,0 +1,40 @@
+#include "assign/cohort.h"
+
+#include "input/data.h"
+#include "input/tableChecks.h"
+
+std::size_t Cohort::sonCount() const { return sons->rows.size(); }
+
+bool Cohort::sonHasMissing(std::size_t i) const { return sons->rowHasMissing[i]; }
+
+void Cohort::sonGenotype(std::size_t i, Punto& genotype) const {
+  const std::vector<int>& row = sons->rows[i];
+  genotype.resize(nLoci);
+  for (std::size_t k = 0; k < nLoci; ++k) genotype[k] = Par{row[2 * k], row[2 * k + 1]};
+}
+
+void Cohort::sonLoci(std::size_t i, std::vector<Espacio::Locus>& loci) const {
+  const std::vector<int>& row = sons->rows[i];
+  loci.resize(nLoci);
+  for (std::size_t k = 0; k < nLoci; ++k) {
+    loci[k] = Espacio::locusOf(Par{row[2 * k], row[2 * k + 1]});
+  }
+}
+
+Cohort makeCohort(Data& parents, Data& sons) {
+  checkTables(parents.rows, sons.rows);
+  Cohort cohort;
+  cohort.nLoci = sons.rows.front().size() / 2;
+  parents.nLoci = static_cast<int>(cohort.nLoci);
+  sons.nLoci = static_cast<int>(cohort.nLoci);
+  cohort.mothers = static_cast<std::size_t>(contmadres(parents.rows));
+  cohort.parents.reserve(parents.rows.size());
+  cohort.parentLoci.reserve(parents.rows.size());
+  for (std::size_t j = 0; j < parents.rows.size(); ++j) {
+    Progenitor& p = cohort.parents.emplace_back(parents.generateParent(static_cast<int>(j)));
+    p.hasMissing = parents.rowHasMissing[j];
+    Espacio::lociOf(p.genotype(), cohort.parentLoci.emplace_back());
+  }
+  cohort.sons = &sons;
+  return cohort;
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "model/espacio.h"
+#include "model/genotype.h"
+#include "model/individuo.h"
+
+class Data;
+
+// The two tables of a run, checked, with every parent built once: what the classification and the
+// trio search share, whatever the radius. The offspring are read in place from their table.
+struct Cohort {
+  std::size_t nLoci = 0;
+  std::size_t mothers = 0;                              // parents [0, mothers) are the mothers
+  std::vector<Progenitor> parents;                      // in row order, hasMissing set
+  std::vector<std::vector<Espacio::Locus>> parentLoci;  // per parent
+  const Data* sons = nullptr;                           // must outlive every use of the cohort
+
+  std::size_t sonCount() const;
+  bool sonHasMissing(std::size_t i) const;
+  // Offspring i's genotype as stored, into a buffer the caller reuses.
+  void sonGenotype(std::size_t i, Punto& genotype) const;
+  void sonLoci(std::size_t i, std::vector<Espacio::Locus>& loci) const;
+};
+
+// Checks both tables, stopping the run with the first failing check's message; fixes nLoci of
+// both from the first sons row; counts the mothers with contmadres and builds every parent.
+// Needs valoresperdidos set: the prepared loci read it.
+Cohort makeCohort(Data& parents, Data& sons);

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+
+// Work split over threads by blocks of consecutive items: each block's result depends on its items
+// alone and results are joined in block order, so they come out the same for every thread count.
+
+// `setting` when it reads as a positive integer (digits only, capped at MAX_THREADS), else the
+// machine's cores, at least 1. Null reads as unset.
+unsigned threadCountFrom(const char* setting);
+inline constexpr unsigned MAX_THREADS = 1024;
+
+// Calls produce(block, worker) once for every block of [0, blocks) on up to `threads` threads,
+// `worker` (below `threads`) naming the thread's own working state, and consume(block) on the
+// calling thread in block order, each once its produce has returned. Produce runs at most `window`
+// blocks ahead of the last consumed one, which bounds what waits to be consumed. The first
+// exception stops the handing out of blocks and is rethrown once every thread has stopped. With
+// one thread, or when no thread can be started, everything runs on the calling thread in order.
+void inBlocks(std::size_t blocks, unsigned threads, std::size_t window,
+              const std::function<void(std::size_t block, unsigned worker)>& produce,
+              const std::function<void(std::size_t block)>& consume);
+
+// inBlocks with nothing to consume: the blocks may run in any order.
+void inBlocks(std::size_t blocks, unsigned threads,
+              const std::function<void(std::size_t block, unsigned worker)>& produce);
