@@ -16,7 +16,8 @@ constexpr std::size_t BLOCK_SONS = 4096;
 // One offspring's candidates of one sex, inside ones first, each in list order.
 class Queue {
  public:
-  Queue(const CandidateEntry* first, const CandidateEntry* last, bool mothers, std::size_t motherCount)
+  Queue(const CandidateEntry* first, const CandidateEntry* last, bool mothers,
+        std::size_t motherCount)
       : begin(first), end(last), mother(mothers), limit(motherCount) {
     skip();
   }
