@@ -71,6 +71,10 @@ int runSimulate(const SimulateOptions& o) {
   if (!o.like.empty() && !o.reuseParents.empty()) {
     return usage("--like and --reuse-parents exclude each other");
   }
+  if (!o.reuseParents.empty() && (o.mothers != 0 || o.fathers != 0)) {
+    return usage(
+        "--reuse-parents keeps the table's candidates: --mothers and --fathers do not apply");
+  }
   SimulationOptions s;
   s.seed = o.seed;
   if (!readRange(o.alleles, s.allelesMin, s.allelesMax)) {
