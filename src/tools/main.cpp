@@ -3,6 +3,7 @@
 
 #include "tools/best.h"
 #include "tools/command.h"
+#include "tools/convert.h"
 #include "tools/score.h"
 #include "tools/simulate.h"
 #include "tools/sweep.h"
@@ -18,6 +19,7 @@ int main(int argc, char** argv) try {
 
   CommandRun run;
   // One line per command; each file defines its options and what runs them.
+  addConvertCommand(app, run);
   addTidyCommand(app, run);
   addSimulateCommand(app, run);
   addBestCommand(app, run);

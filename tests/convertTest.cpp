@@ -1,0 +1,238 @@
+// `convert`: spreadsheet exports into the two tables and ids.tsv, on which parentage runs.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support.h"
+#include "tools/convert.h"
+#include "toolsSupport.h"
+
+using namespace support;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The README's example cohort, with names, fathers and mothers interleaved.
+struct Shape {
+  const char* label;
+  std::string parents;
+  std::string offspring;
+  std::vector<std::string> extra;
+};
+
+const Shape SHAPES[] = {
+    {"two columns per locus, comma, LF",
+     "name,sex,L1_1,L1_2,L2_1,L2_2\n"
+     "M-1,M,154,156,210,212\nF-1,F,150,154,210,214\nF-2,F,150,150,212,216\n"
+     "M-2,M,146,150,214,218\nF-3,F,158,160,NA,NA\nM-3,M,160,164,220,224\n",
+     "name,L1_1,L1_2,L2_1,L2_2\nO-1,150,154,210,214\nO-2,154,156,212,216\nO-3,170,172,230,232\n",
+     {}},
+    {"one column per locus, semicolon, CR LF, BOM, loci in another order",
+     "\xEF\xBB\xBFid;Sex;L1;L2\r\nM-1;male;154/156;210/212\r\nF-1;female;150/154;210/214\r\n"
+     "F-2;Female;150/150;212/216\r\nM-2;MALE;146/150;214/218\r\nF-3;f;158/160;?/?\r\n"
+     "M-3;m;160/164;220/224\r\n",
+     "\xEF\xBB\xBFid;L2;L1\r\nO-1;210/214;150/154\r\nO-2;212/216;154/156\r\nO-3;230/232;170/"
+     "172\r\n",
+     {}},
+    {"tab, names not first, alleles split by a space, sex as 1 and 2, quoted, missing as 0",
+     "sex\t\"name\"\tL1\tL2a\tL2b\n2\t\"M-1\"\t154 156\t210\t212\n1\t\"F-1\"\t150 154\t210\t214\n"
+     "1\tF-2\t150 150\t212\t216\n2\tM-2\t146 150\t214\t218\n1\tF-3\t158 160\t0\t\n"
+     "2\tM-3\t160 164\t220\t224\n",
+     "L1\tname\tL2a\tL2b\n150 154\tO-1\t210\t214\n154 156\tO-2\t212\t216\n170 172\tO-3\t230\t232\n",
+     {"--id", "name"}},
+};
+
+const char* const PARENTS_PAR =
+    "#mothers (1 up), then fathers (2000 up), from parents.csv; names in ids.tsv; loci: L1 L2\n"
+    "150 154 210 214 1\n150 150 212 216 2\n158 160 -99 -99 3\n"
+    "154 156 210 212 2000\n146 150 214 218 2001\n160 164 220 224 2002\n";
+const char* const SONS_PRO =
+    "#offspring 1 up, from offspring.csv; names in ids.tsv; loci: L1 L2\n"
+    "150 154 210 214\n154 156 212 216\n170 172 230 232\n";
+const char* const IDS_TSV =
+    "role\tnumber\tname\nmother\t1\tF-1\nmother\t2\tF-2\nmother\t3\tF-3\nfather\t2000\tM-1\n"
+    "father\t2001\tM-2\nfather\t2002\tM-3\noffspring\t1\tO-1\noffspring\t2\tO-2\n"
+    "offspring\t3\tO-3\n";
+// What parentage finds with radius 2: the README example's trios, renumbered.
+const char* const FAM_OUT =
+    "2 sons with assigned family (R =2):\n\nSON\t\tMOTHER\tFATHER\n"
+    "-----------------------------------------------------------------\n"
+    "1\t\t2\t\t2000\n\t\t1\t\t2000\n\t\t1\t\t2001\n\n2*\t\t3\t\t2000\n\t\t1\t\t2000\n";
+
+TEST(Convert, EverySpreadsheetShapeGivesTablesParentageRunsOn) {
+  for (const Shape& shape : SHAPES) {
+    SCOPED_TRACE(shape.label);
+    ScopedTempDir dir;
+    writeFile("parents.csv", shape.parents);
+    writeFile("offspring.csv", shape.offspring);
+    std::vector<std::string> args = {"convert", "--parents", "parents.csv", "--offspring",
+                                     "offspring.csv"};
+    args.insert(args.end(), shape.extra.begin(), shape.extra.end());
+    const ToolRun run = runTools(dir.path(), args);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err,
+              "wrote ./parents.PAR (3 mothers, 3 fathers), ./sons.PRO (3 offspring) and "
+              "./ids.tsv; 2 loci\n");
+    EXPECT_EQ(readFile("parents.PAR"), PARENTS_PAR);
+    EXPECT_EQ(readFile("sons.PRO"), SONS_PRO);
+    EXPECT_EQ(readFile("ids.tsv"), IDS_TSV);
+    const support::Run parentage = runBinary(dir.path(), "2\n");
+    EXPECT_EQ(parentage.status, 0) << parentage.console;
+    EXPECT_EQ(readFile("Fam.out"), FAM_OUT);
+  }
+}
+
+// Spreadsheet to named trios: tidy's table, read through ids.tsv, holds Fam.out's trios.
+TEST(Convert, TidyGivesBackTheTriosUnderTheirNames) {
+  ScopedTempDir dir;
+  writeFile("parents.csv", SHAPES[0].parents);
+  writeFile("offspring.csv", SHAPES[0].offspring);
+  ASSERT_EQ(runTools(dir.path(), {"convert", "--parents", "parents.csv", "--offspring",
+                                  "offspring.csv", "--out", "run"})
+                .status,
+            0);
+  ASSERT_EQ(runBinary(dir.path() / "run", "2\n").status, 0);
+  const ToolRun tidy = runTools(dir.path(), {"tidy", "--dir", "run", "--ids", "run/ids.tsv"});
+  ASSERT_EQ(tidy.status, 0) << tidy.err;
+  EXPECT_EQ(readFile("run/trios.tsv"),
+            "offspring\tmother\tfather\tmissing\toffspring_name\tmother_name\tfather_name\n"
+            "1\t2\t2000\t0\tO-1\tF-2\tM-1\n"
+            "1\t1\t2000\t0\tO-1\tF-1\tM-1\n"
+            "1\t1\t2001\t0\tO-1\tF-1\tM-2\n"
+            "2\t3\t2000\t1\tO-2\tF-3\tM-1\n"
+            "2\t1\t2000\t0\tO-2\tF-1\tM-1\n");
+}
+
+TEST(Convert, BadSheetsWriteNothingAndNameEveryFault) {
+  struct Case {
+    const char* label;
+    std::string parents;
+    std::string offspring;
+    std::vector<std::string> extra;
+    std::string error;
+  };
+  const std::string offspring = "name,L1\nO-1,150/154\n";
+  const Case cases[] = {
+      {"cell faults, all of them",
+       "name,sex,L1\nF-1,F,150/15a\nF-1,X,150/154\nM-1,M,150-154\nM-2,M,-5/150\n,F,150/150\n",
+       offspring,
+       {},
+       "parents.csv:2:3: allele \"15a\" is not a positive whole number; write it as one, or as "
+       "a missing code (empty, NA)\n"
+       "parents.csv:3:1: \"F-1\" is already the name on line 2; give every individual its own "
+       "name\n"
+       "parents.csv:3:2: unknown sex \"X\"; use F or M (also female/male, 1 mother/2 father)\n"
+       "parents.csv:4:3: \"150-154\" is not two alleles; write both, as 150/154\n"
+       "parents.csv:5:3: allele \"-5\" is not a positive whole number; write it as one, or as a "
+       "missing code (empty, NA)\n"
+       "parents.csv:6:1: no identifier; give every row a name\n"},
+      {"no sex column",
+       "name,L1\nF-1,150/154\n",
+       offspring,
+       {},
+       "parents.csv:1:1: no column named \"sex\"; parents need a sex column (F or M), named with "
+       "--sex\n"},
+      {"allele column without partner",
+       "name,sex,L1_1,L1_2,L2\nF-1,F,150,154,210\n",
+       offspring,
+       {},
+       "parents.csv:1:5: column \"L2\" has no partner; give each locus two allele columns, or "
+       "one column holding both alleles as 150/154\n"},
+      {"locus in one file only",
+       "name,sex,L1,L2\nF-1,F,150/154,210/210\n",
+       offspring,
+       {},
+       "parents.csv:1:4: locus \"L2\" is not in offspring.csv; both files need the same loci, "
+       "under the same names\n"},
+      {"unknown id column",
+       "name,sex,L1\nF-1,F,150/154\n",
+       offspring,
+       {"--id", "ID"},
+       "parents.csv:1:1: no column named \"ID\"; name the identifier column with --id\n"
+       "offspring.csv:1:1: no column named \"ID\"; name the identifier column with --id\n"},
+      {"0 is an allele once --missing leaves it out",
+       "name,sex,L1\nF-1,F,0/154\n",
+       offspring,
+       {"--missing", "NA,-99"},
+       "parents.csv:2:3: allele \"0\" is not a positive whole number; write it as one, or as a "
+       "missing code (empty, NA)\n"},
+      {"broken quoting in the offspring",
+       "name,sex,L1\nF-1,F,150/154\n",
+       "name,L1\n\"O-1,150\n",
+       {},
+       "offspring.csv:2:1: a quote opens a field that never closes\n"},
+      {"no rows",
+       "name,sex,L1\n",
+       "name,L1\n",
+       {},
+       "parents.csv: no rows below the header\noffspring.csv: no rows below the header\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    ScopedTempDir dir;
+    writeFile("parents.csv", c.parents);
+    writeFile("offspring.csv", c.offspring);
+    std::vector<std::string> args = {"convert", "--parents", "parents.csv", "--offspring",
+                                     "offspring.csv"};
+    args.insert(args.end(), c.extra.begin(), c.extra.end());
+    const ToolRun run = runTools(dir.path(), args);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, c.error + "nothing written\n");
+    for (const char* name : {"parents.PAR", "sons.PRO", "ids.tsv"}) EXPECT_FALSE(fs::exists(name));
+  }
+}
+
+TEST(Convert, TooManyMothersIsAnError) {
+  ScopedTempDir dir;
+  std::string parents = "name,sex,L1\n";
+  for (int i = 1; i <= 2000; ++i) {
+    parents += 'F';
+    parents += std::to_string(i);
+    parents += ",F,150/152\n";
+  }
+  writeFile("parents.csv", parents);
+  writeFile("offspring.csv", "name,L1\nO,150/152\n");
+  ConvertOptions options;
+  options.parents = "parents.csv";
+  options.offspring = "offspring.csv";
+  const ToolRun run = runInProcess([&] { return runConvert(options); });
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err,
+            "parents.csv:2001:1: a 2000th mother; parentage numbers mothers 1 to 1999, so split "
+            "the mothers into runs of at most 1999\nnothing written\n");
+}
+
+TEST(Convert, ReplacesTablesOnlyWithForce) {
+  ScopedTempDir dir;
+  writeFile("parents.csv", SHAPES[0].parents);
+  writeFile("offspring.csv", SHAPES[0].offspring);
+  writeFile("sons.PRO", "old\n");
+  ConvertOptions options;
+  options.parents = "parents.csv";
+  options.offspring = "offspring.csv";
+  const ToolRun refused = runInProcess([&] { return runConvert(options); });
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.err,
+            "./sons.PRO: already there; use --force to replace it, or --out for another "
+            "folder\nnothing written\n");
+  EXPECT_EQ(readFile("sons.PRO"), "old\n");
+  EXPECT_FALSE(fs::exists("parents.PAR"));
+  options.force = true;
+  EXPECT_EQ(runInProcess([&] { return runConvert(options); }).status, 0);
+  EXPECT_EQ(readFile("sons.PRO"), SONS_PRO);
+}
+
+TEST(Convert, NeedsBothSheets) {
+  ScopedTempDir dir;
+  EXPECT_EQ(runTools(dir.path(), {"convert", "--parents", "p.csv"}).status, 2);
+  const ToolRun missing =
+      runTools(dir.path(), {"convert", "--parents", "p.csv", "--offspring", "o.csv"});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.err, "p.csv: cannot be read\no.csv: cannot be read\nnothing written\n");
+}
+
+}  // namespace
