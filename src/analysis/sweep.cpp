@@ -4,73 +4,72 @@
 #include <utility>
 
 #include "assign/classify.h"
-#include "assign/matings.h"
-#include "input/data.h"
+#include "assign/cohort.h"
+#include "assign/trioSearch.h"
+#include "model/candidates.h"
 #include "model/espacio.h"
-#include "model/family.h"
-#include "model/individuo.h"
+#include "model/trios.h"
 
 namespace {
 
-// Re-tests the candidates of one sex listed at a larger radius against the son's sphere at
-// `radius`, with the program's sphere tests. The copies keep the flags of the larger radius,
-// which the trio search does not read.
-void narrowSex(const Son& wide, const std::vector<Progenitor>& inside,
-               const std::vector<Progenitor>& half, const Par& radius,
-               std::vector<Progenitor>& narrowInside, std::vector<Progenitor>& narrowHalf) {
-  for (const std::vector<Progenitor>* list : {&inside, &half}) {
-    for (const Progenitor& p : *list) {
-      const Distance d = Espacio::D1(wide.genotype(), p.genotype());
+// The candidates listed at a larger radius re-tested against each offspring's sphere at
+// `radius`, with the program's distance and sphere tests; parents-row order is kept.
+Classification narrowed(const Cohort& cohort, const Classification& wide, int radius) {
+  Classification narrow;
+  narrow.radius = radius;
+  narrow.mothers = wide.mothers;
+  narrow.start.reserve(wide.start.size());
+  narrow.start.push_back(0);
+  const Par sphere{radius, radius};
+  std::vector<Espacio::Locus> son;
+  for (std::size_t i = 0; i < wide.sons(); ++i) {
+    cohort.sonLoci(i, son);
+    for (std::size_t k = wide.start[i]; k < wide.start[i + 1]; ++k) {
+      const CandidateEntry& e = wide.list[k];
+      Distance d;
+      if (!Espacio::boundedD1(son.data(), cohort.parentLoci[e.parent].data(), cohort.nLoci, radius,
+                              d)) {
+        continue;
+      }
       bool exact = false;
-      if (Espacio::inSphere(d, radius)) {
-        narrowInside.push_back(p);
-      } else if (Espacio::semiInSphere(d, radius, exact)) {
-        narrowHalf.push_back(p);
+      if (Espacio::inSphere(d, sphere)) {
+        narrow.list.push_back({e.parent, true, true});
+      } else if (Espacio::semiInSphere(d, sphere, exact)) {
+        narrow.list.push_back({e.parent, false, exact});
       }
     }
+    narrow.start.push_back(narrow.list.size());
   }
+  return narrow;
 }
 
-Son narrowed(const Son& wide, int radius) {
-  Son son;
-  static_cast<Individuo&>(son) = static_cast<const Individuo&>(wide);
-  son.id = wide.id;
-  son.sphere.radius = Par{radius, radius};
-  narrowSex(wide, wide.mIncluded, wide.mSemiIncluded, son.sphere.radius, son.mIncluded,
-            son.mSemiIncluded);
-  narrowSex(wide, wide.pIncluded, wide.pSemiIncluded, son.sphere.radius, son.pIncluded,
-            son.pSemiIncluded);
-  return son;
-}
-
-RadiusResult searchTrios(int radius, std::vector<Son> sons) {
+RadiusResult searchTrios(const Cohort& cohort, const Classification& classes, unsigned threads) {
   RadiusResult result;
-  result.radius = radius;
-  for (const Son& s : sons) {
-    result.candidates += static_cast<std::int64_t>(s.mIncluded.size() + s.mSemiIncluded.size() +
-                                                   s.pIncluded.size() + s.pSemiIncluded.size());
+  result.radius = classes.radius;
+  result.candidates = static_cast<std::int64_t>(classes.list.size());
+  const Trios trios = findTrios(cohort, classes, threads);
+  result.trios.reserve(trios.pairs.size());
+  for (std::size_t i = 0; i < trios.sons(); ++i) {
+    for (std::size_t k = trios.start[i]; k < trios.start[i + 1]; ++k) {
+      const ParentPair& p = trios.pairs[k];
+      result.trios.push_back(
+          {static_cast<int>(i) + 1, cohort.parents[p.mother].id, cohort.parents[p.father].id});
+    }
   }
-  std::vector<Family> families;
-  matings(std::move(sons), families);
-  result.trios.reserve(families.size());
-  for (const Family& f : families) result.trios.push_back({f.son.id, f.mother.id, f.father.id});
   return result;
 }
 
 }  // namespace
 
-void sweepRadii(Data& parents, Data& sons, std::vector<int> radii,
+void sweepRadii(Data& parents, Data& sons, std::vector<int> radii, unsigned threads,
                 const std::function<void(const RadiusResult&)>& result) {
   std::sort(radii.begin(), radii.end());
   radii.erase(std::unique(radii.begin(), radii.end()), radii.end());
   if (radii.empty()) return;
-  std::vector<Son> wide;
-  fillSpheres(parents, sons, wide, radii.back());
+  const Cohort cohort = makeCohort(parents, sons);
+  const Classification wide = classifyCohort(cohort, radii.back(), threads);
   for (std::size_t i = 0; i + 1 < radii.size(); ++i) {
-    std::vector<Son> narrow;
-    narrow.reserve(wide.size());
-    for (const Son& s : wide) narrow.push_back(narrowed(s, radii[i]));
-    result(searchTrios(radii[i], std::move(narrow)));
+    result(searchTrios(cohort, narrowed(cohort, wide, radii[i]), threads));
   }
-  result(searchTrios(radii.back(), std::move(wide)));
+  result(searchTrios(cohort, wide, threads));
 }

@@ -3,7 +3,7 @@
 // The program's two passes at several radii in one go, for choosing the radius. The candidates at
 // a radius are a subset of those at any larger one (inside or half inside at r stays so at R), so
 // the classification runs once at the largest radius and each smaller one re-tests only the
-// candidates listed there.
+// candidates listed there. The trio search is the program's own at every radius.
 
 #include <cstdint>
 #include <functional>
@@ -19,7 +19,8 @@ struct RadiusResult {
   std::vector<Trio> trios;      // what Fam.out would list, in its order
 };
 
-// Calls `result` once per radius, ascending, radii given in any order. Needs valoresperdidos set;
-// the tables' input errors stop the run as in the program.
-void sweepRadii(Data& parents, Data& sons, std::vector<int> radii,
+// Calls `result` once per radius, ascending, radii given in any order; the work is split over
+// `threads` threads without changing the result. Needs valoresperdidos set; the tables' input
+// errors stop the run as in the program. `sons` must outlive the call, as it is read in place.
+void sweepRadii(Data& parents, Data& sons, std::vector<int> radii, unsigned threads,
                 const std::function<void(const RadiusResult&)>& result);

@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <charconv>
+#include <cstdlib>
 #include <iostream>
 #include <optional>
 #include <string_view>
@@ -15,6 +16,7 @@
 #include "analysis/truth.h"
 #include "input/data.h"
 #include "model/genotype.h"
+#include "model/parallel.h"
 #include "tools/libraryInput.h"
 #include "tools/textTable.h"
 
@@ -156,7 +158,8 @@ int runSweep(const SweepOptions& o) {
       return;
     }
     valoresperdidos = MISSING_VALUE;
-    sweepRadii(parents, sons, radii, [&](const RadiusResult& result) {
+    const unsigned threads = threadCountFrom(std::getenv("PARENTAGE_THREADS"));
+    sweepRadii(parents, sons, radii, threads, [&](const RadiusResult& result) {
       SweepRow& row = rows.emplace_back();
       row.radius = result.radius;
       row.candidates = result.candidates;
