@@ -144,6 +144,53 @@ TEST(Sweep, AgreesWithTheProgramAndScoreAtEveryRadius) {
   }
 }
 
+// score reads best.tsv as best writes it: its counts must be those of the table's own rows.
+TEST(Score, CountsTheBestTrioOfEveryOffspringAsBestWroteIt) {
+  support::ScopedTempDir dir;
+  SimulationOptions o;
+  o.seed = 8;
+  o.loci = 8;
+  o.mothers = 40;
+  o.fathers = 40;
+  o.offspring = 300;
+  o.error = 0.02;
+  o.missing = 0.02;
+  o.unsampledFathers = 0.1;
+  const CohortText cohort = simulateText(o);
+  writeFile("parents.PAR", cohort.parents);
+  writeFile("sons.PRO", cohort.sons);
+  writeFile("truth.tsv", cohort.truth);
+  ASSERT_EQ(support::runBinary(dir.path(), "4\n").status, 0);
+  const support::Run best = runTools(dir.path(), {"best", "--radius", "4", "--calibrate", "0"});
+  ASSERT_EQ(best.status, 0) << best.errors;
+
+  const std::vector<Parentage> truth = truthOf(cohort.truth);
+  std::map<std::string, int> expected;
+  const std::vector<std::vector<std::string>> rows = tsvRows(readFile("best.tsv"));
+  ASSERT_EQ(rows.size(), truth.size() + 1);
+  for (std::size_t r = 1; r < rows.size(); ++r) {
+    const Parentage& p = truth[static_cast<std::size_t>(std::stoi(rows[r][0]) - 1)];
+    const bool trio = !rows[r][1].empty() && !rows[r][2].empty();
+    const bool exact =
+        trio && std::stoi(rows[r][1]) == p.mother && std::stoi(rows[r][2]) == p.father;
+    if (p.mother == 0 || p.father == 0) {
+      expected[trio ? "unsampled_best_assigned" : "unsampled_best_unassigned"] += 1;
+    } else {
+      expected[!trio ? "best_unassigned" : exact ? "best_exact" : "best_wrong"] += 1;
+    }
+  }
+  const support::Run score = runTools(dir.path(), {"score", "--truth", "truth.tsv", "--tsv"});
+  ASSERT_EQ(score.status, 0) << score.errors;
+  int seen = 0;
+  for (const std::vector<std::string>& measure : tsvRows(score.console)) {
+    if (measure[0].find("best") == std::string::npos) continue;
+    ++seen;
+    EXPECT_EQ(std::stoi(measure[1]), expected[measure[0]]) << measure[0];
+  }
+  EXPECT_EQ(seen, 5);
+  EXPECT_GT(expected["best_exact"], 200);
+}
+
 TEST(Sweep, RadiusListsReadAsRangesAndItems) {
   struct Case {
     const char* list;
