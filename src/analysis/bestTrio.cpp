@@ -1,12 +1,17 @@
 #include "analysis/bestTrio.h"
 
+#include <algorithm>
 #include <utility>
 
-#include "assign/matings.h"
-#include "model/family.h"
-#include "model/individuo.h"
+#include "assign/cohort.h"
+#include "model/candidates.h"
+#include "model/parallel.h"
+#include "model/trios.h"
 
 namespace {
+
+// Blocks per thread: enough that uneven offspring even out.
+constexpr std::size_t BLOCKS_PER_THREAD = 8;
 
 // Keeps the best and the runner-up of a sequence of lods; the first seen wins a tie.
 struct Podium {
@@ -29,28 +34,61 @@ struct Podium {
   }
 };
 
-BestAssignment bestSingle(const Son& son, const Likelihood::Offspring& prepared,
-                          const Likelihood& model) {
-  BestAssignment best;
-  best.offspring = son.id;
-  std::vector<const Progenitor*> candidates = son.rankedCandidates("M");
-  const std::size_t mothers = candidates.size();
-  for (const Progenitor* father : son.rankedCandidates("P")) candidates.push_back(father);
-  if (candidates.empty()) return best;
-  Podium podium;
-  std::vector<LodScore> scores;
-  scores.reserve(candidates.size());
-  for (std::size_t i = 0; i < candidates.size(); ++i) {
-    scores.push_back(model.pair(prepared, candidates[i]->genotype()));
-    podium.offer(scores.back().lod, i);
+class Scorer {
+ public:
+  Scorer(const Cohort& cohort, const Classification& classes, const Trios& trios,
+         const Likelihood& model)
+      : cohort_(cohort), classes_(classes), trios_(trios), model_(model) {}
+
+  BestAssignment best(std::size_t i) {
+    cohort_.sonGenotype(i, genotype_);
+    const Likelihood::Offspring son = model_.prepare(genotype_);
+    BestAssignment best;
+    best.offspring = static_cast<int>(i) + 1;
+    best.trios = trios_.start[i + 1] - trios_.start[i];
+    if (best.trios > 0) {
+      Podium podium;
+      scores_.clear();
+      for (std::size_t t = trios_.start[i]; t < trios_.start[i + 1]; ++t) {
+        const ParentPair& pair = trios_.pairs[t];
+        scores_.push_back(model_.trio(son, genotypeOf(pair.mother), genotypeOf(pair.father)));
+        podium.offer(scores_.back().lod, scores_.size() - 1);
+      }
+      const ParentPair& pair = trios_.pairs[trios_.start[i] + podium.bestIndex];
+      best.mother = cohort_.parents[pair.mother].id;
+      best.father = cohort_.parents[pair.father].id;
+      best.score = scores_[podium.bestIndex];
+      best.delta = podium.delta();
+      best.offsets = model_.trioOffsets(son, genotypeOf(pair.mother), genotypeOf(pair.father));
+      return best;
+    }
+    const std::size_t first = classes_.start[i];
+    const std::size_t last = classes_.start[i + 1];
+    if (first == last) return best;
+    Podium podium;
+    scores_.clear();
+    for (std::size_t c = first; c < last; ++c) {
+      scores_.push_back(model_.pair(son, genotypeOf(classes_.list[c].parent)));
+      podium.offer(scores_.back().lod, scores_.size() - 1);
+    }
+    const std::uint32_t parent = classes_.list[first + podium.bestIndex].parent;
+    (parent < cohort_.mothers ? best.mother : best.father) = cohort_.parents[parent].id;
+    best.score = scores_[podium.bestIndex];
+    best.delta = podium.delta();
+    best.offsets = model_.pairOffsets(son, genotypeOf(parent));
+    return best;
   }
-  const Progenitor& parent = *candidates[podium.bestIndex];
-  (podium.bestIndex < mothers ? best.mother : best.father) = parent.id;
-  best.score = scores[podium.bestIndex];
-  best.delta = podium.delta();
-  best.offsets = model.pairOffsets(prepared, parent.genotype());
-  return best;
-}
+
+ private:
+  const Punto& genotypeOf(std::uint32_t parent) const { return cohort_.parents[parent].genotype(); }
+
+  const Cohort& cohort_;
+  const Classification& classes_;
+  const Trios& trios_;
+  const Likelihood& model_;
+  Punto genotype_;
+  std::vector<LodScore> scores_;
+};
 
 }  // namespace
 
@@ -71,38 +109,20 @@ double BestAssignment::margin() const {
   return score ? score->lod : 0;
 }
 
-std::vector<Family> compatibleTrios(const Son& son) {
-  std::vector<Family> families;
-  matings({son}, families);
-  return families;
-}
-
-BestAssignment bestAssignment(const Son& son, const Likelihood& model) {
-  const Likelihood::Offspring prepared = model.prepare(son.genotype());
-  const std::vector<Family> trios = compatibleTrios(son);
-  if (trios.empty()) return bestSingle(son, prepared, model);
-  Podium podium;
-  std::vector<LodScore> scores;
-  scores.reserve(trios.size());
-  for (std::size_t i = 0; i < trios.size(); ++i) {
-    scores.push_back(model.trio(prepared, trios[i].mother.genotype(), trios[i].father.genotype()));
-    podium.offer(scores.back().lod, i);
-  }
-  const Family& family = trios[podium.bestIndex];
-  BestAssignment best;
-  best.offspring = son.id;
-  best.mother = family.mother.id;
-  best.father = family.father.id;
-  best.trios = trios.size();
-  best.score = scores[podium.bestIndex];
-  best.delta = podium.delta();
-  best.offsets = model.trioOffsets(prepared, family.mother.genotype(), family.father.genotype());
-  return best;
-}
-
-std::vector<BestAssignment> bestAssignments(const std::vector<Son>& sons, const Likelihood& model) {
-  std::vector<BestAssignment> assignments;
-  assignments.reserve(sons.size());
-  for (const Son& son : sons) assignments.push_back(bestAssignment(son, model));
+std::vector<BestAssignment> bestAssignments(const Cohort& cohort, const Classification& classes,
+                                            const Trios& trios, const Likelihood& model,
+                                            unsigned threads) {
+  const std::size_t sons = cohort.sonCount();
+  std::vector<BestAssignment> assignments(sons);
+  const std::size_t blocks = std::min(sons, std::size_t{std::max(threads, 1u)} * BLOCKS_PER_THREAD);
+  if (blocks == 0) return assignments;
+  std::vector<std::optional<Scorer>> scorers(std::max(threads, 1u));
+  inBlocks(blocks, threads, [&](std::size_t block, unsigned worker) {
+    std::optional<Scorer>& scorer = scorers[worker];
+    if (!scorer) scorer.emplace(cohort, classes, trios, model);
+    for (std::size_t i = block * sons / blocks; i < (block + 1) * sons / blocks; ++i) {
+      assignments[i] = scorer->best(i);
+    }
+  });
   return assignments;
 }

@@ -6,8 +6,9 @@
 
 #include "analysis/likelihood.h"
 
-struct Son;
-struct Family;
+struct Cohort;
+struct Classification;
+struct Trios;
 
 // What a user may change in the model: the error rate and one ladder step for every locus in
 // place of each locus's own.
@@ -20,9 +21,6 @@ struct ModelOptions {
 Likelihood tableModel(const std::vector<std::vector<int>>& parentRows,
                       const std::vector<std::vector<int>>& sonRows, std::size_t nLoci,
                       const ModelOptions& options);
-
-// The compatible trios of one classified son, in the order Fam.out lists them.
-std::vector<Family> compatibleTrios(const Son& son);
 
 // The best-supported parents of one offspring.
 struct BestAssignment {
@@ -41,9 +39,11 @@ struct BestAssignment {
   double margin() const;
 };
 
-// The highest-lod compatible trio; the first in Fam.out order on a tie. With no compatible trio,
-// the single candidate of either sex with the highest pair lod, its delta against the next
-// single candidate.
-BestAssignment bestAssignment(const Son& son, const Likelihood& model);
-
-std::vector<BestAssignment> bestAssignments(const std::vector<Son>& sons, const Likelihood& model);
+// For every offspring of the cohort, in order: the highest-lod of its compatible trios `trios`
+// (findTrios), the first in Fam.out order on a tie. With no compatible trio, its single
+// candidate of either sex with the highest pair lod, the first in parents-row order on a tie, its
+// delta against the next single candidate. The offspring are split over `threads` threads; the
+// result does not depend on their number.
+std::vector<BestAssignment> bestAssignments(const Cohort& cohort, const Classification& classes,
+                                            const Trios& trios, const Likelihood& model,
+                                            unsigned threads);

@@ -7,8 +7,11 @@
 
 #include "analysis/simulation.h"
 #include "assign/classify.h"
+#include "assign/cohort.h"
+#include "assign/trioSearch.h"
 #include "input/data.h"
-#include "model/individuo.h"
+#include "model/candidates.h"
+#include "model/trios.h"
 
 std::optional<double> thresholdFor(std::vector<std::pair<double, bool>> results, double share) {
   // Highest margin first; a margin shared by several results is taken whole.
@@ -77,15 +80,17 @@ Calibration calibrate(const Data& parents, const CalibrationOptions& options) {
   };
   simulate(simulation, sink);
 
-  std::vector<Son> sons;
-  fillSpheres(simParents, simSons, sons, options.radius);
-  const Likelihood model = tableModel(simParents.rows, simSons.rows,
-                                      static_cast<std::size_t>(simSons.nLoci), options.model);
+  const Cohort cohort = makeCohort(simParents, simSons);
+  const Classification classes = classifyCohort(cohort, options.radius, options.threads);
+  const Trios trios = findTrios(cohort, classes, options.threads);
+  const Likelihood model = tableModel(simParents.rows, simSons.rows, cohort.nLoci, options.model);
+  const std::vector<BestAssignment> assignments =
+      bestAssignments(cohort, classes, trios, model, options.threads);
   Calibration calibration;
   std::vector<std::pair<double, bool>> results;
-  results.reserve(sons.size());
-  for (std::size_t i = 0; i < sons.size(); ++i) {
-    const BestAssignment best = bestAssignment(sons[i], model);
+  results.reserve(assignments.size());
+  for (std::size_t i = 0; i < assignments.size(); ++i) {
+    const BestAssignment& best = assignments[i];
     if (!best.isTrio()) {
       ++calibration.unassigned;
       continue;

@@ -38,6 +38,7 @@ struct CalibrationOptions {
   // Shares of simulated offspring whose true mother, father, is left out, so that wrong
   // candidates compete.
   double unsampled = 0.10;
+  unsigned threads = 1;
 };
 
 struct Calibration {
@@ -50,5 +51,6 @@ struct Calibration {
 // Simulates offspring of the candidates in `parents` (rows as read, mothers first), with errors
 // of one ladder step at the model's rate, scores them as the tables are scored, and sets the
 // thresholds from how often the best trio was the true one. The same options give the same
-// result. `parents` needs nLoci set by the classification, whose checks it has passed.
+// result, whatever the threads. `parents` needs nLoci set by makeCohort, whose checks it has
+// passed.
 Calibration calibrate(const Data& parents, const CalibrationOptions& options);

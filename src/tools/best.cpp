@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <cstdlib>
 #include <iostream>
 #include <memory>
 #include <vector>
@@ -13,9 +14,13 @@
 #include "analysis/inputError.h"
 #include "analysis/textFile.h"
 #include "assign/classify.h"
+#include "assign/cohort.h"
+#include "assign/trioSearch.h"
 #include "input/data.h"
+#include "model/candidates.h"
 #include "model/genotype.h"
-#include "model/individuo.h"
+#include "model/parallel.h"
+#include "model/trios.h"
 #include "tools/libraryInput.h"
 
 namespace {
@@ -68,22 +73,26 @@ int runBest(const BestOptions& options) {
     return EXIT_BAD_INPUT;
   }
 
+  const unsigned threads = threadCountFrom(std::getenv("PARENTAGE_THREADS"));
   std::unique_ptr<Data> parents;
   std::unique_ptr<Data> sons;
-  std::vector<Son> sonList;
+  Cohort cohort;
   const bool read = readOrReport("best", [&] {
     parents = std::make_unique<Data>("parents.PAR", MISSING_VALUE, std::string(COMMENT_MARKER));
     sons = std::make_unique<Data>("sons.PRO", MISSING_VALUE, std::string(COMMENT_MARKER));
     valoresperdidos = MISSING_VALUE;
-    fillSpheres(*parents, *sons, sonList, options.radius);
+    cohort = makeCohort(*parents, *sons);
   });
   if (!read) return EXIT_BAD_INPUT;
 
   const ModelOptions model{options.error, options.step};
-  const Likelihood likelihood =
-      tableModel(parents->rows, sons->rows, static_cast<std::size_t>(sons->nLoci), model);
-  const std::vector<BestAssignment> assignments = bestAssignments(sonList, likelihood);
-  sonList = {};
+  std::vector<BestAssignment> assignments;
+  {
+    const Classification classes = classifyCohort(cohort, options.radius, threads);
+    const Trios trios = findTrios(cohort, classes, threads);
+    const Likelihood likelihood = tableModel(parents->rows, sons->rows, cohort.nLoci, model);
+    assignments = bestAssignments(cohort, classes, trios, likelihood, threads);
+  }
 
   Thresholds thresholds;
   if (options.calibrate > 0) {
@@ -93,6 +102,7 @@ int runBest(const BestOptions& options) {
     calibration.radius = options.radius;
     calibration.model = model;
     calibration.missing = missingShare(*sons);
+    calibration.threads = threads;
     const Calibration result = calibrate(*parents, calibration);
     thresholds = result.thresholds;
     std::cerr << PREFIX << "calibration on " << options.calibrate << " simulated offspring (seed "
