@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numeric>
 #include <utility>
 
 #include "analysis/alleleFrequencies.h"
 #include "analysis/allelePool.h"
 #include "analysis/rng.h"
+#include "analysis/sampling.h"
 #include "input/data.h"
 #include "model/genotype.h"
 
@@ -29,50 +29,11 @@ int unsampledCount(int sampled, double share) {
   return std::max(1, static_cast<int>(std::lround(sampled * share / (1 - share))));
 }
 
-// Exactly round(share * n) of n draws say yes, in random places (selection sampling).
-class ExactShare {
- public:
-  ExactShare(std::int64_t n, double share)
-      : left_(n), yes_(static_cast<std::int64_t>(std::llround(static_cast<double>(n) * share))) {}
-  bool next(Rng& rng) {
-    if (yes_ == 0) {
-      --left_;
-      return false;
-    }
-    const bool yes =
-        static_cast<std::int64_t>(rng.below(static_cast<std::uint64_t>(left_--))) < yes_;
-    if (yes) --yes_;
-    return yes;
-  }
-
- private:
-  std::int64_t left_;
-  std::int64_t yes_;
-};
-
 struct Population {
   std::vector<Genotype> sampled;  // true genotypes of the written parents
   std::vector<int> ids;
   std::vector<std::size_t> rows;    // Reuse: their rows in the table
   std::vector<Genotype> unsampled;  // true parents that are not written
-};
-
-// The breeders of one sex, drawn for pairs without repeats until every one has a pair.
-class Breeders {
- public:
-  explicit Breeders(std::size_t count) : order_(count) {
-    std::iota(order_.begin(), order_.end(), std::size_t{0});
-  }
-  std::size_t next(Rng& rng) {
-    if (at_ == order_.size()) at_ = 0;
-    const std::size_t j = at_ + rng.below(order_.size() - at_);
-    std::swap(order_[at_], order_[j]);
-    return order_[at_++];
-  }
-
- private:
-  std::vector<std::size_t> order_;
-  std::size_t at_ = 0;
 };
 
 class Simulator {
