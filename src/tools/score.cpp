@@ -106,9 +106,9 @@ int runScore(const ScoreOptions& o) {
 
 void addScoreCommand(CLI::App& app, CommandRun& run) {
   auto options = std::make_shared<ScoreOptions>();
-  CLI::App* c = app.add_subcommand(
-      std::string(COMMAND),
-      "Compares Fam.out (and best.tsv) with the truth.tsv of a simulated cohort.");
+  CLI::App* c =
+      app.add_subcommand(std::string(COMMAND),
+                         "Compare Fam.out (and best.tsv) with the truth.tsv of a simulated cohort");
   c->add_option("--truth", options->truth, "truth.tsv written by simulate")->required();
   c->add_option("--dir", options->dir, "where Fam.out and best.tsv are")->capture_default_str();
   c->add_flag("--tsv", options->tsv, "tab-separated table");

@@ -130,7 +130,7 @@ void addSimulateCommand(CLI::App& app, CommandRun& run) {
   auto options = std::make_shared<SimulateOptions>();
   CLI::App* c = app.add_subcommand(
       std::string(COMMAND),
-      "Writes a simulated cohort with known parents: parents.PAR, sons.PRO and truth.tsv.");
+      "Write a simulated cohort with known parents: parents.PAR, sons.PRO and truth.tsv");
   c->add_option("--out", options->out, "directory to write into (created)")->required();
   c->add_option("--seed", options->seed, "seed; the same options and seed give the same bytes")
       ->required();

@@ -197,7 +197,7 @@ void addSweepCommand(CLI::App& app, CommandRun& run) {
   auto options = std::make_shared<SweepOptions>();
   CLI::App* c = app.add_subcommand(
       std::string(COMMAND),
-      "Runs parentage on the working directory's tables at several radii and counts the trios.");
+      "Run parentage on the working directory's tables at several radii and count the trios");
   c->add_option("--radii", options->radii, "radii: 0,2,4,6,8 or 0-10:2")->required();
   c->add_option("--truth", options->truth, "truth.tsv of a simulated cohort: adds score's counts");
   c->add_option("--plot", options->plot, "SVG chart of the shares of offspring by radius");
