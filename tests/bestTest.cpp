@@ -174,3 +174,23 @@ TEST(BestCommand, RunsInProcessWithoutTouchingStandardOutput) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(BestCommand, WithoutAFatherThereIsNoCalibrationButATable) {
+  ScopedTempDir dir;
+  writeFile("parents.PAR", "150 154 210 214 101\n150 150 212 216 102\n");
+  writeFile("sons.PRO", "150 154 210 214\n");
+  const ToolRun run = runTools(dir.path(), {"best", "--radius", "2"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err,
+            "parentage-tools best: no calibration, so no confidence: the parents table has no "
+            "father (identifier 2000 or above)\n");
+  const std::string table = readFile("best.tsv");
+  const std::vector<std::string_view> lines = splitLines(table);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(cells(lines[1])[1], "101");
+  EXPECT_EQ(cells(lines[1])[8], "");
+}
+
+}  // namespace

@@ -78,6 +78,9 @@ Calibration calibrate(const Data& parents, const CalibrationOptions& options) {
     rowOf(simSons, alleles);
     truth.push_back(parentage);
   };
+  Calibration calibration;
+  calibration.problem = simulationProblem(simulation);
+  if (!calibration.problem.empty()) return calibration;
   simulate(simulation, sink);
 
   const Cohort cohort = makeCohort(simParents, simSons);
@@ -86,7 +89,6 @@ Calibration calibrate(const Data& parents, const CalibrationOptions& options) {
   const Likelihood model = tableModel(simParents.rows, simSons.rows, cohort.nLoci, options.model);
   const std::vector<BestAssignment> assignments =
       bestAssignments(cohort, classes, trios, model, options.threads);
-  Calibration calibration;
   std::vector<std::pair<double, bool>> results;
   results.reserve(assignments.size());
   for (std::size_t i = 0; i < assignments.size(); ++i) {

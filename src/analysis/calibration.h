@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -42,6 +43,9 @@ struct CalibrationOptions {
 };
 
 struct Calibration {
+  // Why no offspring could be simulated (no mother, no father, a locus untyped in every parent);
+  // empty when the calibration ran.
+  std::string problem;
   Thresholds thresholds;
   std::size_t exact = 0;
   std::size_t wrong = 0;

@@ -105,11 +105,15 @@ int runBest(const BestOptions& options) {
     calibration.threads = threads;
     const Calibration result = calibrate(*parents, calibration);
     thresholds = result.thresholds;
-    std::cerr << PREFIX << "calibration on " << options.calibrate << " simulated offspring (seed "
-              << options.seed << "): " << result.exact << " exact, " << result.wrong << " wrong, "
-              << result.unassigned << " unassigned\n"
-              << PREFIX << "strict (95% exact): " << thresholdText(thresholds.strict)
-              << "; relaxed (80% exact): " << thresholdText(thresholds.relaxed) << '\n';
+    if (!result.problem.empty()) {
+      std::cerr << PREFIX << "no calibration, so no confidence: " << result.problem << '\n';
+    } else {
+      std::cerr << PREFIX << "calibration on " << options.calibrate << " simulated offspring (seed "
+                << options.seed << "): " << result.exact << " exact, " << result.wrong << " wrong, "
+                << result.unassigned << " unassigned\n"
+                << PREFIX << "strict (95% exact): " << thresholdText(thresholds.strict)
+                << "; relaxed (80% exact): " << thresholdText(thresholds.relaxed) << '\n';
+    }
   }
 
   std::string table;
