@@ -37,9 +37,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace support;
 
-const fs::path EXAMPLE = fs::path(PARENTAGE_FIXTURES) / "complete-radius-2";
-const std::string PROMPT = "Input the radius value (0, 2, 4, 6,8 ...): ";
-
 // runProgram in this process, with `input` on std::cin; returns its status and std::cout's text.
 support::Run runInProcess(const std::string& input) {
   std::istringstream in(input);
@@ -71,8 +68,7 @@ TEST(RunTest, MemoryRunningOutWhileAFileOpensIsReportedAsSuch) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.failing);
     ScopedTempDir dir;
-    fs::copy_file(EXAMPLE / "parents.PAR", dir.path() / "parents.PAR");
-    fs::copy_file(EXAMPLE / "sons.PRO", dir.path() / "sons.PRO");
+    copyInputs(CLEAN, dir.path());
     failingOpen = c.failing;
     const support::Run run = runInProcess("2\n");
     EXPECT_TRUE(failingOpen.empty()) << "never opened";

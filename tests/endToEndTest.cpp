@@ -14,20 +14,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace support;
 
-const fs::path FIXTURES = PARENTAGE_FIXTURES;
-constexpr char PROMPT[] = "Input the radius value (0, 2, 4, 6,8 ...): ";
-const std::vector<std::string> REPORTS = {"Parent.out", "Fam.out", "Famgenotypes.out"};
-const std::vector<std::string> INPUTS = {"parents.PAR", "sons.PRO"};
-
-std::string oldBytes(const std::string& report) { return "old " + report + "\n"; }
-
-// Copies the inputs that the fixture has into `dir`; an absent input stays absent.
-void copyInputs(const fs::path& fixture, const fs::path& dir) {
-  for (const std::string& input : INPUTS) {
-    if (fs::exists(fixture / input)) fs::copy_file(fixture / input, dir / input);
-  }
-}
-
 class EndToEnd : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(EndToEnd, MatchesGoldenFiles) {
@@ -35,7 +21,7 @@ TEST_P(EndToEnd, MatchesGoldenFiles) {
   ASSERT_TRUE(fs::is_directory(fixture)) << fixture;
   ScopedTempDir dir;
   copyInputs(fixture, dir.path());
-  for (const std::string& report : REPORTS) writeFile(dir.path() / report, oldBytes(report));
+  writeOldReports(dir.path());
 
   const support::Run run = runBinary(dir.path(), readFile(fixture / "stdin"));
 
@@ -44,7 +30,7 @@ TEST_P(EndToEnd, MatchesGoldenFiles) {
   for (const std::string& report : REPORTS) {
     SCOPED_TRACE(report);
     const std::string expected =
-        fs::exists(fixture / report) ? readFile(fixture / report) : oldBytes(report);
+        fs::exists(fixture / report) ? readFile(fixture / report) : oldReport(report);
     EXPECT_EQ(readFile(dir.path() / report), expected);
   }
   EXPECT_FALSE(fs::exists(dir.path() / "ErrLog.txt"));
@@ -62,22 +48,33 @@ const std::vector<std::string> CASES = {
     "radius-plus-sign",
     "radius-out-of-range",
     "missing-values-invalid-alleles-crlf",
+    "largest-identifier",
+    "extreme-alleles",
+    "longer-later-sons-row",
     // Stops before any report is touched.
     "missing-parents",
     "missing-sons",
     "missing-both",
+    "parents-is-a-directory",
+    "sons-is-a-directory",
     "zero-token",
     "text-token",
     "text-token-and-missing-sons",
+    "number-that-would-wrap",
     "empty-parents",
     "empty-sons",
+    "both-empty",
     "odd-first-sons-row",
     "short-later-sons-row",
     "short-parents-row",
+    "wider-first-parents-row",
     "invalid-identifier",
+    "negative-identifier",
     "mother-after-father",
     "empty-sons-and-short-parents-row",
     "odd-sons-row-and-invalid-identifier",
+    "short-sons-and-parents-rows",
+    "invalid-identifier-and-mother-after-father",
     "short-parents-row-invalid-identifier-and-mother-after-father",
 };
 // clang-format on
@@ -121,8 +118,7 @@ Blocker linkToInput(const std::string& input, bool hard) {
         EXPECT_TRUE(hard ? fs::is_regular_file(fs::symlink_status(report)) : fs::is_symlink(report))
             << report;
         EXPECT_TRUE(fs::equivalent(report, report.parent_path() / input)) << report;
-        EXPECT_EQ(readFile(report.parent_path() / input),
-                  readFile(FIXTURES / "complete-radius-2" / input));
+        EXPECT_EQ(readFile(report.parent_path() / input), readFile(CLEAN / input));
       }};
 }
 
@@ -146,23 +142,22 @@ const std::vector<Blocker>& blockers() {
   return list;
 }
 
-// Runs the complete example with the reports in `blocked` made unwritable and the others holding
+// Runs the clean tables with the reports in `blocked` made unwritable and the others holding
 // old bytes.
 support::Run runBlocked(const ScopedTempDir& dir, const std::vector<std::string>& blocked,
                         const Blocker& blocker) {
-  copyInputs(FIXTURES / "complete-radius-2", dir.path());
+  copyInputs(CLEAN, dir.path());
   for (const std::string& report : REPORTS) {
     if (std::find(blocked.begin(), blocked.end(), report) != blocked.end()) {
       blocker.block(dir.path() / report);
     } else {
-      writeFile(dir.path() / report, oldBytes(report));
+      writeFile(dir.path() / report, oldReport(report));
     }
   }
   return runBinary(dir.path(), "2\n");
 }
 
 TEST(EndToEndWriteFailure, StopsAtTheFirstReportThatCannotBeWritten) {
-  const fs::path golden = FIXTURES / "complete-radius-2";
   for (const Blocker& blocker : blockers()) {
     for (std::size_t failing = 0; failing < REPORTS.size(); ++failing) {
       const std::string& name = REPORTS[failing];
@@ -176,11 +171,11 @@ TEST(EndToEndWriteFailure, StopsAtTheFirstReportThatCannotBeWritten) {
         SCOPED_TRACE(REPORTS[i]);
         const fs::path path = dir.path() / REPORTS[i];
         if (i < failing) {
-          EXPECT_EQ(readFile(path), readFile(golden / REPORTS[i]));
+          EXPECT_EQ(readFile(path), readFile(CLEAN / REPORTS[i]));
         } else if (i == failing) {
           blocker.expectStillBlocked(path);
         } else {
-          EXPECT_EQ(readFile(path), oldBytes(REPORTS[i]));
+          EXPECT_EQ(readFile(path), oldReport(REPORTS[i]));
         }
       }
     }
@@ -194,9 +189,8 @@ TEST(EndToEndWriteFailure, BothFamilyReportsUnwritableNamesFamOut) {
     const support::Run run = runBlocked(dir, {"Fam.out", "Famgenotypes.out"}, blocker);
 
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.console, std::string(PROMPT) + "can not write Fam.out output file\n");
-    EXPECT_EQ(readFile(dir.path() / "Parent.out"),
-              readFile(FIXTURES / "complete-radius-2" / "Parent.out"));
+    EXPECT_EQ(run.console, PROMPT + "can not write Fam.out output file\n");
+    EXPECT_EQ(readFile(dir.path() / "Parent.out"), readFile(CLEAN / "Parent.out"));
     blocker.expectStillBlocked(dir.path() / "Fam.out");
     blocker.expectStillBlocked(dir.path() / "Famgenotypes.out");
   }
@@ -204,9 +198,8 @@ TEST(EndToEndWriteFailure, BothFamilyReportsUnwritableNamesFamOut) {
 
 // Only the input tables are protected: a report linked to any other file is written through it.
 TEST(EndToEndWriteFailure, ReportLinkedElsewhereIsWrittenThroughTheLink) {
-  const fs::path golden = FIXTURES / "complete-radius-2";
   ScopedTempDir dir;
-  copyInputs(golden, dir.path());
+  copyInputs(CLEAN, dir.path());
   writeFile(dir.path() / "elsewhere", "old bytes\n");
   fs::create_symlink("elsewhere", dir.path() / "Parent.out");
   fs::create_hard_link(dir.path() / "elsewhere", dir.path() / "Fam.out");
@@ -214,17 +207,16 @@ TEST(EndToEndWriteFailure, ReportLinkedElsewhereIsWrittenThroughTheLink) {
   const support::Run run = runBinary(dir.path(), "2\n");
 
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.console, std::string(PROMPT) + "\nDONE\n");
+  EXPECT_EQ(run.console, PROMPT + "\nDONE\n");
   EXPECT_TRUE(fs::is_symlink(dir.path() / "Parent.out"));
   // Both reports went into the one file, Fam.out last.
-  EXPECT_EQ(readFile(dir.path() / "elsewhere"), readFile(golden / "Fam.out"));
-  EXPECT_EQ(readFile(dir.path() / "Famgenotypes.out"), readFile(golden / "Famgenotypes.out"));
+  EXPECT_EQ(readFile(dir.path() / "elsewhere"), readFile(CLEAN / "Fam.out"));
+  EXPECT_EQ(readFile(dir.path() / "Famgenotypes.out"), readFile(CLEAN / "Famgenotypes.out"));
 }
 
 // The reports are the product, so a console that cannot be written does not stop the run; the
 // exit status tells the caller.
 TEST(EndToEndConsoleFailure, ReportsAreWrittenAndTheStatusIsOne) {
-  const fs::path golden = FIXTURES / "complete-radius-2";
   struct ConsoleCase {
     const char* label;
     Command command;
@@ -236,12 +228,12 @@ TEST(EndToEndConsoleFailure, ReportsAreWrittenAndTheStatusIsOne) {
   for (const ConsoleCase& c : cases) {
     SCOPED_TRACE(c.label);
     ScopedTempDir dir;
-    copyInputs(golden, dir.path());
+    copyInputs(CLEAN, dir.path());
     const support::Run run = execute(dir.path(), c.command);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.errors, "");
     for (const std::string& report : REPORTS) {
-      EXPECT_EQ(readFile(dir.path() / report), readFile(golden / report)) << report;
+      EXPECT_EQ(readFile(dir.path() / report), readFile(CLEAN / report)) << report;
     }
   }
 }

@@ -3,6 +3,7 @@
 // Small builders and fixtures shared by the tests.
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,10 +14,9 @@
 #include <initializer_list>
 #include <iostream>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "model/genotype.h"
 #include "model/individuo.h"
@@ -127,6 +127,33 @@ inline Outcome capture(const std::function<void()>& call) {
   std::cout.rdbuf(previous);
   outcome.console = console.str();
   return outcome;
+}
+
+// The prompt that starts every run of parentage, and its three reports in the order written.
+inline const std::string PROMPT = "Input the radius value (0, 2, 4, 6,8 ...): ";
+inline const std::vector<std::string> REPORTS = {"Parent.out", "Fam.out", "Famgenotypes.out"};
+inline const std::vector<std::string> INPUTS = {"parents.PAR", "sons.PRO"};
+
+// tests/fixtures: one folder per run of the binary. `complete-radius-2` holds the clean tables
+// that other tests edit, and their reports.
+inline const std::filesystem::path FIXTURES = PARENTAGE_FIXTURES;
+inline const std::filesystem::path CLEAN = FIXTURES / "complete-radius-2";
+
+// Copies the inputs a fixture has into `dir`; an absent input stays absent, a directory is copied
+// as one.
+inline void copyInputs(const std::filesystem::path& fixture, const std::filesystem::path& dir) {
+  for (const std::string& input : INPUTS) {
+    if (std::filesystem::exists(fixture / input)) {
+      std::filesystem::copy(fixture / input, dir / input, std::filesystem::copy_options::recursive);
+    }
+  }
+}
+
+// Bytes no run writes: a report that still holds them after a run was not touched.
+inline std::string oldReport(const std::string& name) { return "old " + name + "\n"; }
+
+inline void writeOldReports(const std::filesystem::path& dir) {
+  for (const std::string& report : REPORTS) writeFile(dir / report, oldReport(report));
 }
 
 // One run of a program, by default `parentage` with no arguments. Standard output and standard
