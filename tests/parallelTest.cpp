@@ -1,0 +1,125 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+#include <new>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "model/parallel.h"
+
+namespace {
+
+TEST(ThreadCount, PositiveIntegersOnlyElseTheCores) {
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  struct Case {
+    const char* setting;
+    unsigned expected;
+  };
+  const std::vector<Case> cases = {{"1", 1},
+                                   {"7", 7},
+                                   {"0015", 15},
+                                   {"1024", MAX_THREADS},
+                                   {"1025", MAX_THREADS},
+                                   {"99999999999999999999", MAX_THREADS},
+                                   {"0", cores},
+                                   {"", cores},
+                                   {"-2", cores},
+                                   {"+4", cores},
+                                   {" 4", cores},
+                                   {"4 ", cores},
+                                   {"4x", cores},
+                                   {"four", cores},
+                                   {"2.5", cores}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("PARENTAGE_THREADS=\"") + c.setting + "\"");
+    EXPECT_EQ(threadCountFrom(c.setting), c.expected);
+  }
+  EXPECT_EQ(threadCountFrom(nullptr), cores);
+}
+
+// Every block produced once, consumed once and in order, never more than `window` blocks
+// ahead of the writing, for thread counts below, at and above the block count.
+TEST(InBlocks, ConsumesEveryBlockInOrderWithinTheWindow) {
+  for (unsigned threads : {1u, 2u, 3u, 7u, 40u}) {
+    for (std::size_t blocks : {0u, 1u, 2u, 5u, 200u}) {
+      for (std::size_t window : {1u, 3u, 1000u}) {
+        SCOPED_TRACE(std::to_string(threads) + " threads, " + std::to_string(blocks) +
+                     " blocks, window " + std::to_string(window));
+        std::vector<std::atomic<int>> produced(blocks);
+        std::vector<std::size_t> consumed;
+        std::atomic<std::size_t> consumedCount{0};
+        std::atomic<std::size_t> aheadMost{0};
+        std::atomic<bool> workerOutOfRange{false};
+        inBlocks(
+            blocks, threads, window,
+            [&](std::size_t block, unsigned worker) {
+              if (worker >= threads) workerOutOfRange = true;
+              ++produced[block];
+              const std::size_t ahead = block - consumedCount.load();
+              std::size_t most = aheadMost.load();
+              while (ahead > most && !aheadMost.compare_exchange_weak(most, ahead)) {
+              }
+            },
+            [&](std::size_t block) {
+              EXPECT_EQ(produced[block].load(), 1);
+              consumed.push_back(block);
+              ++consumedCount;
+            });
+        ASSERT_EQ(consumed.size(), blocks);
+        for (std::size_t b = 0; b < blocks; ++b) {
+          EXPECT_EQ(consumed[b], b);
+          EXPECT_EQ(produced[b].load(), 1);
+        }
+        EXPECT_LT(aheadMost.load(), std::max<std::size_t>(window, 1));
+        EXPECT_FALSE(workerOutOfRange.load());
+      }
+    }
+  }
+}
+
+// Work really runs on several threads when asked, each with its own worker number.
+TEST(InBlocks, SpreadsBlocksOverWorkers) {
+  std::mutex lock;
+  std::vector<unsigned> workers;
+  std::atomic<int> inside{0};
+  std::atomic<int> overlap{0};
+  inBlocks(64, 4, [&](std::size_t, unsigned worker) {
+    if (++inside > 1) ++overlap;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    --inside;
+    const std::lock_guard<std::mutex> hold(lock);
+    workers.push_back(worker);
+  });
+  EXPECT_EQ(workers.size(), 64u);
+  EXPECT_GT(overlap.load(), 0);
+  for (unsigned w : workers) EXPECT_LT(w, 4u);
+}
+
+// An exception in a worker or in the writing stops the handing out of blocks and reaches the
+// caller once every thread has stopped, as bad_alloc must for the run to report it.
+TEST(InBlocks, ExceptionReachesTheCaller) {
+  for (unsigned threads : {1u, 3u}) {
+    SCOPED_TRACE(threads);
+    std::atomic<int> after{0};
+    EXPECT_THROW(inBlocks(
+                     1000, threads, 4,
+                     [&](std::size_t block, unsigned) {
+                       if (block == 10) throw std::bad_alloc();
+                       if (block > 40) ++after;
+                     },
+                     [](std::size_t) {}),
+                 std::bad_alloc);
+    EXPECT_EQ(after.load(), 0);  // the window keeps the others near block 10
+    EXPECT_THROW(inBlocks(
+                     100, threads, 4, [](std::size_t, unsigned) {},
+                     [](std::size_t block) {
+                       if (block == 5) throw std::runtime_error("disk");
+                     }),
+                 std::runtime_error);
+  }
+}
+
+}  // namespace
