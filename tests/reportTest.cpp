@@ -8,8 +8,17 @@
 #include <string>
 #include <vector>
 
+#include "assign/classify.h"
+#include "assign/cohort.h"
+#include "assign/matings.h"
+#include "assign/trioSearch.h"
+#include "cohortText.h"
+#include "driver/reportInputs.h"
+#include "input/data.h"
+#include "model/candidates.h"
 #include "model/family.h"
 #include "model/individuo.h"
+#include "model/trios.h"
 #include "report/familyReport.h"
 #include "report/parentReport.h"
 #include "report/text.h"
@@ -520,6 +529,59 @@ TEST(Text, BlockWriterHoldsShortTextUntilFlushed) {
   EXPECT_EQ(out.str(), "a1\n");
   w.flush();
   EXPECT_EQ(out.str(), "a1\n");
+}
+
+// ---------------------------------------------------------------------------------------------
+// The run's reports from candidate and trio indices, formatted in blocks over threads
+
+class CompactReports : public MissingCodeTest {};
+
+Data table(const std::string& text) {
+  std::istringstream in(text);
+  return Data(in, MISSING_VALUE, std::string(COMMENT_MARKER));
+}
+
+// The same bytes as the reports of the Son and Family records, for every thread count; the
+// cohort spans many blocks of both reports.
+TEST_F(CompactReports, SameBytesAsTheRecordReportsForEveryThreadCount) {
+  const CohortText text = cohortText(11, 120, 130, 2500, 6);
+  for (int radius : {0, 4, 8}) {
+    SCOPED_TRACE("radius " + std::to_string(radius));
+    Data parents = table(text.parents);
+    Data sons = table(text.sons);
+    std::vector<Son> sonList;
+    fillSpheres(parents, sons, sonList, radius);
+    std::vector<Family> families;
+    matings(sonList, families);
+    const std::string expectedParents = parentsText(sonList);
+    const FamilyTexts expected = familyTexts(families);
+
+    Data parentTable = table(text.parents);
+    Data sonTable = table(text.sons);
+    const Cohort cohort = makeCohort(parentTable, sonTable);
+    for (unsigned threads : {1u, 2u, 7u}) {
+      SCOPED_TRACE(std::to_string(threads) + " threads");
+      const Classification classes = classifyCohort(cohort, radius, threads);
+      std::ostringstream parentReport;
+      writeParents(parentReport, classes, parentIds(cohort), threads);
+      EXPECT_TRUE(parentReport.str() == expectedParents);
+
+      const Trios trios = findTrios(cohort, classes, threads);
+      std::vector<int> alleles;
+      const FamilyReportInput input = familyReportInput(cohort, radius, trios, alleles);
+      std::ostringstream fam;
+      std::ostringstream genotypes;
+      writeFamilyTable(fam, input, threads);
+      writeGenotypeTable(genotypes, input, threads);
+      EXPECT_TRUE(fam.str() == expected.fam);
+      EXPECT_TRUE(genotypes.str() == expected.genotypes);
+      if (radius == 8) {
+        // Enough text for several blocks of each report.
+        EXPECT_GT(classes.list.size(), 40000u);
+        EXPECT_GT(trios.pairs.size(), 5000u);
+      }
+    }
+  }
 }
 
 }  // namespace
