@@ -1,6 +1,5 @@
 #include "analysis/likelihood.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -27,10 +26,6 @@ Likelihood::Likelihood(std::vector<LocusAlleles> loci, ErrorModel model)
     shift_[d] =
         0.5 * (1 - model_.shiftDecay) * std::pow(model_.shiftDecay, static_cast<double>(d - 1));
   }
-  unrelated_.resize(loci_.size());
-  for (std::size_t k = 0; k < loci_.size(); ++k) {
-    for (int o : loci_[k].alleles) unrelated_[k].push_back(unrelated(k, o));
-  }
 }
 
 double Likelihood::emit(int o, double frequency, int t, int step) const {
@@ -52,13 +47,8 @@ double Likelihood::observed(std::size_t k, int o, int t) const {
 }
 
 double Likelihood::unrelated(std::size_t k, int o) const {
+  // Computed per offspring allele: a locus has tens of alleles, an offspring is prepared once.
   const LocusAlleles& locus = loci_[k];
-  if (k < unrelated_.size() && unrelated_[k].size() == locus.alleles.size()) {
-    const auto at = std::lower_bound(locus.alleles.begin(), locus.alleles.end(), o);
-    if (at != locus.alleles.end() && *at == o) {
-      return unrelated_[k][static_cast<std::size_t>(at - locus.alleles.begin())];
-    }
-  }
   const double p = locus.frequencyOf(o);
   double sum = 0;
   for (std::size_t i = 0; i < locus.alleles.size(); ++i) {

@@ -69,7 +69,6 @@ class Likelihood {
   double emit(int o, double frequency, int t, int step) const;
 
   std::vector<LocusAlleles> loci_;
-  std::vector<std::vector<double>> unrelated_;  // per locus, of each allele of the locus
   ErrorModel model_;
   std::vector<double> shift_;  // weight of a shift by d steps, d = 1..SHIFTS
 };
