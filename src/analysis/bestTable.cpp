@@ -38,6 +38,12 @@ void appendName(std::string& text, const IdNames& names, Role role, int number,
 
 }  // namespace
 
+std::string lodText(double value) {
+  std::string text;
+  appendFixed(text, value);
+  return text;
+}
+
 std::string bestTable(const std::vector<BestAssignment>& assignments, const Thresholds& thresholds,
                       const IdNames* names, const std::string& idsFile) {
   std::string text(BEST_HEADER);

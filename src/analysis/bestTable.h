@@ -20,6 +20,9 @@ inline constexpr std::string_view BEST_HEADER =
     "offspring\tmother\tfather\tlod\tdelta\ttrios\tloci\toffsets\tconfidence";
 inline constexpr std::string_view BEST_NAME_HEADER = "\toffspring_name\tmother_name\tfather_name";
 
+// A lod or delta as best.tsv writes it.
+std::string lodText(double value);
+
 // With `names`, a number without a name throws InputError naming `idsFile`.
 std::string bestTable(const std::vector<BestAssignment>& assignments, const Thresholds& thresholds,
                       const IdNames* names, const std::string& idsFile);

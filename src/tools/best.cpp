@@ -1,7 +1,6 @@
 #include "tools/best.h"
 
 #include <CLI/CLI.hpp>
-#include <algorithm>
 #include <cstdlib>
 #include <iostream>
 #include <memory>
@@ -53,9 +52,7 @@ double missingShare(const Data& sons) {
 
 std::string thresholdText(const std::optional<double>& threshold) {
   if (!threshold) return "never reached";
-  std::string text = "delta >= ";
-  const std::string value = std::to_string(*threshold);
-  return text + value.substr(0, value.find('.') + 4);
+  return "delta >= " + lodText(*threshold);
 }
 
 }  // namespace
