@@ -24,6 +24,10 @@ Punto genotypeOf(const std::vector<int>& row, int nLoci) {
 
 }  // namespace
 
+std::string notFoundMessage(std::string_view fileName) {
+  return "can not find " + std::string(fileName) + " input file\n";
+}
+
 Data::Data(std::string name, int missingCode, std::string marker)
     : commentMarker(std::move(marker)), fileName(std::move(name)) {
   std::error_code ignored;
@@ -32,7 +36,7 @@ Data::Data(std::string name, int missingCode, std::string marker)
     openFile(file, fileName, std::ios::in | std::ios::binary);
   }
   if (!file.is_open()) {
-    stopRun("can not find " + fileName + " input file\n");
+    stopRun(notFoundMessage(fileName));
   }
   load(file, missingCode);
 }

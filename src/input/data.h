@@ -16,6 +16,9 @@ inline constexpr std::string_view COMMENT_MARKER = "#";
 // A parents row whose last value is below this is a mother row.
 inline constexpr int MOTHER_ID_LIMIT = 2000;
 
+// What the reader says when `fileName` cannot be opened.
+std::string notFoundMessage(std::string_view fileName);
+
 inline constexpr std::string_view READ_PROBLEM =
     "There was a problem reading the input file. Check it is a plain text file and there are "
     "number instead of text inside.";

@@ -2,6 +2,7 @@
 #include <iostream>
 
 #include "tools/best.h"
+#include "tools/check.h"
 #include "tools/command.h"
 #include "tools/convert.h"
 #include "tools/score.h"
@@ -19,6 +20,7 @@ int main(int argc, char** argv) try {
 
   CommandRun run;
   // One line per command; each file defines its options and what runs them.
+  addCheckCommand(app, run);
   addConvertCommand(app, run);
   addTidyCommand(app, run);
   addSimulateCommand(app, run);

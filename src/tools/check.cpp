@@ -1,0 +1,76 @@
+#include "tools/check.h"
+
+#include <CLI/CLI.hpp>
+#include <algorithm>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "analysis/textFile.h"
+#include "tools/runPrediction.h"
+#include "tools/tableReview.h"
+#include "tools/tableScan.h"
+
+namespace {
+
+// Findings of one kind in one file beyond this many are counted, not listed.
+constexpr std::size_t SHOWN_PER_KIND = 10;
+
+ScannedTable scanFile(const std::string& path) {
+  const std::optional<std::string> text = readWholeFile(path);
+  if (text) return scanTable(*text, path);
+  ScannedTable table;
+  table.file = path;
+  table.findings.push_back(
+      {path, 0, 0, false, "open", "cannot be opened for reading; check the name and the folder"});
+  return table;
+}
+
+}  // namespace
+
+int runCheck(const CheckOptions& options) {
+  const ScannedTable parents = scanFile(options.parents);
+  const ScannedTable sons = scanFile(options.sons);
+  std::vector<Finding> findings = parents.findings;
+  findings.insert(findings.end(), sons.findings.begin(), sons.findings.end());
+  if (parents.readable && sons.readable) {
+    const std::vector<Finding> review = reviewTables(parents, sons);
+    findings.insert(findings.end(), review.begin(), review.end());
+  }
+  // The parents file first, as parentage reads it first, then by place.
+  std::stable_sort(findings.begin(), findings.end(), [&](const Finding& a, const Finding& b) {
+    const bool aParents = a.file == options.parents;
+    const bool bParents = b.file == options.parents;
+    if (aParents != bParents) return aParents;
+    return a.line != b.line ? a.line < b.line : a.column < b.column;
+  });
+
+  std::map<std::pair<std::string, std::string>, std::size_t> perKind;
+  std::size_t stops = 0;
+  for (const Finding& f : findings) {
+    stops += f.warning ? 0 : 1;
+    if (++perKind[{f.file, f.kind}] <= SHOWN_PER_KIND) std::cout << formatFinding(f) << '\n';
+  }
+  for (const auto& [key, count] : perKind) {
+    if (count > SHOWN_PER_KIND) {
+      std::cout << key.first << ": " << count - SHOWN_PER_KIND << " more like the last shown ("
+                << key.second << ")\n";
+    }
+  }
+  std::cout << stops << (stops == 1 ? " problem, " : " problems, ") << findings.size() - stops
+            << (findings.size() - stops == 1 ? " warning\n" : " warnings\n");
+
+  const RunPrediction prediction = predictRun(options.parents, options.sons);
+  std::cout << predictionLine(prediction) << '\n';
+  return prediction.stops ? EXIT_BAD_INPUT : EXIT_DONE;
+}
+
+void addCheckCommand(CLI::App& app, CommandRun& run) {
+  auto options = std::make_shared<CheckOptions>();
+  CLI::App* command = app.add_subcommand(
+      "check", "Find every problem in the two tables, and say what parentage would do");
+  command->add_option("--parents", options->parents, "Parents table")->capture_default_str();
+  command->add_option("--sons", options->sons, "Offspring table")->capture_default_str();
+  command->callback([options, &run] { run = [options] { return runCheck(*options); }; });
+}

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string>
+
+#include "tools/command.h"
+
+struct CheckOptions {
+  std::string parents = "parents.PAR";
+  std::string sons = "sons.PRO";
+};
+
+// Writes every finding on both tables to standard output, one per line as
+// "FILE:LINE:COLUMN: what; what to do", then a count, and last what parentage would do with
+// them. EXIT_BAD_INPUT exactly when parentage would stop.
+int runCheck(const CheckOptions& options);
+
+void addCheckCommand(CLI::App& app, CommandRun& run);

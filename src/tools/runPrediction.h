@@ -1,0 +1,23 @@
+#pragma once
+
+// What parentage would do with two tables, found by running its own reading and table checks in
+// process, so that the answer agrees with the program by construction.
+
+#include <string>
+
+struct RunPrediction {
+  bool stops = false;
+  std::string message;  // what parentage would print, line end included, when it stops
+  std::size_t offspring = 0;
+  std::size_t mothers = 0;
+  std::size_t fathers = 0;
+  std::size_t loci = 0;
+};
+
+// The files are read as parentage reads parents.PAR and sons.PRO, whatever their names, and a
+// missing one is reported under the name parentage looks for. Report files are not considered.
+RunPrediction predictRun(const std::string& parentsPath, const std::string& sonsPath);
+
+// "parentage would stop: <message>" or "parentage would run: N offspring, M mothers, F fathers,
+// L loci", without a line end.
+std::string predictionLine(const RunPrediction& prediction);
