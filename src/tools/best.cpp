@@ -2,8 +2,11 @@
 
 #include <CLI/CLI.hpp>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <memory>
+#include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "analysis/bestTable.h"
@@ -55,11 +58,24 @@ std::string thresholdText(const std::optional<double>& threshold) {
   return "delta >= " + lodText(*threshold);
 }
 
+// Writing the table over an input, also through a link, would destroy it.
+bool overwritesAnInput(const BestOptions& o) {
+  for (const std::string_view input : {PARENTS_TABLE, SONS_TABLE, std::string_view(o.ids)}) {
+    std::error_code ignored;
+    if (!input.empty() && std::filesystem::equivalent(o.out, input, ignored)) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 int runBest(const BestOptions& options) {
   if (const std::string problem = optionsProblem(options); !problem.empty()) {
     std::cerr << PREFIX << problem << '\n';
+    return EXIT_USAGE;
+  }
+  if (overwritesAnInput(options)) {
+    std::cerr << PREFIX << "--out " << options.out << " is one of the input files\n";
     return EXIT_USAGE;
   }
   std::optional<IdNames> names;
@@ -75,8 +91,10 @@ int runBest(const BestOptions& options) {
   std::unique_ptr<Data> sons;
   Cohort cohort;
   const bool read = readOrReport("best", [&] {
-    parents = std::make_unique<Data>("parents.PAR", MISSING_VALUE, std::string(COMMENT_MARKER));
-    sons = std::make_unique<Data>("sons.PRO", MISSING_VALUE, std::string(COMMENT_MARKER));
+    parents = std::make_unique<Data>(std::string(PARENTS_TABLE), MISSING_VALUE,
+                                     std::string(COMMENT_MARKER));
+    sons =
+        std::make_unique<Data>(std::string(SONS_TABLE), MISSING_VALUE, std::string(COMMENT_MARKER));
     valoresperdidos = MISSING_VALUE;
     cohort = makeCohort(*parents, *sons);
   });
