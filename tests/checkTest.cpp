@@ -184,6 +184,19 @@ TEST(Check, WarnsOfRarelyTypedLociAndAllelesOffTheLadder) {
   EXPECT_EQ(lines, expected);
 }
 
+TEST(Check, CutsALongRunOfOneKindShort) {
+  ScopedTempDir dir;
+  std::string sons = "150 154 210 214\n";
+  for (int i = 0; i < 12; ++i) sons += "150 154 210 214 7\n";
+  const std::vector<std::string> lines = linesOf(checkHere(PARENTS, sons).out);
+  ASSERT_EQ(lines.size(), 13u);
+  EXPECT_EQ(lines[9],
+            "sons.PRO:11:17: warning: the row holds 5 values, the first row 4; parentage ignores "
+            "the values from here on");
+  EXPECT_EQ(lines[10], "sons.PRO: 2 more of this kind (long), not shown");
+  EXPECT_EQ(lines[11], "0 problems, 12 warnings");
+}
+
 TEST(Check, ThroughTheProgramWithItsOptions) {
   ScopedTempDir dir;
   fs::create_directory("data");

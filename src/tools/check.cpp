@@ -54,8 +54,8 @@ int runCheck(const CheckOptions& options) {
   }
   for (const auto& [key, count] : perKind) {
     if (count > SHOWN_PER_KIND) {
-      std::cout << key.first << ": " << count - SHOWN_PER_KIND << " more like the last shown ("
-                << key.second << ")\n";
+      std::cout << key.first << ": " << count - SHOWN_PER_KIND << " more of this kind ("
+                << key.second << "), not shown\n";
     }
   }
   std::cout << stops << (stops == 1 ? " problem, " : " problems, ") << findings.size() - stops

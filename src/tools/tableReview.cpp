@@ -14,6 +14,8 @@ namespace {
 // Of a locus's alleles, this share must sit on one ladder before the others count as off it.
 constexpr double LADDER_SHARE = 0.95;
 constexpr std::size_t LADDER_MIN_ALLELES = 20;
+// An allele off the ladder this often is a real allele of its own, not a sizing slip.
+constexpr double LADDER_RARE_SHARE = 0.01;
 constexpr double MISSING_SHARE = 0.20;
 
 std::string rowSize(std::size_t n) { return std::to_string(n) + (n == 1 ? " value" : " values"); }
@@ -135,8 +137,8 @@ class Review {
     std::size_t index;
   };
 
-  // A locus whose alleles nearly all share a remainder modulo its repeat unit; the few that do
-  // not are likely mis-sized.
+  // A locus whose alleles nearly all share a remainder modulo its repeat unit; a rare value that
+  // does not is likely mis-sized.
   void ladders() {
     for (std::size_t locus = 0; locus < loci_; ++locus) {
       std::vector<Allele> alleles;
@@ -156,9 +158,12 @@ class Review {
         if (static_cast<double>(top->second) < LADDER_SHARE * static_cast<double>(alleles.size())) {
           continue;
         }
+        std::map<int, std::size_t> perValue;
+        for (const Allele& a : alleles) ++perValue[a.row->values[a.index]];
+        const double rare = std::max(1.0, LADDER_RARE_SHARE * static_cast<double>(alleles.size()));
         for (const Allele& a : alleles) {
           const int value = a.row->values[a.index];
-          if (value % unit == top->first) continue;
+          if (value % unit == top->first || static_cast<double>(perValue[value]) > rare) continue;
           add(*a.table, a.row->line, a.row->columns[a.index], true, "ladder",
               "allele " + std::to_string(value) + " is off the " + std::to_string(unit) +
                   "-unit ladder of locus " + std::to_string(locus + 1) + " (" +
