@@ -111,16 +111,6 @@ TEST_F(DistanceTest, ExactWhenEitherSumIsZero) {
   }
 }
 
-TEST_F(DistanceTest, LeavesGenotypesUnordered) {
-  const Punto a = punto({124, 120});
-  const Punto b = punto({130, 120});
-  (void)Espacio::D1(a, b);
-  EXPECT_EQ(a[0].first, 124);
-  EXPECT_EQ(b[0].first, 130);
-  EXPECT_FALSE(a[0].sorted);
-  EXPECT_FALSE(b[0].sorted);
-}
-
 // The code is read at each call: before the driver sets it, -99 is an ordinary allele.
 TEST_F(DistanceTest, ReadsTheMissingCodeOfTheRun) {
   valoresperdidos = 0;

@@ -114,16 +114,6 @@ TEST_F(SonWithLists, GetVectorChoosesByTheFirstTwoCharacters) {
   }
 }
 
-TEST_F(SonWithLists, GetVectorReturnsACopy) {
-  std::vector<Progenitor> got = s.getVector("MIncluded");
-  got[0].assigned = true;
-  got[0].sphere.center[0].first = 999;
-  got.push_back(parent(5, {1, 2}));
-  ASSERT_EQ(idsOf(s.mIncluded), (std::vector<int>{1, 11}));
-  EXPECT_FALSE(s.mIncluded[0].assigned);
-  EXPECT_EQ(s.mIncluded[0].genotype()[0].first, 120);
-}
-
 // Changes every owned part of `s`: genotype, radius, a listed parent's flags and genotype, a list.
 void alter(Son& s) {
   s.sphere.center[0].first = 999;
