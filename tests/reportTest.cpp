@@ -12,7 +12,6 @@
 #include "assign/cohort.h"
 #include "assign/matings.h"
 #include "assign/trioSearch.h"
-#include "cohortText.h"
 #include "driver/reportInputs.h"
 #include "input/data.h"
 #include "model/candidates.h"

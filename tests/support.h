@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "analysis/simulation.h"
+#include "input/data.h"
 #include "model/genotype.h"
 #include "model/individuo.h"
 #include "model/stop.h"
@@ -127,6 +129,34 @@ inline Outcome capture(const std::function<void()>& call) {
   std::cout.rdbuf(previous);
   outcome.console = console.str();
   return outcome;
+}
+
+// Both tables of a run read from text, as the driver reads its files; nLoci still unset.
+inline Data table(const std::string& text) {
+  std::istringstream in(text);
+  return Data(in, MISSING_VALUE, std::string(COMMENT_MARKER));
+}
+
+// Random tables with real trios in them, from the library's simulator (the benchmark's too):
+// offspring of a sampled mother and father on a ladder of 12 to 16 alleles, an allele now and then
+// moved a rung or lost, some true parents left out, so that every radius finds a mix of inside,
+// half-inside and incompatible candidates.
+inline CohortText cohortText(std::uint64_t seed, int mothers, int fathers, int offspring,
+                             int loci) {
+  SimulationOptions options;
+  options.seed = seed;
+  options.mothers = mothers;
+  options.fathers = fathers;
+  options.offspring = offspring;
+  options.loci = loci;
+  options.allelesMin = 12;
+  options.allelesMax = 16;
+  options.error = 0.05;
+  options.missing = 0.02;
+  options.unsampledMothers = 0.1;
+  options.unsampledFathers = 0.1;
+  if (!simulationProblem(options).empty()) throw std::logic_error(simulationProblem(options));
+  return simulateText(options);
 }
 
 // The prompt that starts every run of parentage, and its three reports in the order written.

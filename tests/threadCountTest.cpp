@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "cohortText.h"
 #include "support.h"
 
 using namespace support;

@@ -9,7 +9,6 @@
 #include "assign/cohort.h"
 #include "assign/matings.h"
 #include "assign/trioSearch.h"
-#include "cohortText.h"
 #include "input/data.h"
 #include "model/candidates.h"
 #include "model/family.h"
