@@ -16,8 +16,14 @@ struct Shared {
   std::size_t next = 0;        // the next block to hand out
   std::size_t consumedTo = 0;  // blocks [0, consumedTo) are consumed
   std::vector<char> done;      // per block: produced
+  // Who waits, so that a wake-up goes only to a thread that needs it: each costs a context switch,
+  // and blocks come by the thousand.
+  std::size_t awaited = NOBODY;  // the block the consumer waits for
+  unsigned idle = 0;             // workers held back by the window
   bool stop = false;
   std::exception_ptr error;
+
+  static constexpr std::size_t NOBODY = ~std::size_t{0};
 
   void fail(std::exception_ptr e) {
     if (!error) error = std::move(e);
@@ -31,9 +37,14 @@ void work(Shared& shared, std::size_t blocks, std::size_t window, unsigned worke
           const std::function<void(std::size_t, unsigned)>& produce) {
   std::unique_lock<std::mutex> hold(shared.lock);
   for (;;) {
-    shared.consumed.wait(hold, [&] {
+    const auto ready = [&] {
       return shared.stop || shared.next >= blocks || shared.next < shared.consumedTo + window;
-    });
+    };
+    if (!ready()) {
+      ++shared.idle;
+      shared.consumed.wait(hold, ready);
+      --shared.idle;
+    }
     if (shared.stop || shared.next >= blocks) return;
     const std::size_t block = shared.next++;
     hold.unlock();
@@ -46,7 +57,7 @@ void work(Shared& shared, std::size_t blocks, std::size_t window, unsigned worke
     }
     hold.lock();
     shared.done[block] = 1;
-    shared.produced.notify_all();
+    if (shared.awaited == block) shared.produced.notify_one();
   }
 }
 
@@ -94,7 +105,11 @@ void inBlocks(std::size_t blocks, unsigned threads, std::size_t window,
   {
     std::unique_lock<std::mutex> hold(shared.lock);
     for (std::size_t block = 0; block < blocks; ++block) {
-      shared.produced.wait(hold, [&] { return shared.stop || shared.done[block] != 0; });
+      if (shared.done[block] == 0 && !shared.stop) {
+        shared.awaited = block;
+        shared.produced.wait(hold, [&] { return shared.stop || shared.done[block] != 0; });
+        shared.awaited = Shared::NOBODY;
+      }
       if (shared.done[block] == 0) break;
       hold.unlock();
       try {
@@ -106,8 +121,12 @@ void inBlocks(std::size_t blocks, unsigned threads, std::size_t window,
       }
       hold.lock();
       shared.consumedTo = block + 1;
-      shared.consumed.notify_all();
+      // One more block may start.
+      if (shared.idle > 0) shared.consumed.notify_one();
     }
+    // Whoever the window still holds back has nothing left to do.
+    shared.stop = true;
+    shared.consumed.notify_all();
   }
   for (std::thread& t : pool) t.join();
   if (shared.error) std::rethrow_exception(shared.error);
