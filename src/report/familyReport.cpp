@@ -9,8 +9,10 @@
 
 namespace {
 
-// Trios per block, and a bound on the offspring slots a block covers when few have trios.
-constexpr std::size_t BLOCK_TRIOS = 1024;
+// Text per block, by estimate: enough to keep a thread busy a while, small enough that the
+// blocks waiting to be written stay a few MiB. A bound on the offspring slots a block covers
+// when few have trios.
+constexpr std::size_t BLOCK_BYTES = std::size_t{256} << 10;
 constexpr std::size_t BLOCK_SONS = 8192;
 
 // "first second " for every locus, as stored.
@@ -21,24 +23,30 @@ void appendAlleles(std::string& out, const ReportMember& member) {
   }
 }
 
-// Consecutive offspring slots, cut so that blocks hold about BLOCK_TRIOS trios; each block knows
-// the id of the last offspring written before it, -1 for none.
+// Consecutive offspring slots, cut at about BLOCK_BYTES of text for a trio of `trioBytes` and an
+// offspring's first lines of `sonBytes`; each block knows the id of the last offspring written
+// before it, -1 for none.
 struct Blocks {
   std::vector<std::size_t> firstSon;
   std::vector<int> previous;
 
-  explicit Blocks(const FamilyReportInput& input) {
+  Blocks(const FamilyReportInput& input, std::size_t trioBytes, std::size_t sonBytes) {
     const Trios& trios = *input.trios;
     firstSon.push_back(0);
     previous.push_back(-1);
     int last = -1;
+    std::size_t bytes = 0;
     for (std::size_t i = 0, sons = 0; i < trios.sons(); ++i) {
-      if (trios.start[i + 1] > trios.start[i]) last = input.sons[i].id;
-      if (trios.start[i + 1] - trios.start[firstSon.back()] >= BLOCK_TRIOS ||
-          ++sons == BLOCK_SONS) {
+      const std::size_t count = trios.start[i + 1] - trios.start[i];
+      if (count > 0) {
+        last = input.sons[i].id;
+        bytes += sonBytes + count * trioBytes;
+      }
+      if (bytes >= BLOCK_BYTES || ++sons == BLOCK_SONS) {
         firstSon.push_back(i + 1);
         previous.push_back(last);
         sons = 0;
+        bytes = 0;
       }
     }
     if (firstSon.back() != trios.sons()) {
@@ -126,7 +134,8 @@ void writeFamilyTable(std::ostream& out, const FamilyReportInput& input, unsigne
   w << '\n' << "SON\t\tMOTHER\tFATHER" << '\n' << RULE_LINE << '\n';
   out.write(header.data(), static_cast<std::streamsize>(header.size()));
 
-  const Blocks blocks(input);
+  // A row holds three ids and separators.
+  const Blocks blocks(input, 20, 8);
   writeBlocks(out, blocks.count(), threads, [&](std::size_t block, std::string& text) {
     TextBuffer t(text);
     forEachTrio(input, blocks, block,
@@ -150,7 +159,10 @@ void writeGenotypeTable(std::ostream& out, const FamilyReportInput& input, unsig
   for (std::size_t j = 0; j < input.parents.size(); ++j) {
     appendAlleles(parentTexts[j], input.parents[j]);
   }
-  const Blocks blocks(input);
+  // Two genotype lines per trio, a genotype line and the separator per offspring: about ten
+  // characters a locus each.
+  const std::size_t lineBytes = 20 + 10 * input.nLoci;
+  const Blocks blocks(input, 2 * lineBytes, 2 * lineBytes);
   writeBlocks(out, blocks.count(), threads, [&](std::size_t block, std::string& text) {
     TextBuffer t(text);
     forEachTrio(input, blocks, block,
