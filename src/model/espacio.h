@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -19,8 +20,11 @@ bool inSphere(const Distance& d, const Par& radius);
 // `exact` is written on every call: true when either sum is 0.
 bool semiInSphere(const Distance& d, const Par& radius, bool& exact);
 
+// The measuring of one genotype against many runs for every pair of offspring and candidate
+// parent, so its steps are defined here, where callers can inline them.
+
 // |x - y|, in 64 bits so that extreme alleles cannot wrap.
-std::int64_t gap(std::int64_t x, std::int64_t y);
+inline std::int64_t gap(std::int64_t x, std::int64_t y) { return x > y ? x - y : y - x; }
 
 // One locus with its alleles in ascending order and the missing test done once, for callers that
 // measure one genotype against many.
@@ -31,12 +35,33 @@ struct Locus {
 };
 
 // Reads valoresperdidos now: prepared loci do not follow a later change of the code.
-Locus locusOf(const Par& alleles);
+inline Locus locusOf(const Par& alleles) {
+  return {std::min(alleles.first, alleles.second), std::max(alleles.first, alleles.second),
+          alleles.first == valoresperdidos || alleles.second == valoresperdidos};
+}
 void lociOf(const Punto& genotype, std::vector<Locus>& loci);
+
+// What a locus where neither side is missing adds: the distance of `a`'s smaller allele to the
+// nearer allele of `b`, and that of its larger one; the smaller goes to `first`.
+inline void addLocus(const Locus& a, const Locus& b, Distance& d) {
+  const std::int64_t dLo = std::min(gap(a.lo, b.lo), gap(a.lo, b.hi));
+  const std::int64_t dHi = std::min(gap(a.hi, b.lo), gap(a.hi, b.hi));
+  d.first += std::min(dLo, dHi);
+  d.second += std::max(dLo, dHi);
+}
 
 // D1 of `b` from `a` on prepared loci of the same length, stopping as soon as `first` exceeds
 // `limit`: the sums only grow and `second` >= `first`, so no sphere test of radius `limit` can pass
 // after that. `d` is exact when it returns true.
-bool boundedD1(const Locus* a, const Locus* b, std::size_t nLoci, std::int64_t limit, Distance& d);
+inline bool boundedD1(const Locus* a, const Locus* b, std::size_t nLoci, std::int64_t limit,
+                      Distance& d) {
+  d = {};
+  for (std::size_t k = 0; k < nLoci; ++k) {
+    if (a[k].missing || b[k].missing) continue;
+    addLocus(a[k], b[k], d);
+    if (d.first > limit) return false;
+  }
+  return true;
+}
 
 }  // namespace Espacio

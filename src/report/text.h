@@ -9,9 +9,32 @@
 #include <string>
 #include <string_view>
 
+// "00" to "99": two digits per division, as most report numbers have three or four.
+inline constexpr char DIGIT_PAIRS[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
 // Writes the plain decimal text of `value` so that it ends just before `end`; returns its first
-// character. Needs 20 characters of room.
-char* formatInt(char* end, std::int64_t value);
+// character. Needs 20 characters of room. Inline: the reports format every number through it.
+inline char* formatInt(char* end, std::int64_t value) {
+  char* p = end;
+  std::uint64_t rest =
+      value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+  while (rest >= 100) {
+    p -= 2;
+    std::memcpy(p, DIGIT_PAIRS + 2 * (rest % 100), 2);
+    rest /= 100;
+  }
+  if (rest >= 10) {
+    p -= 2;
+    std::memcpy(p, DIGIT_PAIRS + 2 * rest, 2);
+  } else {
+    *--p = static_cast<char>('0' + rest);
+  }
+  if (value < 0) *--p = '-';
+  return p;
+}
 
 // Appends the plain decimal text of `value`.
 void appendInt(std::string& out, std::int64_t value);
