@@ -21,6 +21,9 @@ constexpr std::size_t FEW_PARENTS = 4;
 constexpr std::size_t MANY_PARENTS = 64;
 // The cut tests for FEW_PARENTS every this many loci: a test costs about half a cut.
 constexpr std::size_t CUTS_PER_STOP_TEST = 4;
+// Positive allele values of a locus spanning at most this are found by direct lookup, not by a
+// search: allele ladders are short, and every son allele is looked up at every locus.
+constexpr std::int64_t DENSE_RANGE = std::int64_t{1} << 16;
 
 // std::popcount becomes a library call on baseline x86-64.
 std::size_t bitCount(const std::uint64_t* words, std::size_t n) {
@@ -160,6 +163,16 @@ RadiusFilter::RadiusFilter(const std::vector<std::vector<Espacio::Locus>>& paren
     }
     std::sort(index.values.begin(), index.values.end());
     index.values.erase(std::unique(index.values.begin(), index.values.end()), index.values.end());
+    const auto positive = std::upper_bound(index.values.begin(), index.values.end(), 0);
+    if (positive != index.values.end() &&
+        std::int64_t{index.values.back()} - *positive < DENSE_RANGE) {
+      index.denseFrom = *positive;
+      index.dense.assign(static_cast<std::size_t>(index.values.back() - *positive + 1), -1);
+      for (auto it = positive; it != index.values.end(); ++it) {
+        index.dense[static_cast<std::size_t>(*it - *positive)] =
+            static_cast<std::int32_t>(it - index.values.begin());
+      }
+    }
   }
 }
 
@@ -211,9 +224,15 @@ void RadiusFilter::gatherNear(const LocusIndex& index, int a, std::uint64_t* nea
 // `scratch`.
 const std::uint64_t* RadiusFilter::nearOf(const LocusIndex& index, int a,
                                           std::vector<std::uint64_t>& scratch) const {
-  const auto it = std::lower_bound(index.values.begin(), index.values.end(), a);
-  if (it != index.values.end() && *it == a) {
-    return &index.within[static_cast<std::size_t>(it - index.values.begin()) * levels() * words];
+  const std::int64_t offset = std::int64_t{a} - index.denseFrom;
+  if (offset >= 0 && offset < static_cast<std::int64_t>(index.dense.size())) {
+    const std::int32_t at = index.dense[static_cast<std::size_t>(offset)];
+    if (at >= 0) return &index.within[static_cast<std::size_t>(at) * levels() * words];
+  } else {
+    const auto it = std::lower_bound(index.values.begin(), index.values.end(), a);
+    if (it != index.values.end() && *it == a) {
+      return &index.within[static_cast<std::size_t>(it - index.values.begin()) * levels() * words];
+    }
   }
   gatherNear(index, a, scratch.data());
   return scratch.data();

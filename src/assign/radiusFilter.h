@@ -53,6 +53,9 @@ class RadiusFilter {
     std::vector<std::uint64_t> bits;  // per value, the parents carrying it
     std::vector<std::uint64_t> missing;
     std::vector<std::uint64_t> within;  // per value and level t, the parents that add <= t
+    // A value's place in `values` by direct lookup over a short range of positive values, or -1.
+    std::int64_t denseFrom = 0;
+    std::vector<std::int32_t> dense;
   };
 
   RadiusFilter(const std::vector<std::vector<Espacio::Locus>>& parents, std::size_t nLoci,
