@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -15,11 +14,6 @@ using namespace support;
 namespace {
 
 class ClassifyTest : public MissingCodeTest {};
-
-Data table(const std::string& text) {
-  std::istringstream in(text);
-  return Data(in, MISSING_VALUE, std::string(COMMENT_MARKER));
-}
 
 std::vector<Son> classify(const std::string& parentsText, const std::string& sonsText, int radius) {
   Data parents = table(parentsText);
@@ -52,46 +46,50 @@ std::vector<int> ids(const std::vector<Progenitor>& list) {
   return result;
 }
 
-TEST_F(ClassifyTest, WorkedExampleRadiusEight) {
+// Two mothers and two fathers around one son, and a son far from all: the radius decides which
+// list each parent joins and with which flags.
+TEST_F(ClassifyTest, SortsParentsIntoTheFourListsByRadius) {
   const std::string parents =
       "120 130 204 210 12\n122 126 202 206 15\n124 124 200 200 2001\n130 134 210 214 2005\n";
-  Data parentTable = table(parents);
-  Data sonTable = table("120 124 200 204\n300 300 400 400\n");
-  std::vector<Son> out;
-  fillSpheres(parentTable, sonTable, out, 8);
-  EXPECT_EQ(parentTable.nLoci, 2);
-  EXPECT_EQ(sonTable.nLoci, 2);
-  ASSERT_EQ(out.size(), 2u);
-
-  const Son& first = out[0];
-  EXPECT_EQ(first.id, 1);
-  EXPECT_EQ(first.radius().first, 8);
-  EXPECT_EQ(first.radius().second, 8);
-  EXPECT_EQ(genotypeText(first.genotype()), "120,124 200,204 ");
-  EXPECT_EQ(describe(first.mIncluded),
-            std::vector<std::string>{"id 12 in total spread 16 radius 0,0 [120,130 204,210 ]"});
-  EXPECT_EQ(describe(first.mSemiIncluded),
-            std::vector<std::string>{"id 15 semi spread 8 radius 0,0 [122,126 202,206 ]"});
-  EXPECT_EQ(describe(first.pIncluded),
-            std::vector<std::string>{"id 2001 in total spread 0 radius 0,0 [124,124 200,200 ]"});
-  EXPECT_TRUE(first.pSemiIncluded.empty());
-
-  EXPECT_EQ(out[1].id, 2);
-  EXPECT_TRUE(out[1].isEmpty());
-}
-
-TEST_F(ClassifyTest, WorkedExampleRadiusTwo) {
-  const std::vector<Son> out = classify(
-      "120 130 204 210 12\n122 126 202 206 15\n124 124 200 200 2001\n130 134 210 214 2005\n",
-      "120 124 200 204\n300 300 400 400\n", 2);
-  ASSERT_EQ(out.size(), 2u);
-  EXPECT_TRUE(out[0].mIncluded.empty());
-  EXPECT_TRUE(out[0].pIncluded.empty());
-  EXPECT_EQ(describe(out[0].mSemiIncluded),
-            std::vector<std::string>{"id 12 semi total spread 16 radius 0,0 [120,130 204,210 ]"});
-  EXPECT_EQ(describe(out[0].pSemiIncluded),
-            std::vector<std::string>{"id 2001 semi total spread 0 radius 0,0 [124,124 200,200 ]"});
-  EXPECT_TRUE(out[1].isEmpty());
+  const std::string sons = "120 124 200 204\n300 300 400 400\n";
+  using Lines = std::vector<std::string>;
+  struct Case {
+    int radius;
+    Lines mIncluded, mSemiIncluded, pIncluded, pSemiIncluded;
+  };
+  const Case cases[] = {
+      {8,
+       {"id 12 in total spread 16 radius 0,0 [120,130 204,210 ]"},
+       {"id 15 semi spread 8 radius 0,0 [122,126 202,206 ]"},
+       {"id 2001 in total spread 0 radius 0,0 [124,124 200,200 ]"},
+       {}},
+      {2,
+       {},
+       {"id 12 semi total spread 16 radius 0,0 [120,130 204,210 ]"},
+       {},
+       {"id 2001 semi total spread 0 radius 0,0 [124,124 200,200 ]"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("radius " + std::to_string(c.radius));
+    Data parentTable = table(parents);
+    Data sonTable = table(sons);
+    std::vector<Son> out;
+    fillSpheres(parentTable, sonTable, out, c.radius);
+    EXPECT_EQ(parentTable.nLoci, 2);
+    EXPECT_EQ(sonTable.nLoci, 2);
+    ASSERT_EQ(out.size(), 2u);
+    const Son& first = out[0];
+    EXPECT_EQ(first.id, 1);
+    EXPECT_EQ(first.radius().first, c.radius);
+    EXPECT_EQ(first.radius().second, c.radius);
+    EXPECT_EQ(genotypeText(first.genotype()), "120,124 200,204 ");
+    EXPECT_EQ(describe(first.mIncluded), c.mIncluded);
+    EXPECT_EQ(describe(first.mSemiIncluded), c.mSemiIncluded);
+    EXPECT_EQ(describe(first.pIncluded), c.pIncluded);
+    EXPECT_EQ(describe(first.pSemiIncluded), c.pSemiIncluded);
+    EXPECT_EQ(out[1].id, 2);
+    EXPECT_TRUE(out[1].isEmpty());
+  }
 }
 
 // A copy's flags belong to one offspring: the same parent is inside for one and half for another.
@@ -268,115 +266,34 @@ TEST_F(ClassifyTest, AppendsWithoutClearing) {
   EXPECT_EQ(out[2].id, 2);
 }
 
-// Random tables, compared with the plain sphere tests on every pair. The classification takes
-// other roads (a bitset filter for small radii, a distance that stops early), so the lists must
-// come out the same on all of them.
+// Simulated cohorts with values the simulator never writes put in, compared with the plain sphere
+// tests on every pair. The classification takes other roads (a bitset filter for small radii, a
+// distance that stops early), so the lists must come out the same on all of them.
 
-constexpr int INVALID_TOKEN = -7;
-
-struct RandomTables {
-  std::string parentsText;
-  std::string sonsText;
-  std::vector<std::vector<int>> parentRows;  // as the reader should store them
-  std::vector<std::vector<int>> sonRows;
-  std::size_t mothers = 0;
-};
-
-class TableMaker {
- public:
-  explicit TableMaker(unsigned seed) : random_(seed) {}
-
-  RandomTables make(std::size_t parents, std::size_t sons, std::size_t nLoci) {
-    RandomTables t;
-    for (std::size_t i = 0; i < sons; ++i) {
-      std::vector<int> alleles(2 * nLoci);
-      for (int& a : alleles) a = anyAllele();
-      keepInvalidInLocus(alleles);
-      t.sonRows.push_back(alleles);
-    }
-    t.mothers = pick(0, static_cast<int>(parents));
-    // Few changed loci per parent, so that the sums land around the radii under test.
-    const double change = std::min(0.5, 3.0 / static_cast<double>(nLoci));
-    for (std::size_t j = 0; j < parents; ++j) {
-      std::vector<int> alleles(2 * nLoci);
-      if (chance(0.15)) {
-        for (int& a : alleles) a = anyAllele();
-        keepInvalidInLocus(alleles);
-      } else {
-        alleles = t.sonRows[static_cast<std::size_t>(pick(0, static_cast<int>(sons) - 1))];
-        for (std::size_t k = 0; k < nLoci; ++k) {
-          if (chance(0.5)) std::swap(alleles[2 * k], alleles[2 * k + 1]);
-          if (!chance(change)) continue;
-          // Moving both alleles a little shifts the first sum; moving one mostly the second.
-          const int kind = pick(0, 9);
-          const bool both = kind < 6;
-          const std::size_t one = 2 * k + static_cast<std::size_t>(pick(0, 1));
-          for (std::size_t c = 2 * k; c < 2 * k + 2; ++c) {
-            if (!both && c != one) continue;
-            int& a = alleles[c];
-            const bool onLadder = a >= 100 && a <= 400;
-            a = kind < 8 && onLadder ? a + pick(-4, 4) : anyAllele();
-          }
-        }
-        keepInvalidInLocus(alleles);
-      }
-      const int id = j < t.mothers ? static_cast<int>(j) + 1 : 2000 + static_cast<int>(j);
-      alleles.push_back(id);
-      t.parentRows.push_back(alleles);
-    }
-    t.sonsText = render(t.sonRows, t.sonRows.empty() ? 0 : t.sonRows[0].size());
-    t.parentsText = render(t.parentRows, 2 * nLoci);
-    return t;
-  }
-
- private:
-  bool chance(double p) { return std::bernoulli_distribution(p)(random_); }
-  int pick(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random_); }
-
-  int anyAllele() {
-    const int kind = pick(0, 99);
-    if (kind < 70) return 100 + 2 * pick(0, 100);
-    if (kind < 80) return MISSING_VALUE;
-    if (kind < 90) return 100 + 2 * pick(0, 100) + pick(1, 3);  // off the ladder
-    if (kind < 95) return INVALID_ALLELE;
-    return kind < 98 ? 2147483647 : 1;
-  }
-
-  // The reader makes the value after an invalid one invalid as well. Invalid loci are made whole,
-  // so that the carry never reaches the next locus and swapped alleles read back the same.
-  static void keepInvalidInLocus(std::vector<int>& alleles) {
-    for (std::size_t c = 0; c + 1 < alleles.size(); c += 2) {
-      if (alleles[c] == INVALID_ALLELE || alleles[c + 1] == INVALID_ALLELE) {
-        alleles[c] = alleles[c + 1] = INVALID_ALLELE;
-      }
+// Every fifth row, at one locus: the invalid marker on both alleles (as the reader leaves it), the
+// largest int, the smallest allele or a value off the ladder. Missing alleles stay, so that the
+// rows' missing flags still hold.
+void addExtremes(std::vector<std::vector<int>>& rows, std::size_t nLoci) {
+  for (std::size_t r = 0; r < rows.size(); r += 5) {
+    const std::size_t k = (r / 5) % nLoci;
+    int& first = rows[r][2 * k];
+    int& second = rows[r][2 * k + 1];
+    if (first == MISSING_VALUE || second == MISSING_VALUE) continue;
+    switch ((r / 5) % 4) {
+      case 0:
+        first = second = INVALID_ALLELE;
+        break;
+      case 1:
+        first = 2147483647;
+        break;
+      case 2:
+        second = 1;
+        break;
+      default:
+        first += 1;
     }
   }
-
-  // Writes the rows as text; an invalid value is written as a negative token, which also turns
-  // the next value into INVALID_ALLELE, so that value is made invalid in the rows as well. Only
-  // values before column `limit` may be invalid, which keeps identifiers valid.
-  std::string render(std::vector<std::vector<int>>& rows, std::size_t limit) {
-    std::string text;
-    for (std::vector<int>& row : rows) {
-      for (std::size_t c = 0; c < row.size(); ++c) {
-        if (row[c] == INVALID_ALLELE && (c + 1 >= limit)) row[c] = 100 + 2 * pick(0, 100);
-        if (row[c] == INVALID_ALLELE && c + 1 < row.size()) {
-          text += std::to_string(INVALID_TOKEN) + " 150 ";
-          row[c + 1] = INVALID_ALLELE;
-          ++c;
-          continue;
-        }
-        text +=
-            (row[c] == INVALID_ALLELE ? std::to_string(INVALID_TOKEN) : std::to_string(row[c])) +
-            " ";
-      }
-      text += "\n";
-    }
-    return text;
-  }
-
-  std::mt19937 random_;
-};
+}
 
 Punto genotypeOfRow(const std::vector<int>& row, std::size_t nLoci) {
   Punto p(nLoci);
@@ -392,16 +309,17 @@ bool holdsMissing(const std::vector<int>& row) {
 }
 
 // Every parent, in row order, through Sphere::inSphere and then Sphere::semiInSphere.
-Son referenceSon(const RandomTables& t, std::size_t i, int radius) {
-  const std::size_t nLoci = t.sonRows[0].size() / 2;
-  Son son(genotypeOfRow(t.sonRows[i], nLoci));
+Son referenceSon(const Data& parents, const Data& sons, std::size_t i, int radius) {
+  const std::size_t nLoci = sons.rows[0].size() / 2;
+  const std::size_t mothers = static_cast<std::size_t>(contmadres(parents.rows));
+  Son son(genotypeOfRow(sons.rows[i], nLoci));
   son.id = static_cast<int>(i) + 1;
-  son.hasMissing = holdsMissing(t.sonRows[i]);
+  son.hasMissing = holdsMissing(sons.rows[i]);
   son.sphere.radius = Par{radius, radius};
-  for (std::size_t j = 0; j < t.parentRows.size(); ++j) {
-    Progenitor p(genotypeOfRow(t.parentRows[j], nLoci), t.parentRows[j][2 * nLoci]);
-    p.hasMissing = holdsMissing(t.parentRows[j]);
-    const bool mother = j < t.mothers;
+  for (std::size_t j = 0; j < parents.rows.size(); ++j) {
+    Progenitor p(genotypeOfRow(parents.rows[j], nLoci), parents.rows[j][2 * nLoci]);
+    p.hasMissing = holdsMissing(parents.rows[j]);
+    const bool mother = j < mothers;
     bool exact = false;
     if (son.sphere.inSphere(p.genotype())) {
       p.included = true;
@@ -418,31 +336,35 @@ Son referenceSon(const RandomTables& t, std::size_t i, int radius) {
 
 TEST_F(ClassifyTest, AgreesWithThePlainSphereTests) {
   struct Shape {
-    std::size_t parents;
-    std::size_t sons;
-    std::size_t nLoci;
+    int mothers;
+    int fathers;
+    int sons;
+    int nLoci;
   };
-  const std::vector<Shape> shapes = {{1, 6, 3},    {63, 10, 70}, {64, 10, 1}, {65, 10, 65},
-                                     {130, 8, 10}, {64, 8, 64},  {130, 6, 2}, {7, 12, 20}};
+  // Parent counts on both sides of the filter's 64-parent words.
+  const std::vector<Shape> shapes = {{1, 1, 6, 3},     {30, 33, 10, 70}, {32, 32, 10, 1},
+                                     {20, 45, 10, 65}, {65, 65, 8, 10},  {1, 63, 8, 64},
+                                     {100, 30, 6, 2},  {3, 4, 12, 20}};
   const std::vector<int> radii = {-1, 0, 1, 2, 4, 8, 9, 16, 17, 40};
-  TableMaker maker(20240611u);
   std::size_t listed = 0;
   std::size_t half = 0;
+  std::uint64_t seed = 20240611;
   for (const Shape& shape : shapes) {
-    const RandomTables t = maker.make(shape.parents, shape.sons, shape.nLoci);
+    const CohortText text =
+        cohortText(seed++, shape.mothers, shape.fathers, shape.sons, shape.nLoci);
     for (int radius : radii) {
-      SCOPED_TRACE(std::to_string(shape.parents) + " parents, " + std::to_string(shape.nLoci) +
-                   " loci, radius " + std::to_string(radius));
-      Data parents = table(t.parentsText);
-      Data sons = table(t.sonsText);
-      ASSERT_EQ(parents.rows, t.parentRows);
-      ASSERT_EQ(sons.rows, t.sonRows);
+      SCOPED_TRACE(std::to_string(shape.mothers + shape.fathers) + " parents, " +
+                   std::to_string(shape.nLoci) + " loci, radius " + std::to_string(radius));
+      Data parents = table(text.parents);
+      Data sons = table(text.sons);
+      addExtremes(parents.rows, static_cast<std::size_t>(shape.nLoci));
+      addExtremes(sons.rows, static_cast<std::size_t>(shape.nLoci));
       std::vector<Son> out;
       fillSpheres(parents, sons, out, radius);
-      ASSERT_EQ(out.size(), t.sonRows.size());
+      ASSERT_EQ(out.size(), sons.rows.size());
       for (std::size_t i = 0; i < out.size(); ++i) {
         SCOPED_TRACE("son " + std::to_string(i + 1));
-        const Son expected = referenceSon(t, i, radius);
+        const Son expected = referenceSon(parents, sons, i, radius);
         EXPECT_EQ(out[i].id, expected.id);
         EXPECT_EQ(out[i].hasMissing, expected.hasMissing);
         EXPECT_EQ(out[i].radius().first, radius);

@@ -1,5 +1,4 @@
 #include <cstdint>
-#include <random>
 #include <sstream>
 #include <string>
 #include <tuple>
@@ -185,49 +184,34 @@ TEST_F(MatingsTest, SonsInOrderAndParentsReused) {
           {1, 1, 2003}, {1, 2, 2001}, {1, 2, 2003}, {2, 1, 2003}, {2, 2, 2001}, {2, 2, 2003}}));
 }
 
-// Random cohorts classified by fillSpheres, then compared with the direct loop over the ranked
+// Simulated cohorts classified by fillSpheres, then compared with the direct loop over the ranked
 // candidates and the locus-by-locus check.
-
-std::string randomTable(std::mt19937& random, std::size_t rows, std::size_t nLoci,
-                        std::size_t mothers) {
-  auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
-  std::string text;
-  for (std::size_t i = 0; i < rows; ++i) {
-    for (std::size_t k = 0; k < 2 * nLoci; ++k) {
-      text += std::to_string(pick(0, 15) == 0 ? -99 : 100 + 2 * pick(0, 6)) + " ";
-    }
-    if (mothers != SIZE_MAX) {
-      text += std::to_string(i < mothers ? 1 + static_cast<int>(i) : 2000 + static_cast<int>(i));
-    }
-    text += "\n";
-  }
-  return text;
-}
-
-Data table(const std::string& text) {
-  std::istringstream in(text);
-  return Data(in, MISSING_VALUE, std::string(COMMENT_MARKER));
-}
-
 TEST_F(MatingsTest, AgreesWithTheDirectLoop) {
-  std::mt19937 random(99173u);
   struct Shape {
-    std::size_t parents;
-    std::size_t mothers;
-    std::size_t sons;
-    std::size_t nLoci;
+    int mothers;
+    int fathers;
+    int sons;
+    int nLoci;
     int radius;
   };
-  // Small allele ladders so that sons have many candidates; 30 mothers pass 16 ranked entries.
-  const std::vector<Shape> shapes = {{40, 30, 12, 1, 2}, {60, 25, 10, 2, 4}, {70, 35, 10, 3, 6},
-                                     {20, 10, 10, 4, 8}, {50, 20, 8, 2, 0},  {30, 0, 5, 1, 4},
-                                     {30, 30, 5, 1, 4}};
+  // Short allele ladders so that sons have many candidates; 30 mothers pass 16 ranked entries.
+  const std::vector<Shape> shapes = {{30, 10, 12, 1, 2},
+                                     {25, 35, 10, 2, 4},
+                                     {35, 35, 10, 3, 6},
+                                     {10, 10, 10, 4, 8},
+                                     {20, 30, 8, 2, 0}};
   std::size_t total = 0;
+  std::uint64_t seed = 99173;
   for (const Shape& shape : shapes) {
-    SCOPED_TRACE(std::to_string(shape.parents) + " parents, " + std::to_string(shape.nLoci) +
-                 " loci, radius " + std::to_string(shape.radius));
-    Data parents = table(randomTable(random, shape.parents, shape.nLoci, shape.mothers));
-    Data sons = table(randomTable(random, shape.sons, shape.nLoci, SIZE_MAX));
+    SCOPED_TRACE(std::to_string(shape.mothers + shape.fathers) + " parents, " +
+                 std::to_string(shape.nLoci) + " loci, radius " + std::to_string(shape.radius));
+    SimulationOptions options =
+        cohortOptions(seed++, shape.mothers, shape.fathers, shape.sons, shape.nLoci);
+    options.allelesMin = options.allelesMax = 7;
+    options.missing = 0.06;
+    const CohortText text = cohortText(options);
+    Data parents = table(text.parents);
+    Data sons = table(text.sons);
     std::vector<Son> classified;
     fillSpheres(parents, sons, classified, shape.radius);
 

@@ -140,9 +140,9 @@ inline Data table(const std::string& text) {
 // Random tables with real trios in them, from the library's simulator (the benchmark's too):
 // offspring of a sampled mother and father on a ladder of 12 to 16 alleles, an allele now and then
 // moved a rung or lost, some true parents left out, so that every radius finds a mix of inside,
-// half-inside and incompatible candidates.
-inline CohortText cohortText(std::uint64_t seed, int mothers, int fathers, int offspring,
-                             int loci) {
+// half-inside and incompatible candidates. Tests that need denser tables change the options.
+inline SimulationOptions cohortOptions(std::uint64_t seed, int mothers, int fathers, int offspring,
+                                       int loci) {
   SimulationOptions options;
   options.seed = seed;
   options.mothers = mothers;
@@ -155,8 +155,17 @@ inline CohortText cohortText(std::uint64_t seed, int mothers, int fathers, int o
   options.missing = 0.02;
   options.unsampledMothers = 0.1;
   options.unsampledFathers = 0.1;
+  return options;
+}
+
+inline CohortText cohortText(const SimulationOptions& options) {
   if (!simulationProblem(options).empty()) throw std::logic_error(simulationProblem(options));
   return simulateText(options);
+}
+
+inline CohortText cohortText(std::uint64_t seed, int mothers, int fathers, int offspring,
+                             int loci) {
+  return cohortText(cohortOptions(seed, mothers, fathers, offspring, loci));
 }
 
 // The prompt that starts every run of parentage, and its three reports in the order written.
