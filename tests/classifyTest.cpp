@@ -40,12 +40,6 @@ std::vector<std::string> describe(const std::vector<Progenitor>& list) {
   return lines;
 }
 
-std::vector<int> ids(const std::vector<Progenitor>& list) {
-  std::vector<int> result;
-  for (const Progenitor& p : list) result.push_back(p.id);
-  return result;
-}
-
 // Two mothers and two fathers around one son, and a son far from all: the radius decides which
 // list each parent joins and with which flags.
 TEST_F(ClassifyTest, SortsParentsIntoTheFourListsByRadius) {
@@ -112,8 +106,8 @@ TEST_F(ClassifyTest, SplitsByPositionNotByIdentifier) {
   const std::vector<Son> out =
       classify("120 124 3001 5\n120 124 2500 7\n120 124 1500 2600\n", "120 124\n", 0);
   ASSERT_EQ(out.size(), 1u);
-  EXPECT_EQ(ids(out[0].mIncluded), (std::vector<int>{3001, 2500}));
-  EXPECT_EQ(ids(out[0].pIncluded), std::vector<int>{1500});
+  EXPECT_EQ(idsOf(out[0].mIncluded), (std::vector<int>{3001, 2500}));
+  EXPECT_EQ(idsOf(out[0].pIncluded), std::vector<int>{1500});
 }
 
 TEST_F(ClassifyTest, AllMothersOrNoMothers) {
@@ -165,9 +159,9 @@ TEST_F(ClassifyTest, MissingFlagsComeFromEachOwnRow) {
     EXPECT_TRUE(s.mIncluded.front().hasMissing);
     EXPECT_TRUE(s.mIncluded.front().totalMatch);
   }
-  EXPECT_EQ(ids(out[0].mIncluded), (std::vector<int>{11, 12}));
+  EXPECT_EQ(idsOf(out[0].mIncluded), (std::vector<int>{11, 12}));
   EXPECT_FALSE(out[0].mIncluded[1].hasMissing);
-  ASSERT_EQ(ids(out[0].pIncluded), std::vector<int>{2001});
+  ASSERT_EQ(idsOf(out[0].pIncluded), std::vector<int>{2001});
   EXPECT_TRUE(out[0].pIncluded[0].hasMissing);
 }
 

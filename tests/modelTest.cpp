@@ -14,12 +14,6 @@ using namespace support;
 
 namespace {
 
-std::vector<int> idsOf(const std::vector<Progenitor>& list) {
-  std::vector<int> ids;
-  for (const Progenitor& p : list) ids.push_back(p.id);
-  return ids;
-}
-
 TEST(Spread, SumsAbsoluteAlleleDifferencesAsStored) {
   const std::int64_t extreme = 4294967295;
   const std::vector<std::tuple<const char*, Punto, std::int64_t>> cases = {

@@ -54,6 +54,13 @@ inline Son son(int id, std::initializer_list<int> alleles, int radius = 0) {
   return s;
 }
 
+// The ids of a candidate list, in list order.
+inline std::vector<int> idsOf(const std::vector<Progenitor>& list) {
+  std::vector<int> ids;
+  for (const Progenitor& p : list) ids.push_back(p.id);
+  return ids;
+}
+
 inline void writeFile(const std::filesystem::path& path, const std::string& content) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out << content;
