@@ -305,7 +305,7 @@ const char* const EXAMPLE_SONS =
     "120 124 202 204\n"
     "118 122 200 206\n";
 
-TEST(DataBuilders, WorkedExample) {
+TEST(DataBuilders, RowsBecomeSonsAndParentsWithFreshFlags) {
   Data parents = readText(EXAMPLE_PARENTS);
   Data sons = readText(EXAMPLE_SONS);
   parents.nLoci = sons.nLoci = 2;

@@ -92,7 +92,7 @@ std::string famHeader(int count, int radius) {
          "):\n\n" + FAM_COLUMNS + RULE + "\n";
 }
 
-// The three-family example: two offspring, the last father with missing alleles.
+// Three trios of two offspring, the last father with missing alleles.
 std::vector<Family> threeFamilies() {
   const Son first = son(1, {120, 124, 200, 204}, 2);
   const Son fourth = son(4, {130, 132, 210, 212}, 2);
@@ -118,7 +118,7 @@ class CountingBuffer : public std::stringbuf {
 // ---------------------------------------------------------------------------------------------
 // Parent.out
 
-TEST(ParentReport, FourSonExampleByteForByte) {
+TEST(ParentReport, SkippedSonFathersOnlyAndLeftoverFathersByteForByte) {
   std::vector<Son> sons;
   sons.push_back(sonWith(1, {.mIncluded = {candidate(12)},
                              .mSemiIncluded = {candidate(15, true), candidate(18)},
@@ -249,7 +249,7 @@ TEST(ParentReport, SonNumberIsItsPositionNotItsId) {
 // ---------------------------------------------------------------------------------------------
 // Fam.out and Famgenotypes.out
 
-TEST(FamilyReport, ThreeFamilyExampleByteForByte) {
+TEST(FamilyReport, TwoOffspringOneMarkedMissingByteForByte) {
   const FamilyTexts texts = familyTexts(threeFamilies());
   EXPECT_EQ(texts.fam,
             "2 sons with assigned family (R =2):\n"
