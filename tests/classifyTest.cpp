@@ -165,78 +165,22 @@ TEST_F(ClassifyTest, MissingFlagsComeFromEachOwnRow) {
   EXPECT_TRUE(out[0].pIncluded[0].hasMissing);
 }
 
-struct StopCase {
-  std::string name;
-  std::string parents;
-  std::string sons;
-  std::string message;
-};
-
-TEST_F(ClassifyTest, InputChecksStopInOrder) {
-  const std::string emptyParents = "EMPTY PARENTS FILE\n";
-  const std::string emptySons = "EMPTY SONS FILE\n";
-  const std::string sonColumns = "WRONG NUMBER OF COLUMNS IN SONS FILE\n";
-  const std::string parentColumns = "WRONG NUMBER OF COLUMNS IN PARENTS FILE\n";
-  const std::string invalidId = "INVALID IDENTIFIER IN PARENTS FILE\n";
-  const std::string mothersFirst = "MOTHERS MUST BE LISTED BEFORE FATHERS IN PARENTS FILE\n";
-  const std::string goodParents = "120 124 11\n120 124 2001\n";
-  const std::vector<StopCase> cases = {
-      {"empty parents", "", "120 124\n", emptyParents},
-      {"comments only in parents", "# none\n\n", "120 124\n", emptyParents},
-      {"empty parents and empty sons", "", "", emptyParents},
-      {"empty parents and odd sons", "", "120 124 130\n", emptyParents},
-      {"empty sons", goodParents, "", emptySons},
-      {"empty sons and short parents row", "120 11\n", "", emptySons},
-      {"odd first sons row", goodParents, "120 124 130\n120 124\n", sonColumns},
-      {"odd first sons row after a comment", goodParents, "# header\n120 124 130\n", sonColumns},
-      {"later sons row short", "120 124 200 204 11\n", "120 124 200 204\n120 124 200\n",
-       sonColumns},
-      {"odd sons and short parents row", "120 11\n", "120 124 130\n", sonColumns},
-      {"short sons row and mothers after fathers", "120 124 2001\n120 124 11\n",
-       "120 124 200 204\n120\n", sonColumns},
-      {"parents row shorter than 2*nLoci+1", "120 124 200 204\n", "120 124 200 204\n",
-       parentColumns},
-      {"later parents row shorter than 2*nLoci+1", "120 124 200 204 11\n120 124 200 2001\n",
-       "120 124 200 204\n", parentColumns},
-      {"parents row shorter than the first", "120 124 11 5\n120 124 12\n", "120 124\n",
-       parentColumns},
-      {"short parents row and invalid identifier", "120 -5 11\n120 124\n", "120 124\n",
-       parentColumns},
-      {"invalid identifier", "120 124 11\n120 124 -3\n", "120 124\n", invalidId},
-      {"invalid allele carried into the identifier", "120 124 11\n120 -5 2001\n", "120 124\n",
-       invalidId},
-      {"invalid identifier and mothers after fathers", "120 124 2001\n120 124 -3\n", "120 124\n",
-       invalidId},
-      {"mother after a father", "120 124 11\n120 124 2001\n120 124 12\n", "120 124\n",
-       mothersFirst},
-      {"mother row decided by the last column", "120 124 11 2500\n120 124 2001 5\n", "120 124\n",
-       mothersFirst},
-  };
-  for (const StopCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    Data parents = table(c.parents);
-    Data sons = table(c.sons);
-    std::vector<Son> out(1);
-    out[0].id = 99;
-    const Outcome outcome = capture([&] { fillSpheres(parents, sons, out, 2); });
-    EXPECT_TRUE(outcome.stopped);
-    EXPECT_EQ(outcome.console, c.message);
-    ASSERT_EQ(out.size(), 1u);
-    EXPECT_EQ(out[0].id, 99);
-  }
-}
-
-// Inputs next to the checks that must pass them.
+// Inputs next to the checks that must pass them; the stops themselves are tested through the
+// binary, by the fixtures.
 TEST_F(ClassifyTest, InputsThatPassTheChecks) {
-  const std::vector<StopCase> cases = {
-      {"later sons row longer", "120 124 11\n", "120 124\n120 124 130\n", ""},
-      {"parents rows all one column wider", "120 124 11 5\n120 124 2001 2500\n", "120 124\n", ""},
-      {"later parents row longer", "120 124 11\n120 124 2001 7\n", "120 124\n", ""},
-      {"missing code as identifier counts as a mother", "120 124 -99\n120 124 2001\n", "120 124\n",
-       ""},
-      {"invalid allele before the identifier", "-5 124 200 204 11\n", "120 124 200 204\n", ""},
+  struct PassCase {
+    std::string name;
+    std::string parents;
+    std::string sons;
   };
-  for (const StopCase& c : cases) {
+  const std::vector<PassCase> cases = {
+      {"later sons row longer", "120 124 11\n", "120 124\n120 124 130\n"},
+      {"parents rows all one column wider", "120 124 11 5\n120 124 2001 2500\n", "120 124\n"},
+      {"later parents row longer", "120 124 11\n120 124 2001 7\n", "120 124\n"},
+      {"missing code as identifier counts as a mother", "120 124 -99\n120 124 2001\n", "120 124\n"},
+      {"invalid allele before the identifier", "-5 124 200 204 11\n", "120 124 200 204\n"},
+  };
+  for (const PassCase& c : cases) {
     SCOPED_TRACE(c.name);
     Data parents = table(c.parents);
     Data sons = table(c.sons);

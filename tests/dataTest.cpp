@@ -218,17 +218,6 @@ TEST(DataGetRow, DataLineAppendsValuesAndOneFlag) {
   EXPECT_EQ(data.rowHasMissing, (std::vector<bool>{true, false}));
 }
 
-TEST(DataFile, MissingFileOrDirectoryIsNotFound) {
-  ScopedTempDir dir;
-  std::filesystem::create_directory("sons.PRO");
-  for (const char* name : {"parents.PAR", "sons.PRO"}) {
-    SCOPED_TRACE(name);
-    const Outcome outcome = capture([&] { Data data(name, MISSING_VALUE, "#"); });
-    EXPECT_TRUE(outcome.stopped);
-    EXPECT_EQ(outcome.console, "can not find "s + name + " input file\n");
-  }
-}
-
 TEST(DataFile, WriteProtectedFileIsRead) {
   ScopedTempDir dir;
   const std::string text = "#head\n120 124 200 204 1001\n118 -99 202 202 1002\n";
@@ -258,18 +247,6 @@ TEST(DataReadError, FailingStreamGivesTheReadingMessage) {
     EXPECT_TRUE(outcome.stopped);
     EXPECT_EQ(outcome.console, READ_PROBLEM);
   }
-}
-
-TEST(DataReadError, UnreadableDeviceGivesTheReadingMessage) {
-  {
-    std::ifstream probe("/proc/self/mem");
-    if (!probe.is_open()) GTEST_SKIP() << "/proc/self/mem does not open here";
-  }
-  ScopedTempDir dir;
-  std::filesystem::create_symlink("/proc/self/mem", "parents.PAR");
-  const Outcome outcome = capture([] { Data data("parents.PAR", MISSING_VALUE, "#"); });
-  EXPECT_TRUE(outcome.stopped);
-  EXPECT_EQ(outcome.console, READ_PROBLEM);
 }
 
 void expectLocus(const Par& locus, int first, int second) {

@@ -71,6 +71,8 @@ const std::vector<std::string> CASES = {
     "invalid-identifier",
     "negative-identifier",
     "mother-after-father",
+    "mother-decided-by-last-column",
+    "empty-parents-and-odd-sons-row",
     "empty-sons-and-short-parents-row",
     "odd-sons-row-and-invalid-identifier",
     "short-sons-and-parents-rows",

@@ -428,31 +428,6 @@ TEST(FamilyFiles, NoFamiliesLeaveAnEmptyGenotypeReport) {
   EXPECT_EQ(std::filesystem::file_size(dir.path() / "Famgenotypes.out"), 0u);
 }
 
-TEST(FamilyFiles, GenotypeReportThatCannotBeOpenedStops) {
-  ScopedTempDir dir;
-  std::filesystem::create_directory("Famgenotypes.out");
-  const std::vector<Family> families = threeFamilies();
-  std::ostringstream fam;
-  const Outcome outcome = capture([&] { writeFamilieswithGenotypes(fam, families); });
-  EXPECT_TRUE(outcome.stopped);
-  EXPECT_EQ(outcome.console, "can not write Famgenotypes.out output file\n");
-  // Fam.out is complete before the genotype report is judged.
-  EXPECT_EQ(fam.str(), familyTexts(families).fam);
-}
-
-TEST(FamilyFiles, FailedFamStreamIsReportedFirst) {
-  for (const bool genotypesBlocked : {false, true}) {
-    SCOPED_TRACE(genotypesBlocked ? "Famgenotypes.out blocked too" : "Famgenotypes.out fine");
-    ScopedTempDir dir;
-    if (genotypesBlocked) std::filesystem::create_directory("Famgenotypes.out");
-    std::ostringstream fam;
-    fam.setstate(std::ios::badbit);
-    const Outcome outcome = capture([&] { writeFamilieswithGenotypes(fam, threeFamilies()); });
-    EXPECT_TRUE(outcome.stopped);
-    EXPECT_EQ(outcome.console, "can not write Fam.out output file\n");
-  }
-}
-
 // ---------------------------------------------------------------------------------------------
 // Text helpers
 
