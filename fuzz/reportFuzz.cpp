@@ -1,0 +1,123 @@
+// Arbitrary bytes as Fam.out, Parent.out and ids.tsv. A report the readers accept, written again
+// by the program's own writers from what was read, must read back as the same records.
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "analysis/ids.h"
+#include "analysis/inputError.h"
+#include "analysis/reports.h"
+#include "model/family.h"
+#include "report/familyReport.h"
+#include "report/parentReport.h"
+
+namespace {
+
+bool sameTrios(const std::vector<Trio>& a, const std::vector<Trio>& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const Trio& x, const Trio& y) {
+    return x.offspring == y.offspring && x.mother == y.mother && x.father == y.father &&
+           x.missing == y.missing;
+  });
+}
+
+void familyRoundTrip(const std::string& text) {
+  FamilyReport report;
+  try {
+    report = parseFamilyReport(text, "Fam.out");
+  } catch (const InputError&) {
+    return;
+  }
+  if (report.radius.has_value() == report.trios.empty()) __builtin_trap();
+  std::vector<Family> families;
+  for (const Trio& t : report.trios) {
+    Family& f = families.emplace_back();
+    f.son.id = t.offspring;
+    f.son.hasMissing = t.missing;
+    f.son.sphere.radius = Par{*report.radius, *report.radius};
+    f.mother.id = t.mother;
+    f.father.id = t.father;
+    f.mother.assigned = f.father.assigned = true;
+  }
+  std::ostringstream again;
+  writeFamilyTable(again, families);
+  if (!sameTrios(parseFamilyReport(again.str(), "again").trios, report.trios)) __builtin_trap();
+}
+
+// Only reports whose offspring numbers rise from 1 within a small range can be written again,
+// since the writer numbers sons by position.
+void parentRoundTrip(const std::string& text) {
+  ParentReport report;
+  try {
+    report = parseParentReport(text, "Parent.out");
+  } catch (const InputError&) {
+    return;
+  }
+  constexpr int MOST = 64;
+  std::vector<Son> sons;
+  for (const Candidate& c : report.candidates) {
+    if (c.offspring < 1 || c.offspring > MOST) return;
+    if (sons.size() < static_cast<std::size_t>(c.offspring)) sons.resize(c.offspring);
+    Son& son = sons[static_cast<std::size_t>(c.offspring) - 1];
+    Progenitor p;
+    p.id = c.id;
+    p.totalMatch = c.tag != MatchTag::halfNonTotal;
+    const bool inside = c.tag == MatchTag::insideTotal;
+    if (c.sex == Sex::mother) {
+      (inside ? son.mIncluded : son.mSemiIncluded).push_back(p);
+    } else {
+      (inside ? son.pIncluded : son.pSemiIncluded).push_back(p);
+    }
+  }
+  // The writer lists inside candidates before half ones.
+  std::vector<Candidate> expected = report.candidates;
+  std::stable_sort(expected.begin(), expected.end(), [](const Candidate& a, const Candidate& b) {
+    if (a.offspring != b.offspring) return a.offspring < b.offspring;
+    if (a.sex != b.sex) return a.sex == Sex::mother;
+    return a.tag == MatchTag::insideTotal && b.tag != MatchTag::insideTotal;
+  });
+  if (!std::is_sorted(
+          report.candidates.begin(), report.candidates.end(),
+          [](const Candidate& a, const Candidate& b) { return a.offspring < b.offspring; })) {
+    return;
+  }
+  std::ostringstream again;
+  writeParents(again, sons);
+  const ParentReport reread = parseParentReport(again.str(), "again");
+  const bool same = std::equal(expected.begin(), expected.end(), reread.candidates.begin(),
+                               reread.candidates.end(), [](const Candidate& x, const Candidate& y) {
+                                 return x.offspring == y.offspring && x.sex == y.sex &&
+                                        x.id == y.id && x.tag == y.tag;
+                               });
+  if (!same) __builtin_trap();
+}
+
+void idsRoundTrip(const std::string& text) {
+  std::vector<IdEntry> entries;
+  try {
+    entries = parseIds(text, "ids.tsv");
+  } catch (const InputError&) {
+    return;
+  }
+  const std::vector<IdEntry> again = parseIds(formatIds(entries), "again");
+  if (again.size() != entries.size()) __builtin_trap();
+  for (std::size_t i = 0; i < again.size(); ++i) {
+    if (again[i].role != entries[i].role || again[i].number != entries[i].number ||
+        again[i].name != entries[i].name) {
+      __builtin_trap();
+    }
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
+  const std::string text(reinterpret_cast<const char*>(bytes), size);
+  familyRoundTrip(text);
+  parentRoundTrip(text);
+  idsRoundTrip(text);
+  return 0;
+}
