@@ -20,6 +20,7 @@
 
 #include "driver/run.h"
 #include "input/data.h"
+#include "input/tableChecks.h"
 
 namespace {
 
@@ -29,13 +30,8 @@ namespace fs = std::filesystem;
 constexpr std::size_t MAX_INPUT = 2048;
 constexpr char PROMPT[] = "Input the radius value (0, 2, 4, 6,8 ...): ";
 constexpr std::array<std::string_view, 7> STOP_MESSAGES = {
-    READ_PROBLEM,
-    "EMPTY PARENTS FILE\n",
-    "EMPTY SONS FILE\n",
-    "WRONG NUMBER OF COLUMNS IN SONS FILE\n",
-    "WRONG NUMBER OF COLUMNS IN PARENTS FILE\n",
-    "INVALID IDENTIFIER IN PARENTS FILE\n",
-    "MOTHERS MUST BE LISTED BEFORE FATHERS IN PARENTS FILE\n",
+    READ_PROBLEM,          EMPTY_PARENTS,      EMPTY_SONS,    WRONG_SONS_COLUMNS,
+    WRONG_PARENTS_COLUMNS, INVALID_IDENTIFIER, MOTHERS_FIRST,
 };
 constexpr std::array<const char*, 4> OUTPUTS = {"Parent.out", "Fam.out", "Famgenotypes.out",
                                                 "ErrLog.txt"};
