@@ -17,6 +17,8 @@ constexpr std::size_t LADDER_MIN_ALLELES = 20;
 // An allele off the ladder this often is a real allele of its own, not a sizing slip.
 constexpr double LADDER_RARE_SHARE = 0.01;
 constexpr double MISSING_SHARE = 0.20;
+// In a handful of rows one untyped locus is no pattern.
+constexpr std::size_t MISSING_MIN_ROWS = 10;
 
 std::string rowSize(std::size_t n) { return std::to_string(n) + (n == 1 ? " value" : " values"); }
 
@@ -177,6 +179,7 @@ class Review {
   }
 
   void missingLoci(const ScannedTable& table) {
+    if (table.rows.size() < MISSING_MIN_ROWS) return;
     for (std::size_t locus = 0; locus < loci_; ++locus) {
       std::size_t missing = 0;
       const ScannedRow* first = nullptr;
