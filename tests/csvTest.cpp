@@ -7,26 +7,19 @@
 #include <vector>
 
 #include "analysis/inputError.h"
+#include "support.h"
 #include "tools/csv.h"
 #include "tools/genotypeSheet.h"
 
 namespace {
 
+using support::errorOf;
 using Fields = std::vector<std::string>;
 
 std::vector<Fields> rowsOf(const CsvTable& table) {
   std::vector<Fields> rows{table.header};
   for (const CsvRow& row : table.rows) rows.push_back(row.fields);
   return rows;
-}
-
-std::string errorOf(const std::function<void()>& call) {
-  try {
-    call();
-  } catch (const InputError& e) {
-    return e.what();
-  }
-  return "no error";
 }
 
 TEST(CsvReader, ReadsEveryShapeSpreadsheetsExport) {

@@ -510,11 +510,6 @@ TEST(Text, BlockWriterHoldsShortTextUntilFlushed) {
 
 class CompactReports : public MissingCodeTest {};
 
-Data table(const std::string& text) {
-  std::istringstream in(text);
-  return Data(in, MISSING_VALUE, std::string(COMMENT_MARKER));
-}
-
 // The same bytes as the reports of the Son and Family records, for every thread count; the
 // cohort spans many blocks of both reports.
 TEST_F(CompactReports, SameBytesAsTheRecordReportsForEveryThreadCount) {

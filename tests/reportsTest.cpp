@@ -56,15 +56,6 @@ std::string candidateText(const Candidate& c) {
          std::to_string(c.id) + " " + std::string(tagText(c.tag));
 }
 
-std::string errorOf(const std::function<void()>& call) {
-  try {
-    call();
-  } catch (const InputError& e) {
-    return e.what();
-  }
-  return "no error";
-}
-
 TEST(FamilyReportReader, ReadsEveryTrioWithItsOffspringAndMark) {
   const FamilyReport report = parseFamilyReport(FAM_EXAMPLE, "Fam.out");
   ASSERT_TRUE(report.radius.has_value());

@@ -19,6 +19,7 @@
 namespace {
 
 using support::readFile;
+using support::table;
 
 SimulationOptions cohortOptions() {
   SimulationOptions o;
@@ -28,11 +29,6 @@ SimulationOptions cohortOptions() {
   o.fathers = 25;
   o.offspring = 400;
   return o;
-}
-
-Data table(const std::string& text) {
-  std::istringstream in(text);
-  return Data(in, MISSING_VALUE, std::string(COMMENT_MARKER));
 }
 
 std::vector<Parentage> truthOf(const std::string& tsv) {

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/inputError.h"
 #include "analysis/simulation.h"
 #include "input/data.h"
 #include "model/genotype.h"
@@ -72,6 +73,16 @@ inline std::string readFile(const std::filesystem::path& path) {
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
+}
+
+// The message of the InputError that `call` throws; "no error" when it throws none.
+inline std::string errorOf(const std::function<void()>& call) {
+  try {
+    call();
+  } catch (const InputError& e) {
+    return e.what();
+  }
+  return "no error";
 }
 
 // A fresh directory that the test works in; the old working directory comes back and the

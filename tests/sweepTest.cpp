@@ -8,6 +8,7 @@
 
 #include "analysis/reports.h"
 #include "analysis/simulation.h"
+#include "analysis/truth.h"
 #include "support.h"
 #include "tools/sweep.h"
 
@@ -70,15 +71,6 @@ std::map<std::string, long long> countsOfReports(const std::filesystem::path& di
   return c;
 }
 
-std::vector<Parentage> truthOf(const std::string& tsv) {
-  std::vector<Parentage> truth;
-  std::istringstream in(tsv.substr(tsv.find('\n') + 1));
-  int row = 0;
-  Parentage p;
-  while (in >> row >> p.mother >> p.father) truth.push_back(p);
-  return truth;
-}
-
 // Every radius of a sweep must count what the program and score count at that radius.
 TEST(Sweep, AgreesWithTheProgramAndScoreAtEveryRadius) {
   struct Shape {
@@ -105,7 +97,7 @@ TEST(Sweep, AgreesWithTheProgramAndScoreAtEveryRadius) {
     writeFile("parents.PAR", cohort.parents);
     writeFile("sons.PRO", cohort.sons);
     writeFile("truth.tsv", cohort.truth);
-    const std::vector<Parentage> truth = truthOf(cohort.truth);
+    const std::vector<Parentage> truth = parseTruth(cohort.truth, "truth.tsv");
 
     const support::Run sweep =
         runTools(dir.path(), {"sweep", "--radii", "0-8:2,5", "--truth", "truth.tsv", "--tsv"});
@@ -164,7 +156,7 @@ TEST(Score, CountsTheBestTrioOfEveryOffspringAsBestWroteIt) {
   const support::Run best = runTools(dir.path(), {"best", "--radius", "4", "--calibrate", "0"});
   ASSERT_EQ(best.status, 0) << best.errors;
 
-  const std::vector<Parentage> truth = truthOf(cohort.truth);
+  const std::vector<Parentage> truth = parseTruth(cohort.truth, "truth.tsv");
   std::map<std::string, int> expected;
   const std::vector<std::vector<std::string>> rows = tsvRows(readFile("best.tsv"));
   ASSERT_EQ(rows.size(), truth.size() + 1);

@@ -21,11 +21,6 @@ namespace {
 
 class TrioSearchTest : public MissingCodeTest {};
 
-Data table(const std::string& text) {
-  std::istringstream in(text);
-  return Data(in, MISSING_VALUE, std::string(COMMENT_MARKER));
-}
-
 using Trio = std::tuple<int, int, int>;  // offspring, mother, father identifiers
 
 std::vector<Trio> familyTrios(const std::vector<Family>& families) {
