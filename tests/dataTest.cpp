@@ -66,7 +66,7 @@ struct LexCase {
 
 TEST(DataLexical, LinesBecomeRows) {
   const std::vector<LexCase> cases = {
-      {"seven-line example",
+      {"every line rule at once",
        "#a comment line\n"
        "120 124 200 204 1001\n"
        "  118   120     202 202   1002\n"
@@ -269,7 +269,7 @@ void expectFreshParent(const Progenitor& p) {
   EXPECT_EQ(p.radius().second, 0);
 }
 
-const char* const EXAMPLE_PARENTS =
+const char* const TWO_LOCI_PARENTS =
     "#parents.PAR: mothers first (identifiers below 2000), then fathers\n"
     "120 124 200 204 1001\n"
     "118 120 202 202 1002\n"
@@ -277,14 +277,14 @@ const char* const EXAMPLE_PARENTS =
     "124 126 200 208 2001\n"
     "118 124 204 206 2002\n";
 
-const char* const EXAMPLE_SONS =
+const char* const TWO_LOCI_SONS =
     "#sons.PRO: two loci, two alleles each\n"
     "120 124 202 204\n"
     "118 122 200 206\n";
 
 TEST(DataBuilders, RowsBecomeSonsAndParentsWithFreshFlags) {
-  Data parents = readText(EXAMPLE_PARENTS);
-  Data sons = readText(EXAMPLE_SONS);
+  Data parents = readText(TWO_LOCI_PARENTS);
+  Data sons = readText(TWO_LOCI_SONS);
   parents.nLoci = sons.nLoci = 2;
 
   const Son first = sons.generateSon(0);

@@ -62,7 +62,7 @@ std::vector<std::string> describe(const std::vector<Son>& sons) {
 
 // One locus, tolerance 0: a pair passes when one parent carries 100 and the other 200. Spreads
 // are set by hand so that rank order differs from list order.
-Son exampleSon() {
+Son rankedOutOfListOrder() {
   Son s = son(7, {100, 200}, 0);
   s.hasMissing = true;
   const Progenitor p = candidate(1, {100, 300}, 1);  // has 100 only
@@ -78,7 +78,7 @@ Son exampleSon() {
 }
 
 TEST_F(MatingsTest, PairsInRankOrder) {
-  const std::vector<Son> sons = {exampleSon()};
+  const std::vector<Son> sons = {rankedOutOfListOrder()};
   std::vector<Family> families;
   matings(sons, families);
   // Mothers P(1), Q(2); fathers X(2001), Y(2002), Z(2003).
@@ -93,7 +93,7 @@ TEST_F(MatingsTest, PairsInRankOrder) {
 }
 
 TEST_F(MatingsTest, StoredSonCarriesNoCandidates) {
-  const Son s = exampleSon();
+  const Son s = rankedOutOfListOrder();
   std::vector<Family> families;
   matings({s}, families);
   ASSERT_FALSE(families.empty());
@@ -112,7 +112,7 @@ TEST_F(MatingsTest, StoredSonCarriesNoCandidates) {
 }
 
 TEST_F(MatingsTest, LeavesTheSonsAsTheyWere) {
-  std::vector<Son> sons = {exampleSon(), exampleSon()};
+  std::vector<Son> sons = {rankedOutOfListOrder(), rankedOutOfListOrder()};
   sons[1].id = 8;
   sons[1].mIncluded[0].included = true;
   const std::vector<std::string> before = describe(sons);
@@ -151,7 +151,7 @@ TEST_F(MatingsTest, ExistingFamiliesStayInFront) {
   families[0].son.id = 98;
   families[1].son.id = 99;
   families[1].mother.id = 5;
-  matings({exampleSon()}, families);
+  matings({rankedOutOfListOrder()}, families);
   ASSERT_EQ(families.size(), 5u);
   EXPECT_EQ(families[0].son.id, 98);
   EXPECT_EQ(families[1].son.id, 99);
@@ -172,9 +172,9 @@ TEST_F(MatingsTest, SharedMotherFollowsFatherRank) {
 }
 
 TEST_F(MatingsTest, SonsInOrderAndParentsReused) {
-  Son first = exampleSon();
+  Son first = rankedOutOfListOrder();
   first.id = 1;
-  Son second = exampleSon();
+  Son second = rankedOutOfListOrder();
   second.id = 2;
   std::vector<Family> families;
   matings({first, son(5, {100, 200}, 0), second}, families);
