@@ -217,7 +217,8 @@ TEST(EndToEndWriteFailure, ReportLinkedElsewhereIsWrittenThroughTheLink) {
 }
 
 // The reports are the product, so a console that cannot be written does not stop the run; the
-// exit status tells the caller.
+// exit status tells the caller. With descriptor 1 closed, a file opened later could take it and
+// receive the console text: the reports must still be exactly the clean ones.
 TEST(EndToEndConsoleFailure, ReportsAreWrittenAndTheStatusIsOne) {
   struct ConsoleCase {
     const char* label;

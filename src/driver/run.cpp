@@ -1,9 +1,5 @@
 #include "driver/run.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
@@ -29,16 +25,6 @@
 namespace {
 
 constexpr char PROMPT[] = "Input the radius value (0, 2, 4, 6,8 ...): ";
-
-// With standard output closed, the next file opened would take its descriptor and receive the
-// console text. A read-only /dev/null in its place makes every console write fail instead.
-void holdClosedConsole() {
-  if (fcntl(STDOUT_FILENO, F_GETFD) != -1 || errno != EBADF) return;
-  // Lands on standard input instead when that is closed too, which then reads as empty.
-  const int fd = open("/dev/null", O_RDONLY);
-  if (fd >= 0 && fd != STDOUT_FILENO) dup2(fd, STDOUT_FILENO);
-  if (fd > STDOUT_FILENO) close(fd);
-}
 
 int run() {
   std::cout << PROMPT << std::flush;
@@ -77,7 +63,6 @@ int run() {
 }  // namespace
 
 int runProgram() {
-  holdClosedConsole();
   int status = 1;
   try {
     status = run();
