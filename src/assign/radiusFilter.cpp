@@ -167,7 +167,8 @@ RadiusFilter::RadiusFilter(const std::vector<std::vector<Espacio::Locus>>& paren
     if (positive != index.values.end() &&
         std::int64_t{index.values.back()} - *positive < DENSE_RANGE) {
       index.denseFrom = *positive;
-      index.dense.assign(static_cast<std::size_t>(index.values.back() - *positive + 1), -1);
+      const std::int64_t span = std::int64_t{index.values.back()} - *positive + 1;
+      index.dense.assign(static_cast<std::size_t>(span), -1);
       for (auto it = positive; it != index.values.end(); ++it) {
         index.dense[static_cast<std::size_t>(*it - *positive)] =
             static_cast<std::int32_t>(it - index.values.begin());
