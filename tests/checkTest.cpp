@@ -197,6 +197,30 @@ TEST(Check, CutsALongRunOfOneKindShort) {
   EXPECT_EQ(lines[11], "0 problems, 12 warnings");
 }
 
+TEST(Check, GoldenRunThroughTheProgram) {
+  ScopedTempDir dir;
+  writeFile("parents.PAR",
+            "#mothers, then fathers\r\n150 154 210 214 101\r\n150 0 212 216 102\r\n"
+            "154 156 210 212 2001\r\n150 154 210 214 103\r\n");
+  writeFile("sons.PRO", "150 154 210 214\n150;154 210 214\n");
+  const ToolRun run = runTools(dir.path(), {"check"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out,
+            "parents.PAR:3:5: \"0\" reads as 0, which parentage does not accept; write -99 for a "
+            "missing allele\n"
+            "parents.PAR:5:17: a mother (below 2000) after the father on line 4; list every mother "
+            "before the first father (parentage-tools convert does)\n"
+            "sons.PRO:2:4: warning: ';' between values: parentage reads \"150;154\" as 150 and "
+            "ignores the rest; separate values with spaces or tabs (parentage-tools convert reads "
+            "spreadsheet exports)\n"
+            "sons.PRO:2:13: the row holds 3 values, the first row 4; give every offspring the same "
+            "loci\n"
+            "3 problems, 1 warning\n"
+            "parentage would stop: " +
+                std::string(READ_PROBLEM) + "\n");
+}
+
 TEST(Check, ThroughTheProgramWithItsOptions) {
   ScopedTempDir dir;
   fs::create_directory("data");

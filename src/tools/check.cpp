@@ -27,9 +27,9 @@ ScannedTable scanFile(const std::string& path) {
   return table;
 }
 
-}  // namespace
-
-int runCheck(const CheckOptions& options) {
+// Every finding on both tables; the scanned rows are dropped before the prediction reads the
+// tables again.
+std::vector<Finding> findingsOf(const CheckOptions& options) {
   const ScannedTable parents = scanFile(options.parents);
   const ScannedTable sons = scanFile(options.sons);
   std::vector<Finding> findings = parents.findings;
@@ -38,6 +38,13 @@ int runCheck(const CheckOptions& options) {
     const std::vector<Finding> review = reviewTables(parents, sons);
     findings.insert(findings.end(), review.begin(), review.end());
   }
+  return findings;
+}
+
+}  // namespace
+
+int runCheck(const CheckOptions& options) {
+  std::vector<Finding> findings = findingsOf(options);
   // The parents file first, as parentage reads it first, then by place.
   std::stable_sort(findings.begin(), findings.end(), [&](const Finding& a, const Finding& b) {
     const bool aParents = a.file == options.parents;

@@ -1,9 +1,12 @@
 #include "tools/tableReview.h"
 
 #include <algorithm>
+#include <array>
 #include <map>
 #include <numeric>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "input/data.h"
 #include "input/tableChecks.h"
@@ -65,6 +68,7 @@ class Review {
           "the first row holds " + rowSize(widths_.sons) +
               ", an odd number: it fixes two alleles per locus for both files; give every "
               "locus two alleles (-99 -99 when untyped)");
+      return false;
     }
     for (const ScannedRow& row : sons_.rows) {
       if (!sonsRowIsLongEnough(row.values, widths_)) {
@@ -77,7 +81,7 @@ class Review {
                 std::to_string(widths_.sons) + "; parentage ignores the values from here on");
       }
     }
-    return sonsWidthIsEven(widths_);
+    return true;
   }
 
   void parentRows() {
@@ -133,45 +137,51 @@ class Review {
     }
   }
 
-  struct Allele {
-    const ScannedTable* table;
-    const ScannedRow* row;
-    std::size_t index;
-  };
-
   // A locus whose alleles nearly all share a remainder modulo its repeat unit; a rare value that
   // does not is likely mis-sized.
   void ladders() {
+    const std::array<const ScannedTable*, 2> tables = {&parents_, &sons_};
     for (std::size_t locus = 0; locus < loci_; ++locus) {
-      std::vector<Allele> alleles;
-      for (const ScannedTable* table : {&parents_, &sons_}) {
+      std::unordered_map<int, std::size_t> perValue;
+      std::size_t total = 0;
+      for (const ScannedTable* table : tables) {
         for (const ScannedRow& row : table->rows) {
           for (std::size_t k : {2 * locus, 2 * locus + 1}) {
-            if (k < row.values.size() && row.values[k] > 0) alleles.push_back({table, &row, k});
+            if (k < row.values.size() && row.values[k] > 0) {
+              ++perValue[row.values[k]];
+              ++total;
+            }
           }
         }
       }
-      if (alleles.size() < LADDER_MIN_ALLELES) continue;
+      if (total < LADDER_MIN_ALLELES) continue;
       for (int unit = 6; unit >= 2; --unit) {
-        std::map<int, std::size_t> counts;
-        for (const Allele& a : alleles) ++counts[a.row->values[a.index] % unit];
-        const auto top = std::max_element(counts.begin(), counts.end(),
+        std::map<int, std::size_t> perRemainder;
+        for (const auto& [value, count] : perValue) perRemainder[value % unit] += count;
+        const auto top = std::max_element(perRemainder.begin(), perRemainder.end(),
                                           [](auto& x, auto& y) { return x.second < y.second; });
-        if (static_cast<double>(top->second) < LADDER_SHARE * static_cast<double>(alleles.size())) {
+        if (static_cast<double>(top->second) < LADDER_SHARE * static_cast<double>(total)) {
           continue;
         }
-        std::map<int, std::size_t> perValue;
-        for (const Allele& a : alleles) ++perValue[a.row->values[a.index]];
-        const double rare = std::max(1.0, LADDER_RARE_SHARE * static_cast<double>(alleles.size()));
-        for (const Allele& a : alleles) {
-          const int value = a.row->values[a.index];
-          if (value % unit == top->first || static_cast<double>(perValue[value]) > rare) continue;
-          add(*a.table, a.row->line, a.row->columns[a.index], true, "ladder",
-              "allele " + std::to_string(value) + " is off the " + std::to_string(unit) +
-                  "-unit ladder of locus " + std::to_string(locus + 1) + " (" +
-                  std::to_string(top->second) + " of its " + std::to_string(alleles.size()) +
-                  " alleles are " + std::to_string(top->first) + " modulo " + std::to_string(unit) +
-                  "); check its sizing");
+        const double rare = std::max(1.0, LADDER_RARE_SHARE * static_cast<double>(total));
+        std::unordered_set<int> off;
+        for (const auto& [value, count] : perValue) {
+          if (value % unit != top->first && static_cast<double>(count) <= rare) off.insert(value);
+        }
+        const std::string ladder =
+            "-unit ladder of locus " + std::to_string(locus + 1) + " (" +
+            std::to_string(top->second) + " of its " + std::to_string(total) + " alleles are " +
+            std::to_string(top->first) + " modulo " + std::to_string(unit) + "); check its sizing";
+        if (off.empty()) break;
+        for (const ScannedTable* table : tables) {
+          for (const ScannedRow& row : table->rows) {
+            for (std::size_t k : {2 * locus, 2 * locus + 1}) {
+              if (k >= row.values.size() || off.count(row.values[k]) == 0) continue;
+              add(*table, row.line, row.columns[k], true, "ladder",
+                  "allele " + std::to_string(row.values[k]) + " is off the " +
+                      std::to_string(unit) + ladder);
+            }
+          }
         }
         break;
       }

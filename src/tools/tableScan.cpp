@@ -1,5 +1,7 @@
 #include "tools/tableScan.h"
 
+#include <algorithm>
+#include <limits>
 #include <sstream>
 
 #include "input/data.h"
@@ -44,7 +46,8 @@ class Scanner {
       const std::string_view token = text.substr(t.column, t.length);
       if (t.verdict == TokenVerdict::number) {
         misread(token, t, number, t.column + t.length == text.size());
-        row.columns.push_back(t.column + 1);
+        row.columns.push_back(static_cast<std::uint32_t>(
+            std::min<std::size_t>(t.column + 1, std::numeric_limits<std::uint32_t>::max())));
       } else {
         stops = true;
         stop(token, t, number);

@@ -5,6 +5,7 @@
 // and the columns they came from.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,8 +25,9 @@ std::string formatFinding(const Finding& f);
 
 struct ScannedRow {
   std::size_t line = 0;
-  std::vector<int> values;           // as the reader stores them
-  std::vector<std::size_t> columns;  // each value's character column, from 1
+  std::vector<int> values;  // as the reader stores them
+  // Each value's character column, from 1; 32 bits, as there is one per value of the table.
+  std::vector<std::uint32_t> columns;
   bool hasMissing = false;
 };
 
