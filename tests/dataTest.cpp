@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <climits>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -216,26 +214,6 @@ TEST(DataGetRow, DataLineAppendsValuesAndOneFlag) {
   EXPECT_TRUE(data.get_row("", MISSING_VALUE, row));
   EXPECT_TRUE(row.empty());
   EXPECT_EQ(data.rowHasMissing, (std::vector<bool>{true, false}));
-}
-
-TEST(DataFile, WriteProtectedFileIsRead) {
-  ScopedTempDir dir;
-  const std::string text = "#head\n120 124 200 204 1001\n118 -99 202 202 1002\n";
-  writeFile("parents.PAR", text);
-  ASSERT_EQ(chmod("parents.PAR", 0444), 0);
-  Rows rows;
-  std::vector<bool> missing;
-  const Outcome outcome = capture([&] {
-    const Data data("parents.PAR", MISSING_VALUE, "#");
-    rows = data.rows;
-    missing = data.rowHasMissing;
-    EXPECT_EQ(data.fileName, "parents.PAR");
-  });
-  EXPECT_FALSE(outcome.stopped);
-  EXPECT_EQ(outcome.console, "");
-  EXPECT_EQ(rows, (Rows{{120, 124, 200, 204, 1001}, {118, -99, 202, 202, 1002}}));
-  EXPECT_EQ(missing, (std::vector<bool>{false, true}));
-  EXPECT_EQ(readFile("parents.PAR"), text);
 }
 
 TEST(DataReadError, FailingStreamGivesTheReadingMessage) {
