@@ -122,4 +122,17 @@ TEST(InBlocks, ExceptionReachesTheCaller) {
   }
 }
 
+// A split started from inside another cannot have the kept threads; it runs on its own and both
+// finish with every block done once.
+TEST(InBlocks, SplitInsideASplitStillCompletes) {
+  std::vector<std::atomic<int>> inner(8 * 50);
+  inBlocks(8, 4, [&](std::size_t outer, unsigned) {
+    inBlocks(50, 3, [&](std::size_t block, unsigned worker) {
+      EXPECT_LT(worker, 3u);
+      ++inner[outer * 50 + block];
+    });
+  });
+  for (const std::atomic<int>& count : inner) EXPECT_EQ(count.load(), 1);
+}
+
 }  // namespace

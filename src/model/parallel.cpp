@@ -1,5 +1,6 @@
 #include "model/parallel.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <exception>
 #include <mutex>
@@ -61,6 +62,72 @@ void work(Shared& shared, std::size_t blocks, std::size_t window, unsigned worke
   }
 }
 
+// Threads kept for the whole process: starting fifteen threads costs more than half a
+// millisecond, and a run splits its work five times. One split uses them at a time; a split that
+// finds them busy (one started from inside another) starts threads of its own.
+class Pool {
+ public:
+  static Pool& instance() {
+    // Never destroyed: its threads wait for work until the process ends.
+    static Pool* pool = new Pool;
+    return *pool;
+  }
+
+  std::mutex use;  // held by the split that has the pool
+
+  // Runs job(w) on `count` threads, w from 0, as far as threads can be had; returns how many
+  // started.
+  unsigned start(unsigned count, const std::function<void(unsigned)>& job) {
+    const std::lock_guard<std::mutex> hold(lock);
+    while (threads.size() < count) {
+      try {
+        // It starts before the generation below, so it takes that job too.
+        threads.emplace_back([this, w = static_cast<unsigned>(threads.size()), seen = generation] {
+          serve(w, seen);
+        });
+      } catch (const std::system_error&) {
+        break;
+      }
+    }
+    active = std::min<std::size_t>(count, threads.size());
+    remaining = active;
+    current = &job;
+    ++generation;
+    wake.notify_all();
+    return static_cast<unsigned>(active);
+  }
+
+  void wait() {
+    std::unique_lock<std::mutex> hold(lock);
+    finished.wait(hold, [this] { return remaining == 0; });
+    current = nullptr;
+  }
+
+ private:
+  void serve(unsigned w, std::size_t seen) {
+    std::unique_lock<std::mutex> hold(lock);
+    for (;;) {
+      wake.wait(hold, [&] { return generation != seen; });
+      seen = generation;
+      if (w >= active) continue;
+      const std::function<void(unsigned)>& job = *current;
+      hold.unlock();
+      job(w);
+      hold.lock();
+      if (--remaining == 0) finished.notify_one();
+    }
+  }
+
+  std::mutex lock;
+  std::condition_variable wake;
+  std::condition_variable finished;
+  std::vector<std::thread> threads;
+  std::size_t generation = 0;
+  std::size_t active = 0;
+  std::size_t remaining = 0;
+  const std::function<void(unsigned)>* current = nullptr;
+};
+
 }  // namespace
 
 unsigned threadCountFrom(const char* setting) {
@@ -81,21 +148,32 @@ void inBlocks(std::size_t blocks, unsigned threads, std::size_t window,
               const std::function<void(std::size_t, unsigned)>& produce,
               const std::function<void(std::size_t)>& consume) {
   if (window == 0) window = 1;
-  std::vector<std::thread> pool;
   Shared shared;
+  const std::function<void(unsigned)> job = [&](unsigned w) {
+    work(shared, blocks, window, w, produce);
+  };
+  Pool& pool = Pool::instance();
+  std::unique_lock<std::mutex> exclusive(pool.use, std::defer_lock);
+  std::vector<std::thread> own;
+  unsigned started = 0;
   if (threads > 1 && blocks > 1) {
     shared.done.assign(blocks, 0);
-    pool.reserve(threads);
-    for (unsigned w = 0; w < threads; ++w) {
-      // A thread that cannot start leaves its blocks to the others.
-      try {
-        pool.emplace_back(work, std::ref(shared), blocks, window, w, std::cref(produce));
-      } catch (const std::system_error&) {
-        break;
+    if (exclusive.try_lock()) {
+      started = pool.start(threads, job);
+    } else {
+      own.reserve(threads);
+      for (unsigned w = 0; w < threads; ++w) {
+        // A thread that cannot start leaves its blocks to the others.
+        try {
+          own.emplace_back(job, w);
+        } catch (const std::system_error&) {
+          break;
+        }
       }
+      started = static_cast<unsigned>(own.size());
     }
   }
-  if (pool.empty()) {
+  if (started == 0) {
     for (std::size_t block = 0; block < blocks; ++block) {
       produce(block, 0);
       consume(block);
@@ -128,7 +206,11 @@ void inBlocks(std::size_t blocks, unsigned threads, std::size_t window,
     shared.stop = true;
     shared.consumed.notify_all();
   }
-  for (std::thread& t : pool) t.join();
+  if (exclusive.owns_lock()) {
+    pool.wait();
+  } else {
+    for (std::thread& t : own) t.join();
+  }
   if (shared.error) std::rethrow_exception(shared.error);
 }
 
