@@ -24,8 +24,14 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
-# The C and C++ runtime libraries the programs link, found by dpkg-shlibdeps.
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The C and C++ runtime libraries the programs link, with their versions found by
+# dpkg-shlibdeps (Debian dpkg-dev); without it, the same libraries without versions.
+find_program(PARENTAGE_DPKG_SHLIBDEPS dpkg-shlibdeps)
+if(PARENTAGE_DPKG_SHLIBDEPS)
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+else()
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libgcc-s1, libstdc++6")
+endif()
 include(CPack)
 
 if(PARENTAGE_TESTS)
