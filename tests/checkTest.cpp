@@ -235,6 +235,35 @@ TEST(Check, ThroughTheProgramWithItsOptions) {
             "parentage would stop: can not find sons.PRO input file\n");
 }
 
+// Every golden case of the program: check's last line and status are what the case records.
+TEST(Check, AgreesWithEveryGoldenRunOfTheProgram) {
+  int cases = 0;
+  for (const fs::directory_entry& entry : fs::directory_iterator(PARENTAGE_FIXTURES)) {
+    const fs::path fixture = entry.path();
+    if (!fs::exists(fixture / "stdout")) continue;
+    SCOPED_TRACE(fixture.filename().string());
+    ScopedTempDir dir;
+    for (const char* name : {"parents.PAR", "sons.PRO"}) {
+      if (fs::exists(fixture / name)) fs::copy(fixture / name, dir.path() / name);
+    }
+    const ToolRun check = runInProcess([] { return runCheck(CheckOptions{}); });
+    const std::vector<std::string> lines = linesOf(check.out);
+    ASSERT_FALSE(lines.empty());
+    const std::string said = readFile(fixture / "stdout").substr(std::string(PROMPT).size());
+    const int status = std::stoi(readFile(fixture / "status"));
+    if (status == 0) {
+      EXPECT_TRUE(lines.back().starts_with("parentage would run: ")) << lines.back();
+    } else {
+      std::string message = said;
+      if (!message.empty() && message.back() == '\n') message.pop_back();
+      EXPECT_EQ(lines.back(), "parentage would stop: " + message);
+    }
+    EXPECT_EQ(check.status, status);
+    ++cases;
+  }
+  EXPECT_GT(cases, 20);
+}
+
 // Good tables of random size, then a few random faults of the kinds spreadsheets and editors
 // make. The last line of check must be what the real program does, and check must report a
 // problem exactly when the program stops.
