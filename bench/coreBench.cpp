@@ -13,11 +13,14 @@
 
 #include "analysis/simulation.h"
 #include "assign/classify.h"
+#include "assign/cohort.h"
 #include "assign/compatibility.h"
+#include "assign/trioSearch.h"
 #include "input/data.h"
 #include "model/espacio.h"
 #include "model/genotype.h"
 #include "model/individuo.h"
+#include "model/trios.h"
 
 namespace {
 
@@ -194,5 +197,29 @@ BENCHMARK(BM_Trio<bitCount>)
     ->Arg(4)
     ->Arg(8)
     ->Unit(benchmark::kMicrosecond);
+
+// Args: radius, threads on the dense cohort (2000 sons, 300 + 300 parents, 6 loci): the whole
+// trio search by indices, ranking and covers included. Items are trios found.
+void BM_FindTrios(benchmark::State& state) {
+  const int radius = static_cast<int>(state.range(0));
+  const unsigned threads = static_cast<unsigned>(state.range(1));
+  Tables t = makeTables(2000, 300, 6);
+  const Cohort cohort = makeCohort(*t.parents, *t.sons);
+  const Classification classes = classifyCohort(cohort, radius, threads);
+  std::size_t found = 0;
+  for (auto _ : state) {
+    const Trios trios = findTrios(cohort, classes, threads);
+    found = trios.pairs.size();
+    benchmark::DoNotOptimize(trios.pairs.data());
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(found));
+  state.counters["trios"] = static_cast<double>(found);
+}
+BENCHMARK(BM_FindTrios)
+    ->ArgNames({"r", "threads"})
+    ->Args({4, 1})
+    ->Args({8, 1})
+    ->Args({8, 4})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
