@@ -52,6 +52,9 @@ bool writeWholeFile(const std::filesystem::path& path, std::string_view text) {
   }
   std::error_code error;
   std::filesystem::rename(temporary, path, error);
-  if (error) std::filesystem::remove(temporary, error);
-  return !error;
+  if (!error) return true;
+  // Its own code: a successful removal must not hide the failed rename.
+  std::error_code ignored;
+  std::filesystem::remove(temporary, ignored);
+  return false;
 }
