@@ -89,8 +89,9 @@ void PairSearch::run(const TrioTest& test, const std::uint64_t* motherCovers, st
     const std::uint32_t g = motherGroups.group[m];
     const bool built = listStart[g] != NONE;
     const std::size_t begin = built ? listStart[g] : lists.size();
-    if (!built)
+    if (!built) {
       appendFathers(test, motherCovers + motherGroups.first[g] * width, fatherCovers, fathers);
+    }
     const std::size_t end = built ? listEnd[g] : lists.size();
     for (std::size_t at = begin; at < end; ++at) {
       pairs.push_back({static_cast<std::uint32_t>(m), lists[at]});

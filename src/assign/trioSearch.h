@@ -5,6 +5,13 @@
 
 struct Cohort;
 
+// The run's search in three calls, the first made once whatever the radius:
+//   const Cohort cohort = makeCohort(parents, sons);            // checks; may stop the run
+//   const Classification classes = classifyCohort(cohort, radius, threads);
+//   const Trios trios = findTrios(cohort, classes, threads);
+// cohort.parents[p.mother] and cohort.parents[p.father] are then the trio's parents, with their
+// genotypes and identifiers; offspring i is row i of the sons table, identifier i + 1.
+
 // The compatible trios of every offspring of `cohort`, given its candidate lists from
 // classifyCohort: trios.start has one entry per offspring plus one, and offspring i's trios are
 // trios.pairs[start[i], start[i + 1]), as parents-row indices (the mother below cohort.mothers),
