@@ -10,9 +10,10 @@
 namespace {
 
 std::vector<Token> tokensOf(std::string_view line) {
-  LineTokens tokens(line, "#");
   std::vector<Token> out;
-  while (tokens.next()) out.push_back(tokens.current());
+  std::size_t at = 0;
+  Token token;
+  while (nextToken(line, at, CommentChar("#"), token)) out.push_back(token);
   return out;
 }
 
@@ -78,9 +79,10 @@ TEST(TokenReader, PlacesTokensAndStopsAtTheMarker) {
   EXPECT_TRUE(isBlankLine(" \t\n"));
   EXPECT_FALSE(isBlankLine(" \r"));
   // Without a marker, '#' is text.
-  LineTokens plain("#", "");
-  ASSERT_TRUE(plain.next());
-  EXPECT_EQ(plain.current().verdict, TokenVerdict::notNumber);
+  std::size_t at = 0;
+  Token plain;
+  ASSERT_TRUE(nextToken("#", at, CommentChar(""), plain));
+  EXPECT_EQ(plain.verdict, TokenVerdict::notNumber);
 }
 
 }  // namespace

@@ -82,11 +82,12 @@ void Data::addLine(std::string_view line, int missingCode, std::vector<int>& row
 }
 
 bool Data::get_row(std::string_view line, int missingCode, std::vector<int>& row) {
-  LineTokens tokens(line, commentMarker);
+  const CommentChar marker(commentMarker);
   bool carry = false;
   bool rowMissing = false;
-  while (tokens.next()) {
-    const Token& token = tokens.current();
+  std::size_t at = 0;
+  Token token;
+  while (nextToken(line, at, marker, token)) {
     if (token.verdict != TokenVerdict::number) {
       if (token.verdict == TokenVerdict::comment) return false;
       stopRun(READ_PROBLEM);

@@ -20,13 +20,13 @@ bool isBlankLine(std::string_view line) {
   return true;
 }
 
-Token readOtherToken(std::string_view line, std::size_t start, bool hasMarker, char marker) {
+Token readOtherToken(std::string_view line, std::size_t start, CommentChar marker) {
   Token token;
   token.column = start;
   std::size_t end = start;
   for (; end < line.size() && !isSeparator(line[end]); ++end) {
     // The marker anywhere drops the line, even directly behind a digit, before any reading.
-    if (hasMarker && line[end] == marker) {
+    if (marker.present && line[end] == marker.c) {
       token.length = line.size() - start;
       token.verdict = TokenVerdict::comment;
       return token;

@@ -31,60 +31,44 @@ struct Token {
   int value = 0;  // a number's value; 0 for every other verdict
 };
 
-// The token at `start`, any but the plain number LineTokens reads itself. A comment token runs
+// The comment marker as the reader uses it: only its first character counts, and an empty
+// marker marks nothing.
+struct CommentChar {
+  explicit CommentChar(std::string_view marker)
+      : present(!marker.empty()), c(present ? marker[0] : '\0') {}
+  bool present;
+  char c;
+};
+
+// The token at `start`, any but the plain number nextToken reads itself. A comment token runs
 // to the line's end, whose rest is never read.
-Token readOtherToken(std::string_view line, std::size_t start, bool hasMarker, char marker);
+Token readOtherToken(std::string_view line, std::size_t start, CommentChar marker);
 
-// The tokens of one line, left to right; a comment token is the last.
-class LineTokens {
- public:
-  // Only the marker's first character counts; an empty marker marks nothing.
-  LineTokens(std::string_view line, std::string_view commentMarker)
-      : line_(line),
-        hasMarker_(!commentMarker.empty()),
-        marker_(hasMarker_ ? commentMarker[0] : 0) {}
-
-  // Moves to the next token; false at the line's end. The token is then current().
-  bool next() {
-    const std::string_view line = line_;
-    std::size_t at = end_;
-    while (at < line.size() && isSeparator(line[at])) ++at;
-    if (at >= line.size()) return false;
-    // The common token, an optional sign and one to nine digits ending at a separator or the
-    // line's end, read in one pass; readOtherToken takes everything else.
-    std::size_t i = at;
-    const bool negative = line[i] == '-';
-    if (line[i] == '-' || line[i] == '+') ++i;
-    const std::size_t digits = i;
-    int magnitude = 0;
-    for (; i < line.size() && line[i] >= '0' && line[i] <= '9' && i - digits < 9; ++i) {
-      magnitude = magnitude * 10 + (line[i] - '0');
-    }
-    if (i == digits || (i < line.size() && !isSeparator(line[i]))) {
-      // Field by field, so that token_ is not the call's result slot and can stay in registers.
-      const Token other = readOtherToken(line, at, hasMarker_, marker_);
-      token_.column = other.column;
-      token_.length = other.length;
-      token_.used = other.used;
-      token_.verdict = other.verdict;
-      token_.value = other.value;
-      end_ = other.column + other.length;
-    } else {
-      token_.column = at;
-      token_.length = token_.used = i - at;
-      token_.verdict = magnitude == 0 ? TokenVerdict::zero : TokenVerdict::number;
-      token_.value = negative ? -magnitude : magnitude;
-      end_ = i;
-    }
+// Reads the next token of `line` from `at` on into `token` and moves `at` past it; false at the
+// line's end. A comment token is the last of a line. The caller keeps `at`, so that the position
+// stays in a register across the loop.
+inline bool nextToken(std::string_view line, std::size_t& at, CommentChar marker, Token& token) {
+  while (at < line.size() && isSeparator(line[at])) ++at;
+  if (at >= line.size()) return false;
+  // The common token, an optional sign and one to nine digits ending at a separator or the
+  // line's end, read in one pass; readOtherToken takes everything else.
+  std::size_t i = at;
+  const bool negative = line[i] == '-';
+  if (line[i] == '-' || line[i] == '+') ++i;
+  const std::size_t digits = i;
+  int magnitude = 0;
+  for (; i < line.size() && line[i] >= '0' && line[i] <= '9' && i - digits < 9; ++i) {
+    magnitude = magnitude * 10 + (line[i] - '0');
+  }
+  if (i == digits || (i < line.size() && !isSeparator(line[i]))) {
+    token = readOtherToken(line, at, marker);
+    at = token.column + token.length;
     return true;
   }
-
-  const Token& current() const { return token_; }
-
- private:
-  std::string_view line_;
-  bool hasMarker_;
-  char marker_;
-  Token token_;
-  std::size_t end_ = 0;  // where the next token search starts
-};
+  token.column = at;
+  token.length = token.used = i - at;
+  token.verdict = magnitude == 0 ? TokenVerdict::zero : TokenVerdict::number;
+  token.value = negative ? -magnitude : magnitude;
+  at = i;
+  return true;
+}

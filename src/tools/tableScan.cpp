@@ -36,12 +36,13 @@ class Scanner {
 
   void line(std::string_view text, std::size_t number) {
     if (isBlankLine(text)) return;
-    LineTokens tokens(text, COMMENT_MARKER);
+    const CommentChar marker(COMMENT_MARKER);
     ScannedRow row;
     row.line = number;
     bool stops = false;
-    while (tokens.next()) {
-      const Token& t = tokens.current();
+    std::size_t at = 0;
+    Token t;
+    while (nextToken(text, at, marker, t)) {
       if (t.verdict == TokenVerdict::comment) return;  // dropped whole, whatever came before
       const std::string_view token = text.substr(t.column, t.length);
       if (t.verdict == TokenVerdict::number) {
