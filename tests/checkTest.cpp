@@ -142,6 +142,12 @@ TEST(Check, NamesEachCauseWhereItIs) {
         "parents.PAR:2:21: warning: a value after the identifier; the last column of the first "
         "parents row, not the identifier, decides mother or father"},
        "parentage would run: 3 offspring, 1 mothers, 1 fathers, 2 loci"},
+      {"a note behind data drops the line, but not a 0 before it",
+       PARENTS,
+       "150,154 210 214 # note\n150 0 210 214 # note\n150 154 210 214\n",
+       {"sons.PRO:2:5: \"0\" reads as 0, which parentage does not accept; write -99 for a missing "
+        "allele"},
+       readProblem.c_str()},
       {"empty tables",
        "#only a comment\n",
        "",

@@ -42,8 +42,18 @@ class Scanner {
     bool stops = false;
     std::size_t at = 0;
     Token t;
+    const std::size_t before = table_.findings.size();
     while (nextToken(text, at, marker, t)) {
-      if (t.verdict == TokenVerdict::comment) return;  // dropped whole, whatever came before
+      if (t.verdict == TokenVerdict::comment) {
+        // The line is dropped whole: how its numbers would read no longer matters, but a token
+        // that stops the reader before the marker still does.
+        const auto misreads =
+            std::remove_if(table_.findings.begin() + static_cast<std::ptrdiff_t>(before),
+                           table_.findings.end(), [](const Finding& f) { return f.warning; });
+        table_.findings.erase(misreads, table_.findings.end());
+        if (stops) ++table_.dataLines;
+        return;
+      }
       const std::string_view token = text.substr(t.column, t.length);
       if (t.verdict == TokenVerdict::number) {
         misread(token, t, number, t.column + t.length == text.size());
