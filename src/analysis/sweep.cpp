@@ -31,12 +31,7 @@ Classification narrowed(const Cohort& cohort, const Classification& wide, int ra
                               d)) {
         continue;
       }
-      bool exact = false;
-      if (Espacio::inSphere(d, sphere)) {
-        narrow.list.push_back({e.parent, true, true});
-      } else if (Espacio::semiInSphere(d, sphere, exact)) {
-        narrow.list.push_back({e.parent, false, exact});
-      }
+      addCandidate(d, sphere, e.parent, narrow.list);
     }
     narrow.start.push_back(narrow.list.size());
   }

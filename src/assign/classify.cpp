@@ -39,12 +39,7 @@ class Classifier {
                               d)) {
         continue;
       }
-      bool exact = false;
-      if (Espacio::inSphere(d, sphere)) {
-        out.push_back({static_cast<std::uint32_t>(j), true, true});
-      } else if (Espacio::semiInSphere(d, sphere, exact)) {
-        out.push_back({static_cast<std::uint32_t>(j), false, exact});
-      }
+      addCandidate(d, sphere, static_cast<std::uint32_t>(j), out);
     }
   }
 
@@ -58,6 +53,16 @@ class Classifier {
 };
 
 }  // namespace
+
+void addCandidate(const Distance& d, const Par& sphere, std::uint32_t parent,
+                  std::vector<CandidateEntry>& out) {
+  bool exact = false;
+  if (Espacio::inSphere(d, sphere)) {
+    out.push_back({parent, true, true});
+  } else if (Espacio::semiInSphere(d, sphere, exact)) {
+    out.push_back({parent, false, exact});
+  }
+}
 
 Classification classifyCohort(const Cohort& cohort, int radius, unsigned threads) {
   Classification result;

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "model/candidates.h"
+#include "model/genotype.h"
 
 class Data;
 struct Cohort;
@@ -17,3 +19,8 @@ void fillSpheres(Data& parents, Data& sons, std::vector<Son>& out, int radius);
 // The candidate lists of every offspring of `cohort` for the sphere radius (radius, radius), as
 // fillSpheres fills them, the offspring split over `threads` threads.
 Classification classifyCohort(const Cohort& cohort, int radius, unsigned threads);
+
+// Appends parent `parent` to an offspring's candidates when its distance `d` from the offspring
+// puts it inside or half inside the sphere of radius `sphere`: the one rule of the lists.
+void addCandidate(const Distance& d, const Par& sphere, std::uint32_t parent,
+                  std::vector<CandidateEntry>& out);
