@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "analysis/simulation.h"
+#include "input/data.h"
 
 namespace {
 
@@ -59,7 +60,7 @@ void generate(const SimulationOptions& options, const std::string& provenance, T
       t->endLine();
     }
   }
-  out.truth.text += "offspring\tmother\tfather";
+  out.truth.text += TRUTH_HEADER;
   out.truth.endLine();
   int row = 0;
   CohortSink sink;
@@ -124,9 +125,9 @@ void writeSimulation(const SimulationOptions& options, const std::filesystem::pa
   std::error_code error;
   std::filesystem::create_directories(dir, error);
   if (error) throw std::runtime_error("can not create " + dir.string());
-  OutputFile parentsFile(dir / "parents.PAR");
-  OutputFile sonsFile(dir / "sons.PRO");
-  OutputFile truthFile(dir / "truth.tsv");
+  OutputFile parentsFile(dir / PARENTS_TABLE);
+  OutputFile sonsFile(dir / SONS_TABLE);
+  OutputFile truthFile(dir / TRUTH_FILE);
   Text parents([&](std::string& t) { parentsFile.write(t); });
   Text sons([&](std::string& t) { sonsFile.write(t); });
   Text truth([&](std::string& t) { truthFile.write(t); });

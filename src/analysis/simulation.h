@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Candidate parents taken from a user's table: rows as the table reader stores them (two alleles
@@ -65,6 +66,10 @@ struct CohortSink {
 
 // Needs simulationProblem(options) empty.
 void simulate(const SimulationOptions& options, const CohortSink& sink);
+
+// The file beside the two tables that names every offspring's true parents, and its header.
+inline constexpr std::string_view TRUTH_FILE = "truth.tsv";
+inline constexpr std::string_view TRUTH_HEADER = "offspring\tmother\tfather";
 
 // The bytes of parents.PAR, sons.PRO and truth.tsv. A non-empty `provenance` becomes the first
 // line, a comment, of both tables.

@@ -8,7 +8,7 @@
 std::vector<Parentage> parseTruth(std::string_view text, const std::string& fileName) {
   const std::vector<std::string_view> lines = splitLines(text);
   if (lines.empty() || lines[0] != TRUTH_HEADER) {
-    throw InputError(fileName, 1, "expected the header \"offspring\tmother\tfather\"");
+    throw InputError(fileName, 1, "expected the header \"" + std::string(TRUTH_HEADER) + "\"");
   }
   std::vector<Parentage> truth;
   truth.reserve(lines.size() - 1);

@@ -10,8 +10,6 @@
 
 #include "analysis/simulation.h"
 
-inline constexpr std::string_view TRUTH_HEADER = "offspring\tmother\tfather";
-
 // Entry i is the truth of offspring i + 1. Throws InputError ("FILE:LINE: what") on a bad header,
 // a bad row, rows out of order, or a file that cannot be read.
 std::vector<Parentage> parseTruth(std::string_view text, const std::string& fileName);
