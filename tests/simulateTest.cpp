@@ -59,6 +59,11 @@ TEST(SimulateCommand, BadOptionsAndFilesGiveOneMessageAndTheirStatus) {
        {"simulate", "--out", "x", "--seed", "1", "--offspring", "5", "--like", "mothers.PAR"},
        1,
        "mothers.PAR: the parents table has no father"},
+      {"out over the reused table",
+       {"simulate", "--out", ".", "--seed", "1", "--offspring", "5", "--reuse-parents",
+        "parents.PAR"},
+       2,
+       "--out ./parents.PAR is one of the input files"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -71,6 +76,8 @@ TEST(SimulateCommand, BadOptionsAndFilesGiveOneMessageAndTheirStatus) {
               run.errors.find("--help") == std::string::npos)
         << run.errors;
   }
+  EXPECT_EQ(readFile("parents.PAR"), "120 122 1\n130 132 2000\n");
+  EXPECT_FALSE(std::filesystem::exists("sons.PRO"));
 }
 
 TEST(SimulateCommand, WritesTheThreeFilesReproducibly) {

@@ -231,6 +231,16 @@ TEST(Sweep, BadOptionsAndInputsGiveOneMessageAndTheirStatus) {
        {"sweep", "--radii", "2", "--truth", "bad-truth.tsv"},
        1,
        "bad-truth.tsv:1:"},
+      {"empty truth name", {"sweep", "--radii", "2", "--truth", ""}, 2, "--truth needs a file"},
+      {"empty plot name", {"sweep", "--radii", "2", "--plot", ""}, 2, "--plot needs a file"},
+      {"plot over the truth",
+       {"sweep", "--radii", "2", "--truth", "truth.tsv", "--plot", "./truth.tsv"},
+       2,
+       "--plot ./truth.tsv is one of the input files"},
+      {"plot into a missing directory",
+       {"sweep", "--radii", "2", "--plot", "missing/sweep.svg"},
+       1,
+       "missing/sweep.svg: cannot be written"},
       {"score without truth", {"score"}, 2, "--truth is required"},
       {"score without Fam.out", {"score", "--truth", "truth.tsv"}, 1, "Fam.out: cannot be read"},
   };
@@ -251,6 +261,12 @@ TEST(Sweep, BadOptionsAndInputsGiveOneMessageAndTheirStatus) {
       runTools(dir.path(), {"sweep", "--radii", "2", "--truth", "truth.tsv"});
   EXPECT_EQ(mismatch.status, 1);
   EXPECT_EQ(mismatch.errors, "parentage-tools sweep: truth.tsv has 1 offspring, sons.PRO 2\n");
+  // A plot over a table would destroy it: refused before the sweep.
+  const support::Run overTable =
+      runTools(dir.path(), {"sweep", "--radii", "2", "--plot", "sons.PRO"});
+  EXPECT_EQ(overTable.status, 2);
+  EXPECT_EQ(overTable.errors, "parentage-tools sweep: --plot sons.PRO is one of the input files\n");
+  EXPECT_EQ(readFile("sons.PRO"), "120 124\n120 126\n");
 }
 
 }  // namespace

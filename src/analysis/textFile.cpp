@@ -58,3 +58,25 @@ bool writeWholeFile(const std::filesystem::path& path, std::string_view text) {
   std::filesystem::remove(temporary, ignored);
   return false;
 }
+
+std::string cannotBeWritten(const std::filesystem::path& path) {
+  return path.string() + ": cannot be written";
+}
+
+bool canBeWritten(const std::filesystem::path& path) {
+  std::error_code ignored;
+  const std::filesystem::path dir = path.parent_path();
+  if (!dir.empty() && !std::filesystem::is_directory(dir, ignored)) return false;
+  return !std::filesystem::is_directory(path, ignored);
+}
+
+std::string outputOverInput(std::string_view option, const std::filesystem::path& path,
+                            const std::vector<std::filesystem::path>& inputs) {
+  for (const std::filesystem::path& input : inputs) {
+    std::error_code ignored;
+    if (!input.empty() && std::filesystem::equivalent(path, input, ignored)) {
+      return std::string(option) + " " + path.string() + " is one of the input files";
+    }
+  }
+  return "";
+}

@@ -16,6 +16,18 @@ std::vector<std::string_view> splitLines(std::string_view text);
 // The whole of `text` as an int: an optional '-' and decimal digits, nothing else, in range.
 std::optional<int> parseWholeInt(std::string_view text);
 
+// "PATH: cannot be written", the one message of a file that could not be written.
+std::string cannotBeWritten(const std::filesystem::path& path);
+
+// False when `path` can not become a file at all: its directory is missing, or a directory is in
+// its place. Checked before long work, so that a typo costs no wait.
+bool canBeWritten(const std::filesystem::path& path);
+
+// "OPTION PATH is one of the input files" when `path` names one of `inputs`, also through a link
+// (writing it would destroy the input); empty otherwise. Empty inputs are skipped.
+std::string outputOverInput(std::string_view option, const std::filesystem::path& path,
+                            const std::vector<std::filesystem::path>& inputs);
+
 // Writes `text` as the whole file, through a temporary beside it that is then renamed, so an
 // existing file is either replaced whole or left as it was. Returns false on any failure.
 bool writeWholeFile(const std::filesystem::path& path, std::string_view text);

@@ -2,11 +2,8 @@
 
 #include <CLI/CLI.hpp>
 #include <cstdlib>
-#include <filesystem>
 #include <iostream>
 #include <memory>
-#include <string_view>
-#include <system_error>
 #include <vector>
 
 #include "analysis/bestTable.h"
@@ -58,15 +55,6 @@ std::string thresholdText(const std::optional<double>& threshold) {
   return "delta >= " + lodText(*threshold);
 }
 
-// Writing the table over an input, also through a link, would destroy it.
-bool overwritesAnInput(const BestOptions& o) {
-  for (const std::string_view input : {PARENTS_TABLE, SONS_TABLE, std::string_view(o.ids)}) {
-    std::error_code ignored;
-    if (!input.empty() && std::filesystem::equivalent(o.out, input, ignored)) return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 int runBest(const BestOptions& options) {
@@ -74,9 +62,15 @@ int runBest(const BestOptions& options) {
     std::cerr << PREFIX << problem << '\n';
     return EXIT_USAGE;
   }
-  if (overwritesAnInput(options)) {
-    std::cerr << PREFIX << "--out " << options.out << " is one of the input files\n";
+  if (const std::string problem = outputOverInput(
+          "--out", options.out, {std::string(PARENTS_TABLE), std::string(SONS_TABLE), options.ids});
+      !problem.empty()) {
+    std::cerr << PREFIX << problem << '\n';
     return EXIT_USAGE;
+  }
+  if (!canBeWritten(options.out)) {
+    std::cerr << PREFIX << cannotBeWritten(options.out) << '\n';
+    return EXIT_BAD_INPUT;
   }
   std::optional<IdNames> names;
   try {
@@ -139,7 +133,7 @@ int runBest(const BestOptions& options) {
     return EXIT_BAD_INPUT;
   }
   if (!writeWholeFile(options.out, table)) {
-    std::cerr << PREFIX << "can not write " << options.out << '\n';
+    std::cerr << PREFIX << cannotBeWritten(options.out) << '\n';
     return EXIT_BAD_INPUT;
   }
   return EXIT_DONE;

@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 #include <charconv>
+#include <filesystem>
 #include <iostream>
 #include <optional>
 #include <sstream>
@@ -9,6 +10,7 @@
 #include <string_view>
 
 #include "analysis/simulation.h"
+#include "analysis/textFile.h"
 #include "input/data.h"
 #include "tools/libraryInput.h"
 
@@ -95,6 +97,11 @@ int runSimulate(const SimulateOptions& o) {
   std::optional<ParentTable> table;
   const std::string& tablePath = o.like.empty() ? o.reuseParents : o.like;
   if (!tablePath.empty()) {
+    for (const std::string_view file : {PARENTS_TABLE, SONS_TABLE, TRUTH_FILE}) {
+      const std::string problem =
+          outputOverInput("--out", std::filesystem::path(o.out) / file, {tablePath});
+      if (!problem.empty()) return usage(problem);
+    }
     s.source = o.like.empty() ? ParentSource::Reuse : ParentSource::Like;
     std::vector<std::vector<int>> rows;
     const bool read = readOrReport(COMMAND, [&] {

@@ -138,10 +138,19 @@ int runSweep(const SweepOptions& o) {
     return fail(EXIT_USAGE, "--radii must list radii of 0 or more, as 0,2,4 or 0-10:2 (at most " +
                                 std::to_string(MAX_RADII) + "), not '" + o.radii + "'");
   }
+  if (o.truth && o.truth->empty()) return fail(EXIT_USAGE, "--truth needs a file name");
+  if (o.plot) {
+    if (o.plot->empty()) return fail(EXIT_USAGE, "--plot needs a file name");
+    const std::string problem = outputOverInput(
+        "--plot", *o.plot,
+        {std::string(PARENTS_TABLE), std::string(SONS_TABLE), o.truth.value_or("")});
+    if (!problem.empty()) return fail(EXIT_USAGE, problem);
+    if (!canBeWritten(*o.plot)) return fail(EXIT_BAD_INPUT, cannotBeWritten(*o.plot));
+  }
   std::vector<Parentage> truth;
-  if (!o.truth.empty()) {
+  if (o.truth) {
     try {
-      truth = readTruth(o.truth);
+      truth = readTruth(*o.truth);
     } catch (const InputError& e) {
       return fail(EXIT_BAD_INPUT, e.what());
     }
@@ -149,11 +158,11 @@ int runSweep(const SweepOptions& o) {
   std::vector<SweepRow> rows;
   std::string problem;
   const bool done = readOrReport(COMMAND, [&] {
-    Data parents("parents.PAR", MISSING_VALUE, std::string(COMMENT_MARKER));
-    Data sons("sons.PRO", MISSING_VALUE, std::string(COMMENT_MARKER));
+    Data parents(std::string(PARENTS_TABLE), MISSING_VALUE, std::string(COMMENT_MARKER));
+    Data sons(std::string(SONS_TABLE), MISSING_VALUE, std::string(COMMENT_MARKER));
     const int offspring = static_cast<int>(sons.rows.size());
-    if (!o.truth.empty() && truth.size() != sons.rows.size()) {
-      problem = o.truth + " has " + std::to_string(truth.size()) + " offspring, sons.PRO " +
+    if (o.truth && truth.size() != sons.rows.size()) {
+      problem = *o.truth + " has " + std::to_string(truth.size()) + " offspring, sons.PRO " +
                 std::to_string(offspring);
       return;
     }
@@ -164,7 +173,7 @@ int runSweep(const SweepOptions& o) {
       row.radius = result.radius;
       row.candidates = result.candidates;
       row.counts = countTrios(result.trios, offspring);
-      if (!o.truth.empty()) {
+      if (o.truth) {
         row.hasTruth = true;
         row.truth = scoreTrios(result.trios, truth);
       }
@@ -173,12 +182,12 @@ int runSweep(const SweepOptions& o) {
   if (!done) return EXIT_BAD_INPUT;
   if (!problem.empty()) return fail(EXIT_BAD_INPUT, problem);
 
-  const bool withTruth = !o.truth.empty();
+  const bool withTruth = o.truth.has_value();
+  if (o.plot && !writeWholeFile(*o.plot, svgLinePlot(plotOf(rows, withTruth)))) {
+    return fail(EXIT_BAD_INPUT, cannotBeWritten(*o.plot));
+  }
   const std::vector<std::vector<std::string>> table = tableOf(rows, withTruth);
   std::cout << (o.tsv ? tsvTable(table) : alignedTable(table));
-  if (!o.plot.empty() && !writeWholeFile(o.plot, svgLinePlot(plotOf(rows, withTruth)))) {
-    return fail(EXIT_BAD_INPUT, o.plot + ": cannot be written");
-  }
   const RadiusChoice choice = chooseRadius(rows);
   std::ostream& note = o.tsv ? std::cerr : std::cout;
   note << (o.tsv ? "" : "\n") << "suggested radius: " << choice.radius << ": " << choice.reason

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,9 +11,9 @@ class App;
 }
 
 struct SweepOptions {
-  std::string radii;  // "0,2,4" or "0-10:2", items may be mixed: "0-4:2,8"
-  std::string truth;  // truth.tsv; empty for none
-  std::string plot;   // SVG to write; empty for none
+  std::string radii;                 // "0,2,4" or "0-10:2", items may be mixed: "0-4:2,8"
+  std::optional<std::string> truth;  // truth.tsv
+  std::optional<std::string> plot;   // SVG to write
   bool tsv = false;
 };
 
