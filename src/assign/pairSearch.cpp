@@ -114,7 +114,7 @@ void PairSearch::appendFathers(const TrioTest& test, const std::uint64_t* mother
   std::size_t groupsReached = 0;
   for (std::size_t h = 0; h < fatherCount; ++h) {
     const bool ok = test.compatible(mother, fatherCovers + fatherGroups.first[h] * width);
-    compatible[h] = ok;
+    compatible[h] = static_cast<char>(ok);
     groupsReached += ok;
     if (ok) reached += memberStart[h + 1] - memberStart[h];
   }

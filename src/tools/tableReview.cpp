@@ -127,8 +127,9 @@ class Review {
   void untyped(const ScannedTable& table, std::size_t loci) {
     for (const ScannedRow& row : table.rows) {
       if (row.values.size() < 2 * loci || loci == 0) continue;
-      const bool all = std::all_of(row.values.begin(), row.values.begin() + 2 * loci,
-                                   [](int v) { return v == MISSING_VALUE; });
+      const auto alleles = row.values.begin() + static_cast<std::ptrdiff_t>(2 * loci);
+      const bool all =
+          std::all_of(row.values.begin(), alleles, [](int v) { return v == MISSING_VALUE; });
       if (all) {
         add(table, row.line, row.columns.front(), true, "untyped",
             "untyped at every locus: it matches every offspring and ranks first; type it or "
