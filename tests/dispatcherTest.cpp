@@ -1,0 +1,68 @@
+// The companion's dispatcher: --version, --help, every command's --help, usage errors.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support.h"
+#include "tools/version.h"
+#include "toolsSupport.h"
+
+using namespace support;
+
+namespace {
+
+// The command names listed under "Subcommands:" in the program's --help.
+std::vector<std::string> commandsIn(const std::string& help) {
+  std::vector<std::string> commands;
+  std::istringstream in(help.substr(help.find("Subcommands:")));
+  std::string line;
+  std::getline(in, line);
+  while (std::getline(in, line)) {
+    std::istringstream words(line);
+    std::string name;
+    if (words >> name) commands.push_back(name);
+  }
+  return commands;
+}
+
+TEST(Dispatcher, PrintsTheProjectVersion) {
+  ScopedTempDir dir;
+  const ToolRun run = runTools(dir.path(), {"--version"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, std::string("parentage-tools ") + PARENTAGE_VERSION + "\n");
+}
+
+TEST(Dispatcher, EveryCommandHasHelp) {
+  ScopedTempDir dir;
+  const ToolRun help = runTools(dir.path(), {"--help"});
+  EXPECT_EQ(help.status, 0);
+  const std::vector<std::string> commands = commandsIn(help.out);
+  for (const char* own : {"check", "convert", "tidy"}) {
+    EXPECT_NE(std::find(commands.begin(), commands.end(), own), commands.end()) << own;
+  }
+  for (const std::string& command : commands) {
+    SCOPED_TRACE(command);
+    const ToolRun run = runTools(dir.path(), {command, "--help"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_NE(run.out.find("Usage: parentage-tools " + command), std::string::npos) << run.out;
+  }
+}
+
+TEST(Dispatcher, UsageErrorsExitWithTwo) {
+  ScopedTempDir dir;
+  for (const std::vector<std::string>& args : {std::vector<std::string>{},
+                                               {"no-such-command"},
+                                               {"check", "--no-such-option"},
+                                               {"check", "extra"}}) {
+    const ToolRun run = runTools(dir.path(), args);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err, "");
+  }
+}
+
+}  // namespace
