@@ -185,7 +185,8 @@ TEST(Simulation, ProblemsNameTheOption) {
   const Case cases[] = {
       {"no offspring", [](SimulationOptions& o) { o.offspring = 0; }, "--offspring"},
       {"mother ids reach 2000", [](SimulationOptions& o) { o.mothers = 2000; }, "--mothers"},
-      {"no fathers", [](SimulationOptions& o) { o.fathers = 0; }, "--fathers"},
+      {"no fathers", [](SimulationOptions& o) { o.fathers = 0; }, "--mothers and --fathers"},
+      {"negative fathers", [](SimulationOptions& o) { o.fathers = -3; }, "--fathers"},
       {"share above one", [](SimulationOptions& o) { o.error = 1.5; }, "--error"},
       {"negative share", [](SimulationOptions& o) { o.unsampledMothers = -0.1; },
        "--unsampled-mothers"},
@@ -196,6 +197,24 @@ TEST(Simulation, ProblemsNameTheOption) {
        },
        "--alleles"},
       {"no shift", [](SimulationOptions& o) { o.shift = 0; }, "--shift"},
+      // Limits that keep alleles in range and memory bounded instead of overflowing or hanging.
+      {"alleles past any locus", [](SimulationOptions& o) { o.allelesMax = 2000000000; },
+       "--alleles"},
+      {"loci past any panel", [](SimulationOptions& o) { o.loci = 2000000000; }, "--loci"},
+      {"pairs past memory", [](SimulationOptions& o) { o.pairs = 2000000000; }, "--pairs"},
+      {"step past the int range", [](SimulationOptions& o) { o.step = 1000000000; },
+       "--alleles, --step and --shift"},
+      {"shift past the int range", [](SimulationOptions& o) { o.shift = 2000000000; },
+       "--alleles, --step and --shift"},
+      {"parents past memory",
+       [](SimulationOptions& o) {
+         o.fathers = 1000000;
+         o.loci = 100;
+       },
+       "--mothers, --fathers, --loci"},
+      {"unsampled share a hair below one",
+       [](SimulationOptions& o) { o.unsampledFathers = 1 - 1e-16; },
+       "--mothers, --fathers, --loci"},
   };
   EXPECT_EQ(simulationProblem(cohortOptions()), "");
   for (const Case& c : cases) {
@@ -218,6 +237,12 @@ TEST(Simulation, UserTablesAreCheckedBeforeUse) {
   o.source = ParentSource::Like;
   o.table = &blank;
   EXPECT_NE(simulationProblem(o).find("locus 1"), std::string::npos);
+  // Shifted up, the table's largest allele must stay an int.
+  ParentTable high = parentTableOf({{2147483000, 2147483002, 1}, {2147483000, 2147483000, 2000}});
+  o.table = &high;
+  EXPECT_EQ(simulationProblem(o), "");
+  o.shift = 400;
+  EXPECT_EQ(simulationProblem(o).rfind("--shift", 0), 0u) << simulationProblem(o);
 }
 
 }  // namespace

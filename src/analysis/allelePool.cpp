@@ -43,6 +43,12 @@ AllelePool syntheticPool(Rng& rng, const SimulationOptions& o) {
   return pool;
 }
 
+std::int64_t largestSyntheticAllele(const SimulationOptions& o) {
+  // The last of allelesMax alleles, each up to two rungs past the one before.
+  const std::int64_t rungs = START_RUNGS - 1 + 2 * (std::int64_t{o.allelesMax} - 1);
+  return MIN_ALLELE + rungs * o.step;
+}
+
 AllelePool observedPool(const ParentTable& table, std::size_t locus) {
   std::vector<int> alleles;
   for (const std::vector<int>& row : table.rows) {

@@ -20,6 +20,9 @@ struct AllelePool {
 // A made-up microsatellite locus with the options' allele count range and ladder step.
 AllelePool syntheticPool(Rng& rng, const SimulationOptions& options);
 
+// The largest allele syntheticPool can make with these options.
+std::int64_t largestSyntheticAllele(const SimulationOptions& options);
+
 // The typed alleles a table shows at one locus, weighted by how often, on the locus's ladderStep;
 // values stay empty when the locus is missing everywhere.
 AllelePool observedPool(const ParentTable& table, std::size_t locus);

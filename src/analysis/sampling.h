@@ -2,6 +2,7 @@
 
 // Draws of the simulator that must hit exact counts or spread evenly.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <numeric>
@@ -9,6 +10,18 @@
 #include <vector>
 
 #include "analysis/rng.h"
+
+// How many unsampled parents stand behind a share of offspring: as many offspring each as a
+// sampled parent has, and at least one.
+inline std::int64_t unsampledCount(std::int64_t sampled, double share) {
+  if (share <= 0) return 0;
+  if (share >= 1) return std::max<std::int64_t>(1, sampled);
+  const double count = std::round(static_cast<double>(sampled) * share / (1 - share));
+  // A share a hair below 1 asks for more than any memory holds; this stands for "too many".
+  constexpr double TOO_MANY = 1e15;
+  if (count >= TOO_MANY) return static_cast<std::int64_t>(TOO_MANY);
+  return std::max<std::int64_t>(1, static_cast<std::int64_t>(count));
+}
 
 // Exactly round(share * n) of n draws say yes, in random places (selection sampling).
 class ExactShare {

@@ -21,14 +21,6 @@ int lociOf(const SimulationOptions& o) {
   return o.source == ParentSource::Synthetic ? o.loci : o.table->loci;
 }
 
-// How many unsampled parents stand behind a share of offspring: as many offspring each as a
-// sampled parent has, and at least one.
-int unsampledCount(int sampled, double share) {
-  if (share <= 0) return 0;
-  if (share >= 1) return std::max(1, sampled);
-  return std::max(1, static_cast<int>(std::lround(sampled * share / (1 - share))));
-}
-
 struct Population {
   std::vector<Genotype> sampled;  // true genotypes of the written parents
   std::vector<int> ids;
@@ -113,9 +105,10 @@ class Simulator {
         p.ids.push_back(mothers ? i + 1 : FIRST_FATHER_ID + i);
       }
     }
-    const int hidden = unsampledCount(static_cast<int>(p.sampled.size()),
-                                      mothers ? o_.unsampledMothers : o_.unsampledFathers);
-    for (int i = 0; i < hidden; ++i) p.unsampled.push_back(individual());
+    // simulationProblem has bounded the count.
+    const std::int64_t hidden = unsampledCount(static_cast<std::int64_t>(p.sampled.size()),
+                                               mothers ? o_.unsampledMothers : o_.unsampledFathers);
+    for (std::int64_t i = 0; i < hidden; ++i) p.unsampled.push_back(individual());
     return p;
   }
 
