@@ -1,6 +1,7 @@
 #pragma once
 
-// Small builders and fixtures shared by the tests.
+// What the tests share: record builders, files and directories, the table reader and simulated
+// cohorts, the fixture folders, and the one runner of either program.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
