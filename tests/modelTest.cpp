@@ -17,7 +17,7 @@ namespace {
 TEST(Spread, SumsAbsoluteAlleleDifferencesAsStored) {
   const std::int64_t extreme = 4294967295;
   const std::vector<std::tuple<const char*, Punto, std::int64_t>> cases = {
-      {"example", punto({120, 124, 200, 200, 130, 126}), 8},
+      {"differences summed over loci", punto({120, 124, 200, 200, 130, 126}), 8},
       {"missing at every locus", punto({-99, -99, -99, -99}), 0},
       {"one allele missing", punto({150, -99}), 249},
       {"invalid allele kept", punto({INVALID_ALLELE, 100}), 100100},
