@@ -80,6 +80,39 @@ TEST(SimulateCommand, BadOptionsAndFilesGiveOneMessageAndTheirStatus) {
   EXPECT_FALSE(std::filesystem::exists("sons.PRO"));
 }
 
+// A run that can not write one file leaves all three as they were, with no temporary behind.
+TEST(SimulateCommand, AFailedWriteLeavesTheCohortAsItWas) {
+  namespace fs = std::filesystem;
+  support::ScopedTempDir dir;
+  struct Case {
+    const char* label;
+    void (*block)();
+    const char* message;
+  };
+  const Case cases[] = {
+      {"a directory in place of a table", [] { fs::create_directory("cohort/sons.PRO"); },
+       "cohort/sons.PRO: cannot be written"},
+      {"a full disk under the last file",
+       [] { fs::create_symlink("/dev/full", "cohort/truth.tsv.partial"); },
+       "cohort/truth.tsv: cannot be written"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    fs::remove_all("cohort");
+    fs::create_directory("cohort");
+    writeFile("cohort/parents.PAR", "old parents\n");
+    c.block();
+    const support::Run run = runTools(dir.path(), synthetic({}));
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.errors, std::string("parentage-tools simulate: ") + c.message + "\n");
+    EXPECT_EQ(readFile("cohort/parents.PAR"), "old parents\n");
+    EXPECT_FALSE(fs::exists("cohort/parents.PAR.partial"));
+    EXPECT_FALSE(fs::exists("cohort/sons.PRO.partial"));
+    EXPECT_FALSE(fs::is_regular_file("cohort/truth.tsv"));
+    EXPECT_FALSE(fs::exists(fs::symlink_status("cohort/truth.tsv.partial")));
+  }
+}
+
 TEST(SimulateCommand, WritesTheThreeFilesReproducibly) {
   support::ScopedTempDir dir;
   const std::vector<std::string> args = synthetic({"--error", "0.01", "--missing", "0.02"});

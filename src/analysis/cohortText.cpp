@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "analysis/simulation.h"
+#include "analysis/textFile.h"
 #include "input/data.h"
 
 namespace {
@@ -90,12 +91,25 @@ struct FileCloser {
   void operator()(std::FILE* f) const { std::fclose(f); }
 };
 
+// One of the three files, written beside its place and moved there by commit(); one not
+// committed is removed, so that a failed run leaves the directory as it was.
 class OutputFile {
  public:
   explicit OutputFile(const std::filesystem::path& path)
-      : name_(path.string()), file_(std::fopen(name_.c_str(), "wb")) {
+      : target_(path), temporary_(std::filesystem::path(path) += ".partial") {
+    if (!canBeWritten(target_)) fail();
+    file_.reset(std::fopen(temporary_.c_str(), "wb"));
     if (!file_) fail();
   }
+  ~OutputFile() {
+    if (committed_) return;
+    file_.reset();
+    std::error_code ignored;
+    std::filesystem::remove(temporary_, ignored);
+  }
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+
   void write(std::string& text) {
     if (std::fwrite(text.data(), 1, text.size(), file_.get()) != text.size()) fail();
     text.clear();
@@ -103,11 +117,19 @@ class OutputFile {
   void close() {
     if (std::fclose(file_.release()) != 0) fail();
   }
+  void commit() {
+    std::error_code error;
+    std::filesystem::rename(temporary_, target_, error);
+    if (error) fail();
+    committed_ = true;
+  }
 
  private:
-  [[noreturn]] void fail() const { throw std::runtime_error("can not write " + name_); }
-  std::string name_;
+  [[noreturn]] void fail() const { throw std::runtime_error(cannotBeWritten(target_)); }
+  std::filesystem::path target_;
+  std::filesystem::path temporary_;
   std::unique_ptr<std::FILE, FileCloser> file_;
+  bool committed_ = false;
 };
 
 }  // namespace
@@ -124,7 +146,7 @@ void writeSimulation(const SimulationOptions& options, const std::filesystem::pa
                      const std::string& provenance) {
   std::error_code error;
   std::filesystem::create_directories(dir, error);
-  if (error) throw std::runtime_error("can not create " + dir.string());
+  if (error) throw std::runtime_error(dir.string() + ": cannot be created");
   OutputFile parentsFile(dir / PARENTS_TABLE);
   OutputFile sonsFile(dir / SONS_TABLE);
   OutputFile truthFile(dir / TRUTH_FILE);
@@ -132,7 +154,6 @@ void writeSimulation(const SimulationOptions& options, const std::filesystem::pa
   Text sons([&](std::string& t) { sonsFile.write(t); });
   Text truth([&](std::string& t) { truthFile.write(t); });
   generate(options, provenance, {parents, sons, truth});
-  parentsFile.close();
-  sonsFile.close();
-  truthFile.close();
+  for (OutputFile* file : {&parentsFile, &sonsFile, &truthFile}) file->close();
+  for (OutputFile* file : {&parentsFile, &sonsFile, &truthFile}) file->commit();
 }
