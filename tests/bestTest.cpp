@@ -10,7 +10,6 @@
 #include "analysis/textFile.h"
 #include "support.h"
 #include "tools/best.h"
-#include "toolsSupport.h"
 
 using namespace support;
 

@@ -13,7 +13,6 @@
 #include "input/data.h"
 #include "support.h"
 #include "tools/check.h"
-#include "toolsSupport.h"
 
 using namespace support;
 

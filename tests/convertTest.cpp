@@ -8,7 +8,6 @@
 
 #include "support.h"
 #include "tools/convert.h"
-#include "toolsSupport.h"
 
 using namespace support;
 

@@ -9,7 +9,6 @@
 
 #include "support.h"
 #include "tools/version.h"
-#include "toolsSupport.h"
 
 using namespace support;
 

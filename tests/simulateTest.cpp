@@ -9,11 +9,8 @@
 namespace {
 
 using support::readFile;
+using support::runTools;
 using support::writeFile;
-
-support::Run runTools(const std::filesystem::path& dir, std::vector<std::string> args) {
-  return support::execute(dir, {.program = PARENTAGE_TOOLS_BINARY, .args = std::move(args)});
-}
 
 std::vector<std::string> synthetic(std::vector<std::string> more) {
   std::vector<std::string> args{"simulate", "--out",     "cohort", "--seed",    "4", "--offspring",
@@ -67,14 +64,14 @@ TEST(SimulateCommand, BadOptionsAndFilesGiveOneMessageAndTheirStatus) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    const support::Run run = runTools(dir.path(), c.args);
+    const support::ToolRun run = runTools(dir.path(), c.args);
     EXPECT_EQ(run.status, c.status);
-    EXPECT_NE(run.errors.find(c.message), std::string::npos) << run.errors;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
     EXPECT_FALSE(std::filesystem::exists("cohort/sons.PRO"));
     // One line that names the program, unless CLI11 adds its pointer to --help.
-    EXPECT_EQ(run.errors.rfind("parentage-tools simulate: ", 0) == 0,
-              run.errors.find("--help") == std::string::npos)
-        << run.errors;
+    EXPECT_EQ(run.err.rfind("parentage-tools simulate: ", 0) == 0,
+              run.err.find("--help") == std::string::npos)
+        << run.err;
   }
   EXPECT_EQ(readFile("parents.PAR"), "120 122 1\n130 132 2000\n");
   EXPECT_FALSE(std::filesystem::exists("sons.PRO"));
@@ -102,9 +99,9 @@ TEST(SimulateCommand, AFailedWriteLeavesTheCohortAsItWas) {
     fs::create_directory("cohort");
     writeFile("cohort/parents.PAR", "old parents\n");
     c.block();
-    const support::Run run = runTools(dir.path(), synthetic({}));
+    const support::ToolRun run = runTools(dir.path(), synthetic({}));
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.errors, std::string("parentage-tools simulate: ") + c.message + "\n");
+    EXPECT_EQ(run.err, std::string("parentage-tools simulate: ") + c.message + "\n");
     EXPECT_EQ(readFile("cohort/parents.PAR"), "old parents\n");
     EXPECT_FALSE(fs::exists("cohort/parents.PAR.partial"));
     EXPECT_FALSE(fs::exists("cohort/sons.PRO.partial"));
@@ -127,10 +124,10 @@ TEST(SimulateCommand, WritesTheThreeFilesReproducibly) {
   // The tables' comment line says how to make them again.
   EXPECT_EQ(sons.rfind("# made by parentage-tools simulate --seed 4 ", 0), 0u);
 
-  const support::Run reuse =
+  const support::ToolRun reuse =
       runTools(dir.path(), {"simulate", "--out", "again", "--seed", "9", "--offspring", "20",
                             "--reuse-parents", "cohort/parents.PAR"});
-  ASSERT_EQ(reuse.status, 0) << reuse.errors;
+  ASSERT_EQ(reuse.status, 0) << reuse.err;
   std::string parents = readFile("cohort/parents.PAR");
   std::string reused = readFile("again/parents.PAR");
   // Same candidates, row for row, below the comment line.

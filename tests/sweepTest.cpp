@@ -15,11 +15,8 @@
 namespace {
 
 using support::readFile;
+using support::runTools;
 using support::writeFile;
-
-support::Run runTools(const std::filesystem::path& dir, std::vector<std::string> args) {
-  return support::execute(dir, {.program = PARENTAGE_TOOLS_BINARY, .args = std::move(args)});
-}
 
 std::vector<std::vector<std::string>> tsvRows(const std::string& text) {
   std::vector<std::vector<std::string>> rows;
@@ -99,11 +96,11 @@ TEST(Sweep, AgreesWithTheProgramAndScoreAtEveryRadius) {
     writeFile("truth.tsv", cohort.truth);
     const std::vector<Parentage> truth = parseTruth(cohort.truth, "truth.tsv");
 
-    const support::Run sweep =
+    const support::ToolRun sweep =
         runTools(dir.path(), {"sweep", "--radii", "0-8:2,5", "--truth", "truth.tsv", "--tsv"});
-    ASSERT_EQ(sweep.status, 0) << sweep.errors;
-    EXPECT_NE(sweep.errors.find("suggested radius: "), std::string::npos);
-    const std::vector<std::vector<std::string>> rows = tsvRows(sweep.console);
+    ASSERT_EQ(sweep.status, 0) << sweep.err;
+    EXPECT_NE(sweep.err.find("suggested radius: "), std::string::npos);
+    const std::vector<std::vector<std::string>> rows = tsvRows(sweep.out);
     ASSERT_EQ(rows.size(), 7u);  // header and radii 0, 2, 4, 5, 6, 8
     long long severalSeen = 0;
     for (std::size_t r = 1; r < rows.size(); ++r) {
@@ -123,9 +120,10 @@ TEST(Sweep, AgreesWithTheProgramAndScoreAtEveryRadius) {
       EXPECT_NEAR(std::stod(row["candidates_per_offspring"]), perOffspring, 0.005);
       severalSeen += std::stoll(row["several_trios"]);
 
-      const support::Run score = runTools(dir.path(), {"score", "--truth", "truth.tsv", "--tsv"});
-      ASSERT_EQ(score.status, 0) << score.errors;
-      for (const std::vector<std::string>& measure : tsvRows(score.console)) {
+      const support::ToolRun score =
+          runTools(dir.path(), {"score", "--truth", "truth.tsv", "--tsv"});
+      ASSERT_EQ(score.status, 0) << score.err;
+      for (const std::vector<std::string>& measure : tsvRows(score.out)) {
         if (row.count(measure[0]) && measure[0] != "trios_per_offspring") {
           EXPECT_EQ(measure[1], row[measure[0]]) << "score's " << measure[0];
         }
@@ -153,8 +151,8 @@ TEST(Score, CountsTheBestTrioOfEveryOffspringAsBestWroteIt) {
   writeFile("sons.PRO", cohort.sons);
   writeFile("truth.tsv", cohort.truth);
   ASSERT_EQ(support::runBinary(dir.path(), "4\n").status, 0);
-  const support::Run best = runTools(dir.path(), {"best", "--radius", "4", "--calibrate", "0"});
-  ASSERT_EQ(best.status, 0) << best.errors;
+  const support::ToolRun best = runTools(dir.path(), {"best", "--radius", "4", "--calibrate", "0"});
+  ASSERT_EQ(best.status, 0) << best.err;
 
   const std::vector<Parentage> truth = parseTruth(cohort.truth, "truth.tsv");
   std::map<std::string, int> expected;
@@ -171,10 +169,10 @@ TEST(Score, CountsTheBestTrioOfEveryOffspringAsBestWroteIt) {
       expected[!trio ? "best_unassigned" : exact ? "best_exact" : "best_wrong"] += 1;
     }
   }
-  const support::Run score = runTools(dir.path(), {"score", "--truth", "truth.tsv", "--tsv"});
-  ASSERT_EQ(score.status, 0) << score.errors;
+  const support::ToolRun score = runTools(dir.path(), {"score", "--truth", "truth.tsv", "--tsv"});
+  ASSERT_EQ(score.status, 0) << score.err;
   int seen = 0;
-  for (const std::vector<std::string>& measure : tsvRows(score.console)) {
+  for (const std::vector<std::string>& measure : tsvRows(score.out)) {
     if (measure[0].find("best") == std::string::npos) continue;
     ++seen;
     EXPECT_EQ(std::stoi(measure[1]), expected[measure[0]]) << measure[0];
@@ -246,26 +244,26 @@ TEST(Sweep, BadOptionsAndInputsGiveOneMessageAndTheirStatus) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    const support::Run run = runTools(dir.path(), c.args);
+    const support::ToolRun run = runTools(dir.path(), c.args);
     EXPECT_EQ(run.status, c.status);
-    EXPECT_NE(run.errors.find(c.message), std::string::npos) << run.errors;
-    EXPECT_EQ(run.console, "");
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    EXPECT_EQ(run.out, "");
   }
   // The tables' own checks speak as in the program, and the truth must match the offspring.
   writeFile("parents.PAR", "120 122 1\n124 126 2000\n");
   writeFile("sons.PRO", "");
-  EXPECT_EQ(runTools(dir.path(), {"sweep", "--radii", "2"}).errors,
+  EXPECT_EQ(runTools(dir.path(), {"sweep", "--radii", "2"}).err,
             "parentage-tools sweep: EMPTY SONS FILE\n");
   writeFile("sons.PRO", "120 124\n120 126\n");
-  const support::Run mismatch =
+  const support::ToolRun mismatch =
       runTools(dir.path(), {"sweep", "--radii", "2", "--truth", "truth.tsv"});
   EXPECT_EQ(mismatch.status, 1);
-  EXPECT_EQ(mismatch.errors, "parentage-tools sweep: truth.tsv has 1 offspring, sons.PRO 2\n");
+  EXPECT_EQ(mismatch.err, "parentage-tools sweep: truth.tsv has 1 offspring, sons.PRO 2\n");
   // A plot over a table would destroy it: refused before the sweep.
-  const support::Run overTable =
+  const support::ToolRun overTable =
       runTools(dir.path(), {"sweep", "--radii", "2", "--plot", "sons.PRO"});
   EXPECT_EQ(overTable.status, 2);
-  EXPECT_EQ(overTable.errors, "parentage-tools sweep: --plot sons.PRO is one of the input files\n");
+  EXPECT_EQ(overTable.err, "parentage-tools sweep: --plot sons.PRO is one of the input files\n");
   EXPECT_EQ(readFile("sons.PRO"), "120 124\n120 126\n");
 }
 

@@ -7,7 +7,6 @@
 
 #include "support.h"
 #include "tools/tidy.h"
-#include "toolsSupport.h"
 
 using namespace support;
 
