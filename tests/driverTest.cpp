@@ -5,8 +5,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
-#include <iostream>
-#include <sstream>
 #include <string>
 
 #include "driver/run.h"
@@ -37,20 +35,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace support;
 
-// runProgram in this process, with `input` on std::cin; returns its status and std::cout's text.
-support::Run runInProcess(const std::string& input) {
-  std::istringstream in(input);
-  std::ostringstream out;
-  std::streambuf* const previousIn = std::cin.rdbuf(in.rdbuf());
-  std::streambuf* const previousOut = std::cout.rdbuf(out.rdbuf());
-  support::Run run;
-  run.status = runProgram();
-  std::cin.rdbuf(previousIn);
-  std::cout.rdbuf(previousOut);
-  run.console = out.str();
-  return run;
-}
-
 TEST(RunTest, MemoryRunningOutWhileAFileOpensIsReportedAsSuch) {
   struct Case {
     std::string failing;  // empty: no open fails, so the hook alone changes nothing
@@ -70,11 +54,12 @@ TEST(RunTest, MemoryRunningOutWhileAFileOpensIsReportedAsSuch) {
     ScopedTempDir dir;
     copyInputs(CLEAN, dir.path());
     failingOpen = c.failing;
-    const support::Run run = runInProcess("2\n");
+    const ToolRun run = runInProcess(runProgram, "2\n");
     EXPECT_TRUE(failingOpen.empty()) << "never opened";
     failingOpen.clear();
     EXPECT_EQ(run.status, c.status);
-    EXPECT_EQ(run.console, PROMPT + c.console);
+    EXPECT_EQ(run.out, PROMPT + c.console);
+    EXPECT_EQ(run.err, "");
   }
 }
 

@@ -303,22 +303,28 @@ inline ToolRun runTools(const std::filesystem::path& dir, const std::vector<std:
   return {run.status, run.console, run.errors};
 }
 
-// A command's run function in process.
-inline ToolRun runInProcess(const std::function<int()>& command) {
+// A run function in process, with `input` on std::cin and std::cout and std::cerr captured: a
+// companion command, or runProgram itself.
+inline ToolRun runInProcess(const std::function<int()>& command, const std::string& input = {}) {
+  std::istringstream in(input);
   std::ostringstream out;
   std::ostringstream err;
+  std::streambuf* previousIn = std::cin.rdbuf(in.rdbuf());
   std::streambuf* previousOut = std::cout.rdbuf(out.rdbuf());
   std::streambuf* previousErr = std::cerr.rdbuf(err.rdbuf());
+  const auto restore = [&] {
+    std::cin.rdbuf(previousIn);
+    std::cout.rdbuf(previousOut);
+    std::cerr.rdbuf(previousErr);
+  };
   ToolRun run;
   try {
     run.status = command();
   } catch (...) {
-    std::cout.rdbuf(previousOut);
-    std::cerr.rdbuf(previousErr);
+    restore();
     throw;
   }
-  std::cout.rdbuf(previousOut);
-  std::cerr.rdbuf(previousErr);
+  restore();
   run.out = out.str();
   run.err = err.str();
   return run;
