@@ -14,6 +14,7 @@
 #include "assign/matings.h"
 #include "input/data.h"
 #include "model/family.h"
+#include "model/genotype.h"
 #include "support.h"
 
 namespace {
@@ -231,6 +232,13 @@ TEST(Simulation, UserTablesAreCheckedBeforeUse) {
   EXPECT_NE(parentTableProblem({{120, 122}}), "");
   EXPECT_NE(parentTableProblem({{120, 122, 1}, {120, 2000}}), "");
   EXPECT_NE(parentTableProblem({{120, 122, 2000}, {120, 124, 1}}), "");
+  // A negative identifier, as the reader stores it, names no one: the program rejects it too.
+  EXPECT_EQ(parentTableProblem({{120, 122, 1}, {120, 124, INVALID_ALLELE}}),
+            "row 2 of the parents table has a negative identifier");
+  // As in the program, values past the first row's identifier are not read.
+  EXPECT_EQ(parentTableProblem({{120, 122, 1}, {120, 124, 2000, 7, 9}}), "");
+  EXPECT_EQ(parentTableOf({{120, 122, 1}, {120, 124, 2000, 7, 9}}).rows.back(),
+            (std::vector<int>{120, 124, 2000}));
   // A locus missing in every parent gives nothing to draw from.
   ParentTable blank = parentTableOf({{-99, -99, 120, 122, 1}, {-99, -99, 124, 126, 2000}});
   SimulationOptions o = cohortOptions();

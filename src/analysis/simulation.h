@@ -86,8 +86,9 @@ CohortText simulateText(const SimulationOptions& options, const std::string& pro
 void writeSimulation(const SimulationOptions& options, const std::filesystem::path& dir,
                      const std::string& provenance = "");
 
-// The table rows of a user's parents file, checked for the simulator: equal widths, an odd width
-// of at least 3, mothers (identifier below MOTHER_ID_LIMIT) first. Empty when fine, else the
-// problem.
+// The table rows of a user's parents file, checked for the simulator with the program's row
+// checks, the first row giving the loci: an odd width of at least 3, no row shorter than the
+// first, valid identifiers, mothers first. Empty when fine, else the problem. parentTableOf cuts
+// longer rows to the first row's width.
 std::string parentTableProblem(const std::vector<std::vector<int>>& rows);
 ParentTable parentTableOf(std::vector<std::vector<int>> rows);

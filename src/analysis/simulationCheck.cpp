@@ -7,6 +7,7 @@
 #include "analysis/sampling.h"
 #include "analysis/simulation.h"
 #include "input/data.h"
+#include "input/tableChecks.h"
 
 namespace {
 
@@ -100,26 +101,36 @@ std::string parentTableProblem(const std::vector<std::vector<int>>& rows) {
   if (width < 3 || width % 2 == 0) {
     return "the parents table needs two alleles per locus and an identifier on every row";
   }
-  bool fatherSeen = false;
+  // Without a sons table, the first row's loci are the table's, and its last value the identifier.
+  TableWidths widths;
+  widths.sons = width - 1;
+  widths.identifier = width - 1;
+  widths.parents = width;
+  widths.motherColumn = width - 1;
+  MotherOrder order;
   for (std::size_t r = 0; r < rows.size(); ++r) {
-    if (rows[r].size() != width) {
-      return "row " + std::to_string(r + 1) + " of the parents table has " +
-             std::to_string(rows[r].size()) + " values, the first has " + std::to_string(width);
+    const std::string row = "row " + std::to_string(r + 1) + " of the parents table ";
+    if (!parentsRowIsLongEnough(rows[r], widths)) {
+      return row + "has " + std::to_string(rows[r].size()) + " values, the first has " +
+             std::to_string(width);
     }
-    const bool mother = rows[r].back() < MOTHER_ID_LIMIT;
-    if (mother && fatherSeen) return "the parents table lists a mother after a father";
-    fatherSeen = fatherSeen || !mother;
+    if (!hasValidIdentifier(rows[r], widths)) return row + "has a negative identifier";
+    if (!order.inOrder(isMotherRow(rows[r], widths.motherColumn))) {
+      return row + "is a mother after a father";
+    }
   }
   return {};
 }
 
 ParentTable parentTableOf(std::vector<std::vector<int>> rows) {
   ParentTable t;
-  t.loci = rows.empty() ? 0 : static_cast<int>(rows.front().size() / 2);
-  t.mothers =
-      static_cast<int>(std::count_if(rows.begin(), rows.end(), [](const std::vector<int>& row) {
-        return row.back() < MOTHER_ID_LIMIT;
-      }));
+  if (rows.empty()) return t;
+  const std::size_t width = rows.front().size();
+  t.loci = static_cast<int>(width / 2);
+  // Values past the identifier mean nothing to the program, nor here.
+  for (std::vector<int>& row : rows) row.resize(width);
+  t.mothers = static_cast<int>(std::count_if(
+      rows.begin(), rows.end(), [width](const auto& row) { return isMotherRow(row, width - 1); }));
   t.rows = std::move(rows);
   return t;
 }
