@@ -34,6 +34,11 @@ TEST(SimulateCommand, BadOptionsAndFilesGiveOneMessageAndTheirStatus) {
   const Case cases[] = {
       {"seed missing", {"simulate", "--out", "x", "--offspring", "3"}, 2, "--seed is required"},
       {"not a number", synthetic({"--error", "lots"}), 2, "--error"},
+      {"negative seed",
+       {"simulate", "--out", "cohort", "--seed", "-1", "--offspring", "5", "--mothers", "2",
+        "--fathers", "2"},
+       2,
+       "--seed"},
       {"unknown option", synthetic({"--colour", "red"}), 2, "--colour"},
       {"no offspring",
        {"simulate", "--out", "x", "--seed", "1", "--offspring", "0", "--mothers", "2", "--fathers",

@@ -21,10 +21,12 @@
 #include "model/parallel.h"
 #include "model/trios.h"
 #include "tools/libraryInput.h"
+#include "tools/seedOption.h"
 
 namespace {
 
 constexpr char PREFIX[] = "parentage-tools best: ";
+constexpr int MAX_CALIBRATION = 1000000;
 
 std::string optionsProblem(const BestOptions& o) {
   if (o.radius < 0) return "--radius must be 0 or more";
@@ -32,6 +34,10 @@ std::string optionsProblem(const BestOptions& o) {
   if (!(o.error > 0 && o.error < 1)) return "--error must be above 0 and below 1";
   if (o.step && *o.step < 1) return "--step must be 1 or more";
   if (o.calibrate < 0) return "--calibrate must be 0 or more";
+  // The simulated cohort is held whole; a hundred times the default is plenty for the thresholds.
+  if (o.calibrate > MAX_CALIBRATION) {
+    return "--calibrate must be at most " + std::to_string(MAX_CALIBRATION);
+  }
   if (o.out.empty()) return "--out needs a file name";
   return "";
 }
@@ -153,7 +159,7 @@ void addBestCommand(CLI::App& app, CommandRun& run) {
       ->add_option("--calibrate", options->calibrate,
                    "offspring to simulate for the confidence thresholds; 0: none")
       ->capture_default_str();
-  command->add_option("--seed", options->seed, "seed of the calibration")->capture_default_str();
+  addSeedOption(*command, options->seed, "seed of the calibration")->capture_default_str();
   command->add_option("--ids", options->ids, "ids.tsv written by convert: adds the names");
   command->add_option("--out", options->out, "file to write")->capture_default_str();
   command->callback([&run, options] { run = [options] { return runBest(*options); }; });

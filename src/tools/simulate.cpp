@@ -13,6 +13,7 @@
 #include "analysis/textFile.h"
 #include "input/data.h"
 #include "tools/libraryInput.h"
+#include "tools/seedOption.h"
 
 namespace {
 
@@ -139,7 +140,7 @@ void addSimulateCommand(CLI::App& app, CommandRun& run) {
       std::string(COMMAND),
       "Write a simulated cohort with known parents: parents.PAR, sons.PRO and truth.tsv");
   c->add_option("--out", options->out, "directory to write into (created)")->required();
-  c->add_option("--seed", options->seed, "seed; the same options and seed give the same bytes")
+  addSeedOption(*c, options->seed, "seed; the same options and seed give the same bytes")
       ->required();
   c->add_option("--offspring", options->offspring, "offspring to simulate")->required();
   c->add_option("--loci", options->loci, "synthetic loci")->capture_default_str();
