@@ -97,6 +97,9 @@ TEST(BestCommand, WritesOneRowPerOffspringWithTheTriosOfFamOut) {
   EXPECT_EQ(readFile("a.tsv"), readFile("b.tsv"));
   EXPECT_NE(again.err.find("10000 simulated offspring"), std::string::npos) << again.err;
   EXPECT_NE(again.err.find("strict (95% exact)"), std::string::npos) << again.err;
+  // Relaxed sits at the lowest simulated margin, a negative lod: the message says what that means.
+  EXPECT_NE(again.err.find("is the lowest margin of the"), std::string::npos) << again.err;
+  EXPECT_NE(again.err.find("relaxed takes every best trio\n"), std::string::npos) << again.err;
 }
 
 TEST(BestCommand, BadOptionsAndTablesGiveOneMessageAndTheirStatus) {

@@ -102,6 +102,9 @@ TEST_F(CalibrationRun, SameSeedGivesTheSameThresholdsAndCounts) {
   EXPECT_GT(first.wrong + first.unassigned, 0u);
   EXPECT_GT(first.exact, first.wrong);
   ASSERT_TRUE(first.thresholds.relaxed);
+  ASSERT_TRUE(first.lowest);
+  EXPECT_EQ(first.lowest, again.lowest);
+  EXPECT_LE(*first.lowest, *first.thresholds.relaxed);
 }
 
 }  // namespace

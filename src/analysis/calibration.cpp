@@ -100,6 +100,9 @@ Calibration calibrate(const Data& parents, const CalibrationOptions& options) {
     const bool exact = best.mother == truth[i].mother && best.father == truth[i].father;
     ++(exact ? calibration.exact : calibration.wrong);
     results.emplace_back(best.margin(), exact);
+    if (!calibration.lowest || best.margin() < *calibration.lowest) {
+      calibration.lowest = best.margin();
+    }
   }
   calibration.thresholds.strict = thresholdFor(results, STRICT_SHARE);
   calibration.thresholds.relaxed = thresholdFor(results, RELAXED_SHARE);

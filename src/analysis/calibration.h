@@ -47,6 +47,8 @@ struct Calibration {
   // empty when the calibration ran.
   std::string problem;
   Thresholds thresholds;
+  // The smallest margin of a simulated best trio: a threshold there takes every one of them.
+  std::optional<double> lowest;
   std::size_t exact = 0;
   std::size_t wrong = 0;
   std::size_t unassigned = 0;

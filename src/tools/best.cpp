@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <memory>
+#include <sstream>
 #include <vector>
 
 #include "analysis/bestTable.h"
@@ -22,6 +23,7 @@
 #include "model/trios.h"
 #include "tools/libraryInput.h"
 #include "tools/seedOption.h"
+#include "tools/textTable.h"
 
 namespace {
 
@@ -58,7 +60,30 @@ double missingShare(const Data& sons) {
 
 std::string thresholdText(const std::optional<double>& threshold) {
   if (!threshold) return "never reached";
-  return "delta >= " + lodText(*threshold);
+  return "margin >= " + lodText(*threshold);
+}
+
+// The thresholds in words. For an offspring with a single trio the margin is its lod, so on a
+// strong panel a threshold can be far below 0: it then only says that every simulated best trio
+// passes, which the last line spells out.
+std::string calibrationText(const Calibration& c, int offspring, std::uint64_t seed) {
+  std::ostringstream text;
+  text << PREFIX << "calibration on " << offspring << " simulated offspring (seed " << seed
+       << "): " << c.exact << " exact, " << c.wrong << " wrong, " << c.unassigned << " unassigned\n"
+       << PREFIX << "strict (95% exact): " << thresholdText(c.thresholds.strict)
+       << "; relaxed (80% exact): " << thresholdText(c.thresholds.relaxed)
+       << " (margin: delta, or lod for an offspring with a single trio)\n";
+  const auto takesAll = [&c](const std::optional<double>& t) { return t && t == c.lowest; };
+  const bool strict = takesAll(c.thresholds.strict);
+  const bool relaxed = takesAll(c.thresholds.relaxed);
+  if (strict || relaxed) {
+    const std::size_t assigned = c.exact + c.wrong;
+    text << PREFIX << lodText(*c.lowest) << " is the lowest margin of the " << assigned
+         << " simulated best trios, and " << fixed(100.0 * c.exact / assigned, 1)
+         << "% of them are exact: " << (strict ? "both levels take" : "relaxed takes")
+         << " every best trio\n";
+  }
+  return text.str();
 }
 
 }  // namespace
@@ -123,11 +148,7 @@ int runBest(const BestOptions& options) {
     if (!result.problem.empty()) {
       std::cerr << PREFIX << "no calibration, so no confidence: " << result.problem << '\n';
     } else {
-      std::cerr << PREFIX << "calibration on " << options.calibrate << " simulated offspring (seed "
-                << options.seed << "): " << result.exact << " exact, " << result.wrong << " wrong, "
-                << result.unassigned << " unassigned\n"
-                << PREFIX << "strict (95% exact): " << thresholdText(thresholds.strict)
-                << "; relaxed (80% exact): " << thresholdText(thresholds.relaxed) << '\n';
+      std::cerr << calibrationText(result, options.calibrate, options.seed);
     }
   }
 
