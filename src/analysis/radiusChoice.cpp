@@ -24,11 +24,18 @@ RadiusChoice chooseRadius(const std::vector<SweepRow>& rows) {
     for (const SweepRow& row : rows) {
       if (row.truth.only > best->truth.only) best = &row;
     }
+    std::string tied;
+    for (const SweepRow& row : rows) {
+      if (&row != best && row.truth.only == best->truth.only) {
+        tied += (tied.empty() ? "" : ", ") + std::to_string(row.radius);
+      }
+    }
     const TruthCounts& t = best->truth;
     return {best->radius, "the true trio is the only trio for " + std::to_string(t.only) + " of " +
                               std::to_string(t.sampled) + " offspring with both parents sampled (" +
-                              oneDecimal(percent(t.only, t.sampled)) +
-                              "%), more than at any other radius swept"};
+                              oneDecimal(percent(t.only, t.sampled)) + "%), " +
+                              (tied.empty() ? "more than at any other radius swept"
+                                            : "as at radius " + tied + ", the smallest taken")};
   }
   if (rows.size() == 1) return {rows.front().radius, "the only radius swept"};
   for (std::size_t i = 0; i + 1 < rows.size(); ++i) {

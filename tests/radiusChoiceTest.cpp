@@ -1,0 +1,65 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "analysis/radiusChoice.h"
+
+namespace {
+
+// 100 offspring per radius: `withTrio` of them have at least one trio.
+SweepRow counted(int radius, int withTrio) {
+  SweepRow row;
+  row.radius = radius;
+  row.counts.offspring = 100;
+  row.counts.noTrio = 100 - withTrio;
+  return row;
+}
+
+SweepRow scored(int radius, int only) {
+  SweepRow row = counted(radius, 90);
+  row.hasTruth = true;
+  row.truth.sampled = 80;
+  row.truth.only = only;
+  return row;
+}
+
+TEST(ChooseRadius, TakesTheMostSingleTrueTriosOrWhereTheTrioShareLevelsOff) {
+  struct Case {
+    const char* label;
+    std::vector<SweepRow> rows;
+    int radius;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"truth, one best radius",
+       {scored(0, 50), scored(2, 70), scored(4, 60)},
+       2,
+       "the true trio is the only trio for 70 of 80 offspring with both parents sampled (87.5%), "
+       "more than at any other radius swept"},
+      {"truth, a tie goes to the smallest and says so",
+       {scored(0, 4), scored(2, 4), scored(4, 4), scored(6, 0)},
+       0,
+       "the true trio is the only trio for 4 of 80 offspring with both parents sampled (5.0%), as "
+       "at radius 2, 4, the smallest taken"},
+      {"no truth, the share levels off",
+       {counted(0, 60), counted(2, 80), counted(4, 80), counted(6, 81)},
+       2,
+       "past it the share of offspring with at least one trio grows by less than one point per "
+       "step (80.0% here, 80.0% at radius 4)"},
+      {"no truth, still growing",
+       {counted(0, 60), counted(2, 80)},
+       2,
+       "the share of offspring with at least one trio (80.0% here) still grows by a point or more "
+       "per step: sweep larger radii"},
+      {"one radius", {counted(4, 10)}, 4, "the only radius swept"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const RadiusChoice choice = chooseRadius(c.rows);
+    EXPECT_EQ(choice.radius, c.radius);
+    EXPECT_EQ(choice.reason, c.reason);
+  }
+}
+
+}  // namespace
