@@ -133,6 +133,23 @@ TEST(SvgPlot, DocumentParsesWithAxesTicksLegendAndOnePathPerSeries) {
   EXPECT_NE(svg.find("stroke-dasharray"), std::string::npos);
 }
 
+// A sweep of one radius: each series is one point, which a path alone would not show.
+TEST(SvgPlot, OnePointIsADotMidAxis) {
+  LinePlot plot;
+  plot.x = {4};
+  plot.series = {{"no trio", {30}}, {"one trio", {70}}};
+  plot.yMax = 100;
+  std::vector<Element> elements;
+  std::string fault;
+  ASSERT_TRUE(parseXml(svgLinePlot(plot), elements, fault)) << fault;
+  std::vector<std::string> dots;
+  for (Element& e : elements) {
+    if (e.name == "circle") dots.push_back(e.attributes["cx"] + "," + e.attributes["cy"]);
+  }
+  // x mid-way between 80 and 570; y 30 and 70 of 100 on the 380 pixels above 430.
+  EXPECT_EQ(dots, (std::vector<std::string>{"325,316", "325,164"}));
+}
+
 TEST(SvgPlot, TicksAreRoundAndCoverTheRange) {
   EXPECT_EQ(niceTicks(0, 100, 5), (std::vector<double>{0, 20, 40, 60, 80, 100}));
   EXPECT_EQ(niceTicks(0, 93, 5), (std::vector<double>{0, 20, 40, 60, 80, 100}));

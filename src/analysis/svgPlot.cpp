@@ -96,8 +96,10 @@ std::string svgLinePlot(const LinePlot& plot) {
   }
   const std::vector<double> yTicks = niceTicks(0, plot.yMax > 0 ? plot.yMax : largest, 5);
   const double yTop = yTicks.back();
-  const double xLow = plot.x.empty() ? 0 : plot.x.front();
-  const double xHigh = plot.x.empty() || plot.x.back() == xLow ? xLow + 1 : plot.x.back();
+  // One x alone sits mid-axis, with a unit either side.
+  const bool single = plot.x.empty() || plot.x.back() == plot.x.front();
+  const double xLow = plot.x.empty() ? 0 : plot.x.front() - (single ? 1 : 0);
+  const double xHigh = single ? xLow + 2 : plot.x.back();
   const std::vector<double> xTicks = plot.x.size() <= 12 ? plot.x : niceTicks(xLow, xHigh, 8);
   auto px = [&](double x) { return LEFT + (x - xLow) / (xHigh - xLow) * AREA_WIDTH; };
   auto py = [&](double y) { return TOP + AREA_HEIGHT - y / yTop * AREA_HEIGHT; };
@@ -139,6 +141,11 @@ std::string svgLinePlot(const LinePlot& plot) {
     svg += "<path d=\"" + d + "\" stroke=\"";
     svg += COLOURS[i % COLOURS.size()];
     svg += "\"" + dash + "><title>" + escaped(s.name) + "</title></path>\n";
+    // A path of one point draws nothing: a dot shows it.
+    if (s.y.size() == 1 && !plot.x.empty()) {
+      svg += "<circle cx=\"" + number(px(plot.x[0])) + "\" cy=\"" + number(py(s.y[0])) +
+             "\" r=\"4\" fill=\"" + std::string(COLOURS[i % COLOURS.size()]) + "\"/>\n";
+    }
   }
   svg += "</g>\n<g class=\"legend\">\n";
   const double legendX = LEFT + AREA_WIDTH + 20;

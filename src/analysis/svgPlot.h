@@ -1,8 +1,8 @@
 #pragma once
 
 // A line chart as a standalone SVG document, 800 x 500, readable in any browser: framed axes with
-// ticks and labels, one <path> per series (the only paths in the document), a legend beside the
-// plot. Written by hand, so that plotting needs no library.
+// ticks and labels, one <path> per series (the only paths in the document), a dot for a series of
+// one point, a legend beside the plot. Written by hand, so that plotting needs no library.
 
 #include <string>
 #include <vector>
