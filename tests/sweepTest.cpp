@@ -179,6 +179,19 @@ TEST(Score, CountsTheBestTrioOfEveryOffspringAsBestWroteIt) {
   }
   EXPECT_EQ(seen, 5);
   EXPECT_GT(expected["best_exact"], 200);
+
+  // A best.tsv that lacks an offspring, or lists one out of place, is another run's table.
+  const std::string table = readFile("best.tsv");
+  const std::size_t lastRow = table.rfind('\n', table.size() - 2) + 1;
+  writeFile("best.tsv", table.substr(0, lastRow));
+  const support::ToolRun shorter = runTools(dir.path(), {"score", "--truth", "truth.tsv"});
+  EXPECT_EQ(shorter.status, 1);
+  EXPECT_EQ(shorter.err, "parentage-tools score: ./best.tsv: has 299 offspring, the truth 300\n");
+  writeFile("best.tsv", table + table.substr(lastRow));
+  const support::ToolRun twice = runTools(dir.path(), {"score", "--truth", "truth.tsv"});
+  EXPECT_EQ(twice.status, 1);
+  EXPECT_EQ(twice.err, "parentage-tools score: ./best.tsv:302: expected offspring 301\n");
+  EXPECT_EQ(twice.out, "");
 }
 
 TEST(Sweep, RadiusListsReadAsRangesAndItems) {

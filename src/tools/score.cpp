@@ -83,8 +83,16 @@ int runScore(const ScoreOptions& o) {
     const bool withBest = std::filesystem::exists(bestPath);
     if (withBest) {
       const std::vector<BestPick> picks = readBestTable(bestPath);
+      // best writes every offspring once, in order: anything else is another run's table.
       for (std::size_t i = 0; i < picks.size(); ++i) {
         checkOffspring(picks[i].offspring, n, bestPath.string(), i + 2);
+        if (picks[i].offspring != static_cast<int>(i) + 1) {
+          throw InputError(bestPath.string(), i + 2, "expected offspring " + std::to_string(i + 1));
+        }
+      }
+      if (picks.size() != truth.size()) {
+        throw InputError(bestPath.string(), "has " + std::to_string(picks.size()) +
+                                                " offspring, the truth " + std::to_string(n));
       }
       best = scoreBest(picks, truth);
     }
