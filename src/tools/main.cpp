@@ -1,5 +1,6 @@
 #include <CLI/CLI.hpp>
 #include <iostream>
+#include <new>
 
 #include "tools/best.h"
 #include "tools/check.h"
@@ -36,6 +37,10 @@ int main(int argc, char** argv) try {
     return status == 0 ? EXIT_DONE : EXIT_USAGE;
   }
   return run ? run() : EXIT_USAGE;
+} catch (const std::bad_alloc&) {
+  // Trios grow fast with the radius: that is what runs out, nearly always.
+  std::cerr << "parentage-tools: out of memory; with sweep or best, a smaller radius needs less\n";
+  return EXIT_BAD_INPUT;
 } catch (const std::exception& e) {
   // What no command foresaw (memory running out, a file system error) ends the run with a message
   // instead of an abort.
