@@ -169,7 +169,7 @@ int runBest(const BestOptions& options) {
 void addBestCommand(CLI::App& app, CommandRun& run) {
   auto options = std::make_shared<BestOptions>();
   CLI::App* command = app.add_subcommand(
-      "best", "Scores every compatible trio of each offspring and writes the best to best.tsv.");
+      "best", "Score every compatible trio of each offspring and write the best to best.tsv");
   command->add_option("--radius", options->radius, "radius of the trio search, as in parentage")
       ->required();
   command->add_option("--error", options->error, "per allele, the share of typing errors")
