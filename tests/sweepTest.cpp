@@ -194,30 +194,32 @@ TEST(Score, CountsTheBestTrioOfEveryOffspringAsBestWroteIt) {
   EXPECT_EQ(twice.out, "");
 }
 
-TEST(Sweep, RadiusListsReadAsRangesAndItems) {
+TEST(Sweep, RadiusListsReadAsRangesAndItemsOrSayWhatIsWrong) {
   struct Case {
     const char* list;
     std::vector<int> radii;
-    bool ok;
+    const char* problem;
   };
   const Case cases[] = {
-      {"0,2,4,6,8", {0, 2, 4, 6, 8}, true},
-      {"0-10:2", {0, 2, 4, 6, 8, 10}, true},
-      {"8,0-4:2,2", {0, 2, 4, 8}, true},
-      {"3-5", {3, 4, 5}, true},
-      {"", {}, false},
-      {"2,", {}, false},
-      {"-2", {}, false},
-      {"4-2:1", {}, false},
-      {"0-8:0", {}, false},
-      {"0-100000", {}, false},
-      {"a", {}, false},
+      {"0,2,4,6,8", {0, 2, 4, 6, 8}, ""},
+      {"0-10:2", {0, 2, 4, 6, 8, 10}, ""},
+      {"8,0-4:2,2", {0, 2, 4, 8}, ""},
+      {"3-5", {3, 4, 5}, ""},
+      {"", {}, "no radius"},
+      {"2,", {}, "an empty item"},
+      {"-2", {}, "'-2' is no range FROM-TO or FROM-TO:STEP"},
+      {"4-2:1", {}, "'4-2:1' runs downwards"},
+      {"10-0:2", {}, "'10-0:2' runs downwards"},
+      {"0-8:0", {}, "'0-8:0' has a step below 1"},
+      {"0-8:x", {}, "'0-8:x' is no range FROM-TO or FROM-TO:STEP"},
+      {"0-100000", {}, "more than 200 radii"},
+      {"a", {}, "'a' is no radius of 0 or more"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.list);
     std::vector<int> radii;
-    EXPECT_EQ(parseRadii(c.list, radii), c.ok);
-    if (c.ok) {
+    EXPECT_EQ(radiiProblem(c.list, radii), c.problem);
+    if (std::string(c.problem).empty()) {
       EXPECT_EQ(radii, c.radii);
     }
   }
@@ -235,7 +237,11 @@ TEST(Sweep, BadOptionsAndInputsGiveOneMessageAndTheirStatus) {
   };
   const Case cases[] = {
       {"no radii", {"sweep"}, 2, "--radii is required"},
-      {"bad radii", {"sweep", "--radii", "0-x"}, 2, "--radii must list"},
+      {"bad radii",
+       {"sweep", "--radii", "0-x"},
+       2,
+       "--radii: '0-x' is no range FROM-TO or FROM-TO:STEP (write radii of 0 or more as 0,2,4 "
+       "or 0-10:2)"},
       {"no tables", {"sweep", "--radii", "2"}, 1, "can not find parents.PAR"},
       {"truth unreadable", {"sweep", "--radii", "2", "--truth", "none.tsv"}, 1, "none.tsv"},
       {"truth header",

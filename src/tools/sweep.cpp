@@ -101,16 +101,19 @@ LinePlot plotOf(const std::vector<SweepRow>& rows, bool truth) {
 
 }  // namespace
 
-bool parseRadii(const std::string& list, std::vector<int>& radii) {
+std::string radiiProblem(const std::string& list, std::vector<int>& radii) {
   radii.clear();
+  if (list.empty()) return "no radius";
+  const std::string tooMany = "more than " + std::to_string(MAX_RADII) + " radii";
   std::string_view rest = list;
   while (true) {
     const std::size_t comma = rest.find(',');
     const std::string_view item = rest.substr(0, comma);
+    const std::string quoted = "'" + std::string(item) + "'";
     const std::size_t dash = item.find('-');
     if (dash == std::string_view::npos) {
       const std::optional<int> r = radiusOf(item);
-      if (!r) return false;
+      if (!r) return item.empty() ? "an empty item" : quoted + " is no radius of 0 or more";
       radii.push_back(*r);
     } else {
       const std::size_t colon = item.find(':');
@@ -118,25 +121,27 @@ bool parseRadii(const std::string& list, std::vector<int>& radii) {
       const std::optional<int> to = radiusOf(item.substr(dash + 1, colon - dash - 1));
       const std::optional<int> step =
           colon == std::string_view::npos ? 1 : parseWholeInt(item.substr(colon + 1));
-      if (!from || !to || !step || *step < 1 || *to < *from) return false;
+      if (!from || !to || !step) return quoted + " is no range FROM-TO or FROM-TO:STEP";
+      if (*step < 1) return quoted + " has a step below 1";
+      if (*to < *from) return quoted + " runs downwards";
       for (long long r = *from; r <= *to && radii.size() <= MAX_RADII; r += *step) {
         radii.push_back(static_cast<int>(r));
       }
     }
-    if (radii.size() > MAX_RADII) return false;
+    if (radii.size() > MAX_RADII) return tooMany;
     if (comma == std::string_view::npos) break;
     rest = rest.substr(comma + 1);
   }
   std::sort(radii.begin(), radii.end());
   radii.erase(std::unique(radii.begin(), radii.end()), radii.end());
-  return true;
+  return "";
 }
 
 int runSweep(const SweepOptions& o) {
   std::vector<int> radii;
-  if (!parseRadii(o.radii, radii)) {
-    return fail(EXIT_USAGE, "--radii must list radii of 0 or more, as 0,2,4 or 0-10:2 (at most " +
-                                std::to_string(MAX_RADII) + "), not '" + o.radii + "'");
+  if (const std::string problem = radiiProblem(o.radii, radii); !problem.empty()) {
+    return fail(EXIT_USAGE,
+                "--radii: " + problem + " (write radii of 0 or more as 0,2,4 or 0-10:2)");
   }
   if (o.truth && o.truth->empty()) return fail(EXIT_USAGE, "--truth needs a file name");
   if (o.plot) {

@@ -23,5 +23,6 @@ struct SweepOptions {
 int runSweep(const SweepOptions& options);
 void addSweepCommand(CLI::App& app, CommandRun& run);
 
-// The radii of LIST, ascending and distinct; false when LIST does not read.
-bool parseRadii(const std::string& list, std::vector<int>& radii);
+// Reads LIST into `radii`, ascending and distinct. Empty when it reads; else what is wrong, in
+// words that name the faulty item.
+std::string radiiProblem(const std::string& list, std::vector<int>& radii);
