@@ -104,7 +104,6 @@ LinePlot plotOf(const std::vector<SweepRow>& rows, bool truth) {
 std::string radiiProblem(const std::string& list, std::vector<int>& radii) {
   radii.clear();
   if (list.empty()) return "no radius";
-  const std::string tooMany = "more than " + std::to_string(MAX_RADII) + " radii";
   std::string_view rest = list;
   while (true) {
     const std::size_t comma = rest.find(',');
@@ -128,7 +127,7 @@ std::string radiiProblem(const std::string& list, std::vector<int>& radii) {
         radii.push_back(static_cast<int>(r));
       }
     }
-    if (radii.size() > MAX_RADII) return tooMany;
+    if (radii.size() > MAX_RADII) return "more than " + std::to_string(MAX_RADII) + " radii";
     if (comma == std::string_view::npos) break;
     rest = rest.substr(comma + 1);
   }
