@@ -93,17 +93,16 @@ bool Data::get_row(std::string_view line, int missingCode, std::vector<int>& row
       stopRun(READ_PROBLEM);
     }
     int value = token.value;
-    const bool invalid = value < 0 && value != missingCode;
-    if (carry) {
-      value = INVALID_ALLELE;
-      carry = false;
-    }
-    if (invalid) {
-      value = INVALID_ALLELE;
-      carry = true;
+    // Taken by branches, not selects: the values are positive nearly always, and a select chain
+    // would make every value wait on the carry of the one before.
+    if (value < 0 || carry) [[unlikely]] {
+      const bool invalid = value < 0 && value != missingCode;
+      if (carry) value = INVALID_ALLELE;
+      carry = invalid;
+      if (invalid) value = INVALID_ALLELE;
     }
     // A missing code replaced by the carry does not count as missing.
-    if (value == missingCode) rowMissing = true;
+    rowMissing = rowMissing || value == missingCode;
     row.push_back(value);
   }
   rowHasMissing.push_back(rowMissing);
