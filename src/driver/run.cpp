@@ -32,11 +32,11 @@ int run() {
   int radius = 0;
   std::cin >> radius;
 
-  // Every input check comes before the first report is opened.
-  Data parents(std::string(PARENTS_TABLE), MISSING_VALUE, std::string(COMMENT_MARKER));
-  Data sons(std::string(SONS_TABLE), MISSING_VALUE, std::string(COMMENT_MARKER));
-  valoresperdidos = MISSING_VALUE;
   const unsigned threads = threadCountFrom(std::getenv("PARENTAGE_THREADS"));
+  // Every input check comes before the first report is opened.
+  Data parents(std::string(PARENTS_TABLE), MISSING_VALUE, std::string(COMMENT_MARKER), threads);
+  Data sons(std::string(SONS_TABLE), MISSING_VALUE, std::string(COMMENT_MARKER), threads);
+  valoresperdidos = MISSING_VALUE;
   const Cohort cohort = makeCohort(parents, sons);
   Classification classes = classifyCohort(cohort, radius, threads);
   // The parents are built; the offspring are read in place until the last report.

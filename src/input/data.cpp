@@ -2,9 +2,9 @@
 
 #include <filesystem>
 #include <istream>
-#include <memory>
 #include <utility>
 
+#include "input/mappedFile.h"
 #include "input/tableChecks.h"
 #include "input/token.h"
 #include "model/openFile.h"
@@ -28,7 +28,7 @@ std::string notFoundMessage(std::string_view fileName) {
   return "can not find " + std::string(fileName) + " input file\n";
 }
 
-Data::Data(std::string name, int missingCode, std::string marker)
+Data::Data(std::string name, int missingCode, std::string marker, unsigned threads)
     : commentMarker(std::move(marker)), fileName(std::move(name)) {
   std::error_code ignored;
   // A directory opens on Linux but cannot be read.
@@ -38,74 +38,44 @@ Data::Data(std::string name, int missingCode, std::string marker)
   if (!file.is_open()) {
     stopRun(notFoundMessage(fileName));
   }
-  load(file, missingCode);
+  // The stream's opening decides whether the file can be read at all; a regular file is then
+  // read in place through a mapping of its own.
+  ReadSplit split;
+  split.threads = threads;
+  TableRows table;
+  MappedFile mapped(fileName);
+  keep(mapped.isMapped()
+           ? readTableText(mapped.text(), CommentChar(commentMarker), missingCode, split, table,
+                           [&](std::size_t offset) { mapped.release(offset); })
+           : readTable(file, CommentChar(commentMarker), missingCode, split, table),
+       table);
 }
 
-Data::Data(std::istream& in, int missingCode, std::string marker)
+Data::Data(std::istream& in, int missingCode, std::string marker, unsigned threads)
     : commentMarker(std::move(marker)) {
-  load(in, missingCode);
+  ReadSplit split;
+  split.threads = threads;
+  TableRows table;
+  keep(readTable(in, CommentChar(commentMarker), missingCode, split, table), table);
 }
 
-void Data::load(std::istream& in, int missingCode) {
-  constexpr std::size_t CHUNK = 1 << 20;
-  const std::unique_ptr<char[]> chunk = std::make_unique_for_overwrite<char[]>(CHUNK);
-  std::string pending;  // a line cut by the chunk boundary
-  std::vector<int> row;
-  for (;;) {
-    in.read(chunk.get(), static_cast<std::streamsize>(CHUNK));
-    if (in.bad()) stopRun(READ_PROBLEM);
-    const std::size_t got = static_cast<std::size_t>(in.gcount());
-    const std::string_view block(chunk.get(), got);
-    std::size_t start = 0;
-    for (std::size_t end = block.find('\n'); end != std::string_view::npos;
-         end = block.find('\n', start)) {
-      if (pending.empty()) {
-        addLine(block.substr(start, end - start), missingCode, row);
-      } else {
-        pending.append(block.substr(start, end - start));
-        addLine(pending, missingCode, row);
-        pending.clear();
-      }
-      start = end + 1;
-    }
-    pending.append(block.substr(start));
-    if (got < CHUNK) break;
-  }
-  // The last line may lack its line feed.
-  addLine(pending, missingCode, row);
-}
-
-void Data::addLine(std::string_view line, int missingCode, std::vector<int>& row) {
-  if (isBlankLine(line)) return;
-  row.clear();
-  if (get_row(line, missingCode, row)) rows.push_back(row);
+void Data::keep(TableRead read, TableRows& table) {
+  if (read != TableRead::done) stopRun(READ_PROBLEM);
+  rows = std::move(table.rows);
+  rowHasMissing = std::move(table.rowHasMissing);
 }
 
 bool Data::get_row(std::string_view line, int missingCode, std::vector<int>& row) {
-  const CommentChar marker(commentMarker);
-  bool carry = false;
-  bool rowMissing = false;
-  std::size_t at = 0;
-  Token token;
-  while (nextToken(line, at, marker, token)) {
-    if (token.verdict != TokenVerdict::number) {
-      if (token.verdict == TokenVerdict::comment) return false;
+  bool hasMissing = false;
+  switch (readRowValues(line, CommentChar(commentMarker), missingCode, row, hasMissing)) {
+    case LineRead::comment:
+      return false;
+    case LineRead::unreadable:
       stopRun(READ_PROBLEM);
-    }
-    int value = token.value;
-    // Taken by branches, not selects: the values are positive nearly always, and a select chain
-    // would make every value wait on the carry of the one before.
-    if (value < 0 || carry) [[unlikely]] {
-      const bool invalid = value < 0 && value != missingCode;
-      if (carry) value = INVALID_ALLELE;
-      carry = invalid;
-      if (invalid) value = INVALID_ALLELE;
-    }
-    // A missing code replaced by the carry does not count as missing.
-    rowMissing = rowMissing || value == missingCode;
-    row.push_back(value);
+    case LineRead::row:
+      break;
   }
-  rowHasMissing.push_back(rowMissing);
+  rowHasMissing.push_back(hasMissing);
   return true;
 }
 

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "input/tableReader.h"
+#include "input/tableRows.h"
 #include "model/individuo.h"
 
 // The two input tables, read from the working directory.
@@ -28,10 +30,10 @@ inline constexpr std::string_view READ_PROBLEM =
 // token that does not read as a non-zero int, stops the run.
 class Data {
  public:
-  // Reads the whole file, opened for reading only.
-  Data(std::string fileName, int missingCode, std::string commentMarker);
+  // Reads the whole file, opened for reading only, on up to `threads` threads.
+  Data(std::string fileName, int missingCode, std::string commentMarker, unsigned threads = 1);
   // Reads the whole stream; `fileName` stays empty and `file` closed.
-  Data(std::istream& in, int missingCode, std::string commentMarker);
+  Data(std::istream& in, int missingCode, std::string commentMarker, unsigned threads = 1);
 
   // Appends the values of one line to `row` and one entry to rowHasMissing. Returns false,
   // appending no flag, when the line is a comment line; values met before the marker stay in `row`.
@@ -49,8 +51,7 @@ class Data {
   int nLoci = 0;
 
  private:
-  void load(std::istream& in, int missingCode);
-  void addLine(std::string_view line, int missingCode, std::vector<int>& row);
+  void keep(TableRead read, TableRows& table);
 };
 
 // The number of rows whose value in the last column of the first row is below MOTHER_ID_LIMIT.
