@@ -1,3 +1,12 @@
+#include <malloc.h>
+
 #include "driver/run.h"
 
-int main() { return runProgram(); }
+int main() {
+  // The heap grows in steps of 64 MiB instead of a few pages. Threads that allocate at once (rows,
+  // candidate lists, report blocks) otherwise each change the address space at every small step,
+  // and every such change holds up the page faults of all the others. Padding never touched
+  // costs no memory.
+  mallopt(M_TOP_PAD, 64 << 20);
+  return runProgram();
+}
