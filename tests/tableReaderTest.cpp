@@ -1,15 +1,22 @@
 // The table read in segments and pieces on several threads: the same rows and flags as one whole
 // reading for every place the cuts fall, and one message for a bad line in any piece.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <future>
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "input/data.h"
+#include "input/mappedFile.h"
 #include "input/tableReader.h"
 #include "input/tableRows.h"
 #include "support.h"
@@ -145,6 +152,38 @@ TEST(TableReader, DataOnManyThreadsReadsAsOnOne) {
   const Data fromFile(file, MISSING_VALUE, "#", 15);
   EXPECT_EQ(fromFile.rows, serial.rows);
   EXPECT_EQ(fromFile.rowHasMissing, serial.rowHasMissing);
+}
+
+// A named pipe is no regular file: it is read as a stream, never opened a second time to be
+// mapped (that open would wait for a writer once the first is gone).
+TEST(TableReader, APipeIsReadAsAStream) {
+  const std::string text = generatedTable(7, 300);
+  std::istringstream in(text);
+  const Data expected(in, MISSING_VALUE, "#", 1);
+  ScopedTempDir dir;
+  const std::string pipe = (dir.path() / "parents.PAR").string();
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  std::thread writer([&] { std::ofstream(pipe, std::ios::binary) << text; });
+  const Data fromPipe(pipe, MISSING_VALUE, "#", 7);
+  writer.join();
+  EXPECT_EQ(fromPipe.rows, expected.rows);
+  EXPECT_EQ(fromPipe.rowHasMissing, expected.rowHasMissing);
+}
+
+// With no writer on the pipe, a second open of it to map it would wait for ever; the mapping
+// must give up at once. A writer is attached in any case so that a waiting open is released.
+TEST(TableReader, APipeWithNoWriterIsNotWaitedOnToBeMapped) {
+  ScopedTempDir dir;
+  const std::string pipe = (dir.path() / "parents.PAR").string();
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  auto mapping = std::async(std::launch::async, [&] { return MappedFile(pipe).isMapped(); });
+  const bool returned = mapping.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+  if (!returned) {
+    const int fd = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+    if (fd >= 0) ::close(fd);
+  }
+  EXPECT_TRUE(returned);
+  EXPECT_FALSE(mapping.get());
 }
 
 // The starts of the lines of `text`; its end starts none.
