@@ -144,9 +144,13 @@ TEST_F(RadiusFilterTest, KeepsEveryParentWithinTheRadiusAtEveryStage) {
       parents.push_back(make.near(centre, shape.spread, shape.missing));
     }
     for (int radius : radii) {
+      // Built on one thread or, locus by locus, on several.
+      const unsigned threads = 1 + static_cast<unsigned>(radius % 3) * 3;
       SCOPED_TRACE(std::to_string(shape.parents) + " parents, " + std::to_string(shape.nLoci) +
-                   " loci, radius " + std::to_string(radius));
-      const std::optional<RadiusFilter> filter = RadiusFilter::make(parents, shape.nLoci, radius);
+                   " loci, radius " + std::to_string(radius) + ", " + std::to_string(threads) +
+                   " threads");
+      const std::optional<RadiusFilter> filter =
+          RadiusFilter::make(parents, shape.nLoci, radius, threads);
       ASSERT_TRUE(filter.has_value());
       RadiusFilter::Workspace work = filter->workspace();
       for (int s = 0; s < 12; ++s) {

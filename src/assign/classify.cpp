@@ -71,7 +71,7 @@ Classification classifyCohort(const Cohort& cohort, int radius, unsigned threads
   const std::size_t sons = cohort.sonCount();
   result.start.assign(sons + 1, 0);
   const std::optional<RadiusFilter> filter =
-      RadiusFilter::make(cohort.parentLoci, cohort.nLoci, radius);
+      RadiusFilter::make(cohort.parentLoci, cohort.nLoci, radius, threads);
 
   const std::size_t blocks = std::min(sons, std::size_t{threads} * BLOCKS_PER_THREAD);
   if (blocks == 0) return result;

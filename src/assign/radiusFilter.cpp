@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <bit>
 
+#include "model/parallel.h"
+
 namespace {
 
 // Above this radius the filter costs more than measuring every parent.
@@ -85,14 +87,24 @@ std::size_t advance(std::size_t R, std::uint64_t* reach, std::uint64_t* near,
 }  // namespace
 
 std::optional<RadiusFilter> RadiusFilter::make(
-    const std::vector<std::vector<Espacio::Locus>>& parents, std::size_t nLoci,
-    std::int64_t radius) {
+    const std::vector<std::vector<Espacio::Locus>>& parents, std::size_t nLoci, std::int64_t radius,
+    unsigned threads) {
   if (radius < 0 || radius > static_cast<std::int64_t>(MAX_RADIUS)) return {};
-  RadiusFilter filter(parents, nLoci, static_cast<std::size_t>(radius));
+  RadiusFilter filter(parents.size(), nLoci, static_cast<std::size_t>(radius));
+  inBlocks(nLoci, threads,
+           [&](std::size_t k, unsigned) { collectValues(parents, filter.loci[k]); });
   std::size_t size = 0;
   for (const LocusIndex& index : filter.loci) size += index.values.size();
   if (size * filter.levels() * filter.words > MAX_WORDS) return {};
-  filter.build(parents);
+  inBlocks(nLoci, threads, [&](std::size_t k, unsigned) { filter.build(parents, filter.loci[k]); });
+  // Loci with more alleles rule out more parents; the order does not change a sum.
+  std::stable_sort(
+      filter.loci.begin(), filter.loci.end(),
+      [](const LocusIndex& a, const LocusIndex& b) { return a.values.size() > b.values.size(); });
+  filter.everyone.assign(filter.words, ~std::uint64_t{0});
+  if (parents.size() % 64 != 0) {
+    filter.everyone.back() = (std::uint64_t{1} << (parents.size() % 64)) - 1;
+  }
   return filter;
 }
 
@@ -151,56 +163,49 @@ void RadiusFilter::candidates(const std::vector<Espacio::Locus>& son, Workspace&
   trace.left = found.size() - before;
 }
 
-RadiusFilter::RadiusFilter(const std::vector<std::vector<Espacio::Locus>>& parents,
-                           std::size_t nLoci, std::size_t radiusValue)
-    : radius(radiusValue), words((parents.size() + 63) / 64), loci(nLoci) {
-  for (std::size_t k = 0; k < nLoci; ++k) {
-    LocusIndex& index = loci[k];
-    index.locus = k;
-    for (const std::vector<Espacio::Locus>& p : parents) {
-      index.values.push_back(p[k].lo);
-      index.values.push_back(p[k].hi);
-    }
-    std::sort(index.values.begin(), index.values.end());
-    index.values.erase(std::unique(index.values.begin(), index.values.end()), index.values.end());
-    const auto positive = std::upper_bound(index.values.begin(), index.values.end(), 0);
-    if (positive != index.values.end() &&
-        std::int64_t{index.values.back()} - *positive < DENSE_RANGE) {
-      index.denseFrom = *positive;
-      const std::int64_t span = std::int64_t{index.values.back()} - *positive + 1;
-      index.dense.assign(static_cast<std::size_t>(span), -1);
-      for (auto it = positive; it != index.values.end(); ++it) {
-        index.dense[static_cast<std::size_t>(*it - *positive)] =
-            static_cast<std::int32_t>(it - index.values.begin());
-      }
+RadiusFilter::RadiusFilter(std::size_t parents, std::size_t nLoci, std::size_t radiusValue)
+    : radius(radiusValue), words((parents + 63) / 64), loci(nLoci) {
+  for (std::size_t k = 0; k < nLoci; ++k) loci[k].locus = k;
+}
+
+void RadiusFilter::collectValues(const std::vector<std::vector<Espacio::Locus>>& parents,
+                                 LocusIndex& index) {
+  for (const std::vector<Espacio::Locus>& p : parents) {
+    index.values.push_back(p[index.locus].lo);
+    index.values.push_back(p[index.locus].hi);
+  }
+  std::sort(index.values.begin(), index.values.end());
+  index.values.erase(std::unique(index.values.begin(), index.values.end()), index.values.end());
+  const auto positive = std::upper_bound(index.values.begin(), index.values.end(), 0);
+  if (positive != index.values.end() &&
+      std::int64_t{index.values.back()} - *positive < DENSE_RANGE) {
+    index.denseFrom = *positive;
+    const std::int64_t span = std::int64_t{index.values.back()} - *positive + 1;
+    index.dense.assign(static_cast<std::size_t>(span), -1);
+    for (auto it = positive; it != index.values.end(); ++it) {
+      index.dense[static_cast<std::size_t>(*it - *positive)] =
+          static_cast<std::int32_t>(it - index.values.begin());
     }
   }
 }
 
-void RadiusFilter::build(const std::vector<std::vector<Espacio::Locus>>& parents) {
-  for (LocusIndex& index : loci) {
-    index.missing.assign(words, 0);
-    index.bits.assign(index.values.size() * words, 0);
-    for (std::size_t p = 0; p < parents.size(); ++p) {
-      const Espacio::Locus& locus = parents[p][index.locus];
-      const std::uint64_t bit = std::uint64_t{1} << (p % 64);
-      if (locus.missing) index.missing[p / 64] |= bit;
-      for (int v : {locus.lo, locus.hi}) {
-        const auto at = std::lower_bound(index.values.begin(), index.values.end(), v);
-        index.bits[static_cast<std::size_t>(at - index.values.begin()) * words + p / 64] |= bit;
-      }
-    }
-    index.within.resize(index.values.size() * levels() * words);
-    for (std::size_t i = 0; i < index.values.size(); ++i) {
-      gatherNear(index, index.values[i], &index.within[i * levels() * words]);
+void RadiusFilter::build(const std::vector<std::vector<Espacio::Locus>>& parents,
+                         LocusIndex& index) const {
+  index.missing.assign(words, 0);
+  index.bits.assign(index.values.size() * words, 0);
+  for (std::size_t p = 0; p < parents.size(); ++p) {
+    const Espacio::Locus& locus = parents[p][index.locus];
+    const std::uint64_t bit = std::uint64_t{1} << (p % 64);
+    if (locus.missing) index.missing[p / 64] |= bit;
+    for (int v : {locus.lo, locus.hi}) {
+      const auto at = std::lower_bound(index.values.begin(), index.values.end(), v);
+      index.bits[static_cast<std::size_t>(at - index.values.begin()) * words + p / 64] |= bit;
     }
   }
-  // Loci with more alleles rule out more parents; the order does not change a sum.
-  std::stable_sort(loci.begin(), loci.end(), [](const LocusIndex& a, const LocusIndex& b) {
-    return a.values.size() > b.values.size();
-  });
-  everyone.assign(words, ~std::uint64_t{0});
-  if (parents.size() % 64 != 0) everyone.back() = (std::uint64_t{1} << (parents.size() % 64)) - 1;
+  index.within.resize(index.values.size() * levels() * words);
+  for (std::size_t i = 0; i < index.values.size(); ++i) {
+    gatherNear(index, index.values[i], &index.within[i * levels() * words]);
+  }
 }
 
 // Writes, level by level, the parents that add at most t for a son allele `a`: the missing ones

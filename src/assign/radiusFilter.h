@@ -36,8 +36,10 @@ class RadiusFilter {
   };
 
   // Empty when R is negative or above the filter's range, or the sets would not fit its bound.
+  // The loci are indexed on up to `threads` threads, each locus on its own.
   static std::optional<RadiusFilter> make(const std::vector<std::vector<Espacio::Locus>>& parents,
-                                          std::size_t nLoci, std::int64_t radius);
+                                          std::size_t nLoci, std::int64_t radius,
+                                          unsigned threads = 1);
 
   Workspace workspace() const;
 
@@ -58,10 +60,11 @@ class RadiusFilter {
     std::vector<std::int32_t> dense;
   };
 
-  RadiusFilter(const std::vector<std::vector<Espacio::Locus>>& parents, std::size_t nLoci,
-               std::size_t radius);
+  RadiusFilter(std::size_t parents, std::size_t nLoci, std::size_t radius);
   std::size_t levels() const { return radius + 1; }
-  void build(const std::vector<std::vector<Espacio::Locus>>& parents);
+  static void collectValues(const std::vector<std::vector<Espacio::Locus>>& parents,
+                            LocusIndex& index);
+  void build(const std::vector<std::vector<Espacio::Locus>>& parents, LocusIndex& index) const;
   void gatherNear(const LocusIndex& index, int a, std::uint64_t* near) const;
   const std::uint64_t* nearOf(const LocusIndex& index, int a,
                               std::vector<std::uint64_t>& scratch) const;
