@@ -160,7 +160,7 @@ int runConvert(const ConvertOptions& options) {
   const std::string* texts[] = {&tables.parents, &tables.sons, &ids};
   for (std::size_t k = 0; k < std::size(OUTPUTS); ++k) {
     if (!writeWholeFile(dir / OUTPUTS[k], *texts[k])) {
-      std::cerr << (dir / OUTPUTS[k]).string() << ": cannot be written\n";
+      std::cerr << cannotBeWritten(dir / OUTPUTS[k]) << '\n';
       return EXIT_BAD_INPUT;
     }
   }

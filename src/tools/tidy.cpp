@@ -93,7 +93,7 @@ int runTidy(const TidyOptions& options) {
   for (const auto& [name, text] :
        {std::pair{"trios.tsv", &trios}, std::pair{"candidates.tsv", &candidates}}) {
     if (!writeWholeFile(dir / name, *text)) {
-      std::cerr << (dir / name).string() << ": cannot be written\n";
+      std::cerr << cannotBeWritten(dir / name) << '\n';
       return EXIT_BAD_INPUT;
     }
   }
