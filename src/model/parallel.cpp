@@ -76,25 +76,31 @@ class Pool {
   std::mutex use;  // held by the split that has the pool
 
   // Runs job(w) on `count` threads, w from 0, as far as threads can be had; returns how many
-  // started.
+  // took it. The threads already there take it at once, and each one started here takes it as
+  // soon as it runs, so the first work while the rest are being started.
   unsigned start(unsigned count, const std::function<void(unsigned)>& job) {
-    const std::lock_guard<std::mutex> hold(lock);
+    std::size_t jobGeneration = 0;
+    {
+      const std::lock_guard<std::mutex> hold(lock);
+      active = count;
+      remaining = count;
+      current = &job;
+      jobGeneration = ++generation;
+    }
+    wake.notify_all();
+    // Only the split that holds `use` changes `threads`.
     while (threads.size() < count) {
       try {
-        // It starts before the generation below, so it takes that job too.
-        threads.emplace_back([this, w = static_cast<unsigned>(threads.size()), seen = generation] {
-          serve(w, seen);
-        });
+        threads.emplace_back([this, w = static_cast<unsigned>(threads.size()),
+                              seen = jobGeneration - 1] { serve(w, seen); });
       } catch (const std::system_error&) {
+        const std::lock_guard<std::mutex> hold(lock);
+        remaining -= count - threads.size();
+        active = threads.size();
         break;
       }
     }
-    active = std::min<std::size_t>(count, threads.size());
-    remaining = active;
-    current = &job;
-    ++generation;
-    wake.notify_all();
-    return static_cast<unsigned>(active);
+    return static_cast<unsigned>(std::min<std::size_t>(count, threads.size()));
   }
 
   void wait() {
