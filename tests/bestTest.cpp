@@ -17,15 +17,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string PARENTS =
-    "150 154 210 214 101\n150 150 212 216 102\n158 160 -99 -99 103\n"
-    "154 156 210 212 2001\n146 150 214 218 2002\n160 164 220 224 2003\n";
-const std::string SONS = "150 154 210 214\n154 156 212 216\n170 172 230 232\n";
-const std::string IDS =
-    "role\tnumber\tname\nmother\t101\tF-1\nmother\t102\tF-2\nmother\t103\tF-3\n"
-    "father\t2001\tM-1\nfather\t2002\tM-2\nfather\t2003\tM-3\n"
-    "offspring\t1\tpup-a\noffspring\t2\tpup-b\noffspring\t3\tpup-c\n";
-
 std::vector<std::string> cells(std::string_view line) {
   std::vector<std::string> out(1);
   for (char c : line) {
@@ -40,9 +31,9 @@ std::vector<std::string> cells(std::string_view line) {
 
 TEST(BestCommand, WritesOneRowPerOffspringWithTheTriosOfFamOut) {
   ScopedTempDir dir;
-  writeFile("parents.PAR", PARENTS);
-  writeFile("sons.PRO", SONS);
-  writeFile("ids.tsv", IDS);
+  writeFile("parents.PAR", SMALL_PARENTS);
+  writeFile("sons.PRO", SMALL_SONS);
+  writeFile("ids.tsv", SMALL_IDS);
   ASSERT_EQ(runBinary(dir.path(), "2\n").status, 0);
   const FamilyReport fam = readFamilyReport("Fam.out");
 
@@ -105,17 +96,17 @@ TEST(BestCommand, WritesOneRowPerOffspringWithTheTriosOfFamOut) {
 TEST(BestCommand, BadOptionsAndTablesGiveOneMessageAndTheirStatus) {
   ScopedTempDir dir;
   fs::create_directory("good");
-  writeFile("good/parents.PAR", PARENTS);
-  writeFile("good/sons.PRO", SONS);
+  writeFile("good/parents.PAR", SMALL_PARENTS);
+  writeFile("good/sons.PRO", SMALL_SONS);
   writeFile("good/ids.tsv", "role\tnumber\tname\nmother\t101\tF-1\n");
   fs::create_directory("empty");
-  writeFile("empty/parents.PAR", PARENTS);
+  writeFile("empty/parents.PAR", SMALL_PARENTS);
   writeFile("empty/sons.PRO", "# nothing\n");
   fs::create_directory("text");
-  writeFile("text/parents.PAR", PARENTS);
+  writeFile("text/parents.PAR", SMALL_PARENTS);
   writeFile("text/sons.PRO", "150 NA 210 214\n");
   fs::create_directory("none");
-  writeFile("none/sons.PRO", SONS);
+  writeFile("none/sons.PRO", SMALL_SONS);
   struct Case {
     const char* label;
     const char* dir;
@@ -176,7 +167,7 @@ TEST(BestCommand, BadOptionsAndTablesGiveOneMessageAndTheirStatus) {
 
 TEST(BestCommand, RunsInProcessWithoutTouchingStandardOutput) {
   ScopedTempDir dir;
-  writeFile("parents.PAR", PARENTS);
+  writeFile("parents.PAR", SMALL_PARENTS);
   writeFile("sons.PRO", "150 154 210\n");
   BestOptions options;
   options.radius = 2;

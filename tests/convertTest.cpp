@@ -15,7 +15,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The README's example cohort, with names, fathers and mothers interleaved.
+// support's small cohort as spreadsheets in every supported shape, with names, fathers and
+// mothers interleaved.
 struct Shape {
   const char* label;
   std::string parents;
@@ -56,7 +57,7 @@ const char* const IDS_TSV =
     "role\tnumber\tname\nmother\t1\tF-1\nmother\t2\tF-2\nmother\t3\tF-3\nfather\t2000\tM-1\n"
     "father\t2001\tM-2\nfather\t2002\tM-3\noffspring\t1\tO-1\noffspring\t2\tO-2\n"
     "offspring\t3\tO-3\n";
-// What parentage finds with radius 2: the README example's trios, renumbered.
+// What parentage finds with radius 2: the small cohort's trios, renumbered.
 const char* const FAM_OUT =
     "2 sons with assigned family (R =2):\n\nSON\t\tMOTHER\tFATHER\n"
     "-----------------------------------------------------------------\n"

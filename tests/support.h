@@ -187,6 +187,18 @@ inline CohortText cohortText(std::uint64_t seed, int mothers, int fathers, int o
   return cohortText(cohortOptions(seed, mothers, fathers, offspring, loci));
 }
 
+// A small cohort with names: three mothers (one untyped at the second locus), three fathers and
+// three offspring, of which radius 2 gives the first three trios, the second two and the third
+// none. `SMALL_IDS` names them in the form convert writes.
+inline const std::string SMALL_PARENTS =
+    "150 154 210 214 101\n150 150 212 216 102\n158 160 -99 -99 103\n"
+    "154 156 210 212 2001\n146 150 214 218 2002\n160 164 220 224 2003\n";
+inline const std::string SMALL_SONS = "150 154 210 214\n154 156 212 216\n170 172 230 232\n";
+inline const std::string SMALL_IDS =
+    "role\tnumber\tname\nmother\t101\tF-1\nmother\t102\tF-2\nmother\t103\tF-3\n"
+    "father\t2001\tM-1\nfather\t2002\tM-2\nfather\t2003\tM-3\n"
+    "offspring\t1\tpup-a\noffspring\t2\tpup-b\noffspring\t3\tpup-c\n";
+
 // The prompt that starts every run of parentage, and its three reports in the order written.
 inline const std::string PROMPT = "Input the radius value (0, 2, 4, 6,8 ...): ";
 inline const std::vector<std::string> REPORTS = {"Parent.out", "Fam.out", "Famgenotypes.out"};

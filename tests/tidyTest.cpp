@@ -14,19 +14,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string PARENTS =
-    "150 154 210 214 101\n150 150 212 216 102\n158 160 -99 -99 103\n"
-    "154 156 210 212 2001\n146 150 214 218 2002\n160 164 220 224 2003\n";
-const std::string SONS = "150 154 210 214\n154 156 212 216\n170 172 230 232\n";
-const std::string IDS =
-    "role\tnumber\tname\nmother\t101\tF-1\nmother\t102\tF-2\nmother\t103\tF-3\n"
-    "father\t2001\tM-1\nfather\t2002\tM-2\nfather\t2003\tM-3\n"
-    "offspring\t1\tpup-a\noffspring\t2\tpup-b\noffspring\t3\tpup-c\n";
-
-// The README example run with radius 2 in `dir`.
+// The small cohort run with radius 2 in `dir`.
 void runExample(const fs::path& dir) {
-  writeFile(dir / "parents.PAR", PARENTS);
-  writeFile(dir / "sons.PRO", SONS);
+  writeFile(dir / "parents.PAR", SMALL_PARENTS);
+  writeFile(dir / "sons.PRO", SMALL_SONS);
   ASSERT_EQ(runBinary(dir, "2\n").status, 0);
 }
 
@@ -34,7 +25,7 @@ TEST(Tidy, WritesTriosAndCandidatesWithNames) {
   ScopedTempDir dir;
   fs::create_directory("out");
   runExample(dir.path() / "out");
-  writeFile("ids.tsv", IDS);
+  writeFile("ids.tsv", SMALL_IDS);
 
   const ToolRun run = runTools(dir.path(), {"tidy", "--ids", "ids.tsv", "--dir", "out"});
   EXPECT_EQ(run.status, 0) << run.err;
@@ -94,7 +85,7 @@ TEST(Tidy, BadInputWritesNothingAndNamesFileAndLine) {
     SCOPED_TRACE(c.label);
     ScopedTempDir dir;
     runExample(dir.path());
-    writeFile("ids.tsv", IDS);
+    writeFile("ids.tsv", SMALL_IDS);
     if (c.text.empty()) {
       fs::remove(c.file);
     } else {
