@@ -1,4 +1,5 @@
-// The companion's dispatcher: --version, --help, every command's --help, usage errors.
+// The companion's dispatcher: --version, --help, every command's --help, usage errors, and a
+// result that cannot be written to standard output.
 
 #include <gtest/gtest.h>
 
@@ -61,6 +62,39 @@ TEST(Dispatcher, UsageErrorsExitWithTwo) {
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.out, "");
     EXPECT_NE(run.err, "");
+  }
+}
+
+// Good tables, their reports and a truth, so that every command below succeeds but for its output.
+TEST(Dispatcher, AResultThatCannotReachStandardOutputExitsWithOne) {
+  ScopedTempDir dir;
+  writeFile("parents.PAR", SMALL_PARENTS);
+  writeFile("sons.PRO", SMALL_SONS);
+  writeFile("truth.tsv", "offspring\tmother\tfather\n1\t102\t2001\n2\t103\t2001\n3\t0\t0\n");
+  ASSERT_EQ(runBinary(dir.path(), "2\n").status, 0);
+  struct Case {
+    std::vector<std::string> args;
+    const char* prefix;
+  };
+  const Case cases[] = {{{"--version"}, "parentage-tools"},
+                        {{"check"}, "parentage-tools check"},
+                        {{"score", "--truth", "truth.tsv"}, "parentage-tools score"},
+                        {{"sweep", "--radii", "0,2", "--tsv"}, "parentage-tools sweep"}};
+  for (const Case& c : cases) {
+    for (const bool closed : {false, true}) {
+      SCOPED_TRACE(c.args.front() + (closed ? ", standard output closed" : ", /dev/full"));
+      Command command{.program = PARENTAGE_TOOLS_BINARY, .args = c.args};
+      if (closed) {
+        command.closeStdout = true;
+      } else {
+        command.stdoutPath = "/dev/full";
+      }
+      const support::Run run = execute(dir.path(), command);
+      EXPECT_EQ(run.status, 1);
+      EXPECT_NE(run.errors.find(std::string(c.prefix) + ": standard output cannot be written\n"),
+                std::string::npos)
+          << run.errors;
+    }
   }
 }
 

@@ -1,6 +1,8 @@
 #include <CLI/CLI.hpp>
 #include <iostream>
 #include <new>
+#include <string>
+#include <vector>
 
 #include "tools/best.h"
 #include "tools/check.h"
@@ -29,14 +31,22 @@ int main(int argc, char** argv) try {
   addScoreCommand(app, run);
   addSweepCommand(app, run);
 
+  int status = EXIT_USAGE;
   try {
     app.parse(argc, argv);
+    if (run) status = run();
   } catch (const CLI::ParseError& e) {
     // --help and --version are successes; every other parse failure is a usage error.
-    const int status = app.exit(e, std::cout, std::cerr);
-    return status == 0 ? EXIT_DONE : EXIT_USAGE;
+    status = app.exit(e, std::cout, std::cerr) == 0 ? EXIT_DONE : EXIT_USAGE;
   }
-  return run ? run() : EXIT_USAGE;
+  // A result that did not reach standard output (a full disk, a closed pipe) is no success.
+  if (!std::cout.flush() && status == EXIT_DONE) {
+    const std::vector<CLI::App*> command = app.get_subcommands();
+    std::cerr << "parentage-tools" << (command.empty() ? "" : " " + command.front()->get_name())
+              << ": standard output cannot be written\n";
+    status = EXIT_BAD_INPUT;
+  }
+  return status;
 } catch (const std::bad_alloc&) {
   // Trios grow fast with the radius: that is what runs out, nearly always.
   std::cerr << "parentage-tools: out of memory; with sweep or best, a smaller radius needs less\n";

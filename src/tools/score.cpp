@@ -104,11 +104,7 @@ int runScore(const ScoreOptions& o) {
   }
   std::vector<std::vector<std::string>> rows = {{o.tsv ? "measure" : "", "count", "%"}};
   for (const Measure& m : measures) rows.push_back({o.tsv ? m.key : m.label, m.value, m.share});
-  std::cout << (o.tsv ? tsvTable(rows) : alignedTable(rows)) << std::flush;
-  if (!std::cout) {
-    std::cerr << "parentage-tools " << COMMAND << ": standard output cannot be written\n";
-    return EXIT_BAD_INPUT;
-  }
+  std::cout << (o.tsv ? tsvTable(rows) : alignedTable(rows));
   return EXIT_DONE;
 }
 

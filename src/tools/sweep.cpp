@@ -201,8 +201,6 @@ int runSweep(const SweepOptions& o) {
             "--reuse-parents parents.PAR --out sim --seed 1 --offspring N --error E, then "
             "sweep --truth truth.tsv in sim.\n";
   }
-  std::cout << std::flush;
-  if (!std::cout) return fail(EXIT_BAD_INPUT, "standard output cannot be written");
   return EXIT_DONE;
 }
 
