@@ -39,6 +39,11 @@ TEST(SimulateCommand, BadOptionsAndFilesGiveOneMessageAndTheirStatus) {
         "--fathers", "2"},
        2,
        "--seed"},
+      {"seed past 64 bits",
+       {"simulate", "--out", "cohort", "--seed", "18446744073709551616", "--offspring", "5",
+        "--mothers", "2", "--fathers", "2"},
+       2,
+       "a seed is a whole number"},
       {"unknown option", synthetic({"--colour", "red"}), 2, "--colour"},
       {"no offspring",
        {"simulate", "--out", "x", "--seed", "1", "--offspring", "0", "--mothers", "2", "--fathers",
@@ -104,7 +109,7 @@ TEST(SimulateCommand, AFailedWriteLeavesTheCohortAsItWas) {
     fs::create_directory("cohort");
     writeFile("cohort/parents.PAR", "old parents\n");
     c.block();
-    const support::ToolRun run = runTools(dir.path(), synthetic({}));
+    const support::ToolRun run = runTools(dir.path(), synthetic({"--force"}));
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, std::string("parentage-tools simulate: ") + c.message + "\n");
     EXPECT_EQ(readFile("cohort/parents.PAR"), "old parents\n");
@@ -113,6 +118,25 @@ TEST(SimulateCommand, AFailedWriteLeavesTheCohortAsItWas) {
     EXPECT_FALSE(fs::is_regular_file("cohort/truth.tsv"));
     EXPECT_FALSE(fs::exists(fs::symlink_status("cohort/truth.tsv.partial")));
   }
+}
+
+// A user's own tables in --out are replaced only when --force says so.
+TEST(SimulateCommand, TablesAlreadyThereAreKeptWithoutForce) {
+  support::ScopedTempDir dir;
+  std::filesystem::create_directory("cohort");
+  writeFile("cohort/sons.PRO", "my offspring\n");
+  const support::ToolRun kept = runTools(dir.path(), synthetic({}));
+  EXPECT_EQ(kept.status, 1);
+  EXPECT_EQ(kept.err,
+            "parentage-tools simulate: cohort/sons.PRO: already there; use --force to replace it, "
+            "or --out for another folder\n");
+  EXPECT_EQ(readFile("cohort/sons.PRO"), "my offspring\n");
+  EXPECT_FALSE(std::filesystem::exists("cohort/parents.PAR"));
+
+  const support::ToolRun replaced = runTools(dir.path(), synthetic({"--force"}));
+  EXPECT_EQ(replaced.status, 0) << replaced.err;
+  EXPECT_NE(readFile("cohort/sons.PRO"), "my offspring\n");
+  EXPECT_TRUE(std::filesystem::exists("cohort/truth.tsv"));
 }
 
 TEST(SimulateCommand, WritesTheThreeFilesReproducibly) {

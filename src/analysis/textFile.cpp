@@ -63,6 +63,12 @@ std::string cannotBeWritten(const std::filesystem::path& path) {
   return path.string() + ": cannot be written";
 }
 
+std::string alreadyThere(const std::filesystem::path& path) {
+  std::error_code ignored;
+  if (!std::filesystem::exists(std::filesystem::symlink_status(path, ignored))) return {};
+  return path.string() + ": already there; use --force to replace it, or --out for another folder";
+}
+
 bool canBeWritten(const std::filesystem::path& path) {
   std::error_code ignored;
   const std::filesystem::path dir = path.parent_path();

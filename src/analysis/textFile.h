@@ -19,6 +19,11 @@ std::optional<int> parseWholeInt(std::string_view text);
 // "PATH: cannot be written", the one message of a file that could not be written.
 std::string cannotBeWritten(const std::filesystem::path& path);
 
+// "PATH: already there; use --force to replace it, or --out for another folder" when a file (or
+// anything else) is at `path`, empty otherwise: commands that write a folder of tables replace
+// none of the user's own without being told to.
+std::string alreadyThere(const std::filesystem::path& path);
+
 // False when `path` can not become a file at all: its directory is missing, or a directory is in
 // its place. Checked before long work, so that a typo costs no wait.
 bool canBeWritten(const std::filesystem::path& path);

@@ -143,9 +143,8 @@ int runConvert(const ConvertOptions& options) {
   }
   const fs::path dir = options.out;
   for (const char* name : OUTPUTS) {
-    if (!options.force && fs::exists(dir / name)) {
-      problems.push_back((dir / name).string() +
-                         ": already there; use --force to replace it, or --out for another folder");
+    if (const std::string there = alreadyThere(dir / name); !options.force && !there.empty()) {
+      problems.push_back(there);
     }
   }
   if (!problems.empty()) {

@@ -125,6 +125,15 @@ int runSimulate(const SimulateOptions& o) {
     }
     return usage(problem);
   }
+  if (!o.force) {
+    bool there = false;
+    for (const std::string_view file : {PARENTS_TABLE, SONS_TABLE, TRUTH_FILE}) {
+      const std::string problem = alreadyThere(std::filesystem::path(o.out) / file);
+      if (!problem.empty()) std::cerr << "parentage-tools " << COMMAND << ": " << problem << '\n';
+      there = there || !problem.empty();
+    }
+    if (there) return EXIT_BAD_INPUT;
+  }
   try {
     writeSimulation(s, o.out, provenance(o));
   } catch (const std::runtime_error& e) {
@@ -140,6 +149,7 @@ void addSimulateCommand(CLI::App& app, CommandRun& run) {
       std::string(COMMAND),
       "Write a simulated cohort with known parents: parents.PAR, sons.PRO and truth.tsv");
   c->add_option("--out", options->out, "directory to write into (created)")->required();
+  c->add_flag("--force", options->force, "replace tables that are already there");
   addSeedOption(*c, options->seed, "seed; the same options and seed give the same bytes")
       ->required();
   c->add_option("--offspring", options->offspring, "offspring to simulate")->required();

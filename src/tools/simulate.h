@@ -11,6 +11,7 @@ class App;
 
 struct SimulateOptions {
   std::string out;
+  bool force = false;  // replace tables that are already in `out`
   std::uint64_t seed = 0;
   int loci = 10;
   std::string alleles = "8-20";
