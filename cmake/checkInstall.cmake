@@ -10,7 +10,8 @@ if(NOT status EQUAL 0)
 endif()
 foreach(file bin/parentage bin/parentage-tools share/man/man1/parentage.1
              share/man/man1/parentage-tools.1 share/doc/parentage/README.md
-             share/doc/parentage/LICENSE share/doc/parentage/CITATION.cff)
+             share/doc/parentage/LICENSE share/doc/parentage/CITATION.cff
+             share/doc/parentage/docs/sweep-example.svg)
   if(NOT EXISTS ${prefix}/${file})
     message(FATAL_ERROR "not installed: ${file}")
   endif()
