@@ -148,7 +148,10 @@ TEST(BestCommand, BadOptionsAndTablesGiveOneMessageAndTheirStatus) {
       {"out a directory", "good", with({"--out", "."}), 1, "best: .: cannot be written"},
       {"no parents table", "none", fast, 1, "best: can not find parents.PAR input file"},
       {"empty sons table", "empty", fast, 1, "best: EMPTY SONS FILE"},
-      {"text in a table", "text", fast, 1, "best: There was a problem reading the input file."},
+      {"text in a table", "text", fast, 1,
+       "best: There was a problem reading the input file. Check it is a plain text file and there "
+       "are "
+       "number instead of text inside. parentage-tools check names the file, line and column."},
       {"ids.tsv absent", "good", with({"--ids", "missing.tsv"}), 1, "missing.tsv"},
       {"ids.tsv without a name", "good", with({"--ids", "ids.tsv"}), 1,
        "ids.tsv: has no name for offspring 1"},

@@ -3,6 +3,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "input/data.h"
 #include "model/stop.h"
 
 namespace {
@@ -35,6 +36,10 @@ bool readOrReport(std::string_view command, const std::function<void()>& read) {
     }
   }
   while (!message.empty() && (message.back() == '\n' || message.back() == '\r')) message.pop_back();
-  std::cerr << "parentage-tools " << command << ": " << message << '\n';
+  std::cerr << "parentage-tools " << command << ": " << message;
+  // The program's reading message names neither file nor line; check finds both.
+  if (message == READ_PROBLEM)
+    std::cerr << " parentage-tools check names the file, line and column.";
+  std::cerr << '\n';
   return false;
 }
