@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "support.h"
@@ -224,6 +225,53 @@ TEST(Convert, ReplacesTablesOnlyWithForce) {
   options.force = true;
   EXPECT_EQ(runInProcess([&] { return runConvert(options); }).status, 0);
   EXPECT_EQ(readFile("sons.PRO"), SONS_PRO);
+}
+
+TEST(Convert, RefusesToWriteOverItsOwnSheetsEvenWithForce) {
+  struct Case {
+    const char* label;
+    const char* parents;
+    const char* offspring;
+    void (*link)();  // makes an output name reach a sheet
+    const char* error;
+  };
+  const Case cases[] = {
+      {"sheets under the output names", "run/parents.PAR", "run/ids.tsv", [] {},
+       "--out run/parents.PAR is one of the input files\n"
+       "--out run/ids.tsv is one of the input files\n"},
+      {"a symbolic link", "parents.csv", "offspring.csv",
+       [] { fs::create_symlink("../offspring.csv", "run/sons.PRO"); },
+       "--out run/sons.PRO is one of the input files\n"},
+      {"a hard link", "parents.csv", "offspring.csv",
+       [] { fs::create_hard_link("parents.csv", "run/parents.PAR"); },
+       "--out run/parents.PAR is one of the input files\n"},
+  };
+  for (const Case& c : cases) {
+    for (const bool force : {false, true}) {
+      SCOPED_TRACE(std::string(c.label) + (force ? ", --force" : ""));
+      ScopedTempDir dir;
+      fs::create_directory("run");
+      writeFile(c.parents, SHAPES[0].parents);
+      writeFile(c.offspring, SHAPES[0].offspring);
+      c.link();
+      std::vector<std::string> args = {"convert",   "--parents", c.parents, "--offspring",
+                                       c.offspring, "--out",     "run"};
+      if (force) args.push_back("--force");
+      const ToolRun run = runTools(dir.path(), args);
+      EXPECT_EQ(run.status, 1);
+      EXPECT_EQ(run.err, std::string(c.error) + "nothing written\n");
+      EXPECT_EQ(readFile(c.parents), SHAPES[0].parents);
+      EXPECT_EQ(readFile(c.offspring), SHAPES[0].offspring);
+      for (const char* name : {"parents.PAR", "sons.PRO", "ids.tsv"}) {
+        const fs::path path = fs::path("run") / name;
+        std::error_code none;
+        if (fs::equivalent(path, c.parents, none) || fs::equivalent(path, c.offspring, none)) {
+          continue;
+        }
+        EXPECT_FALSE(fs::exists(path)) << path;
+      }
+    }
+  }
 }
 
 TEST(Convert, NeedsBothSheets) {

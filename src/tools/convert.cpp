@@ -143,7 +143,13 @@ int runConvert(const ConvertOptions& options) {
   }
   const fs::path dir = options.out;
   for (const char* name : OUTPUTS) {
-    if (const std::string there = alreadyThere(dir / name); !options.force && !there.empty()) {
+    // --force replaces old tables, never the sheets they are made from.
+    if (const std::string problem =
+            outputOverInput("--out", dir / name, {options.parents, options.offspring});
+        !problem.empty()) {
+      problems.push_back(problem);
+    } else if (const std::string there = alreadyThere(dir / name);
+               !options.force && !there.empty()) {
       problems.push_back(there);
     }
   }
