@@ -99,6 +99,13 @@ TEST(FamilyReportReader, NamesTheLineThatDoesNotParse) {
        "Fam.out:1: the first line counts 2 offspring with a trio, the rows show 1"},
       {"spreadsheet line ends", head + "1\t\t102\t\t2001\r\n",
        "Fam.out:5: the mother and father must be whole numbers"},
+      // Cut inside the last father: "20" still reads as a father.
+      {"last row cut short", FAM_EXAMPLE.substr(0, FAM_EXAMPLE.size() - 3),
+       "Fam.out:9: the report ends inside a line (cut short; run parentage again)"},
+      {"cut before the last line feed", FAM_EXAMPLE.substr(0, FAM_EXAMPLE.size() - 1),
+       "Fam.out:9: the report ends inside a line (cut short; run parentage again)"},
+      {"cut inside the first row", head + "1\t\t10",
+       "Fam.out:5: the report ends inside a line (cut short; run parentage again)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -140,6 +147,8 @@ TEST(ParentReportReader, NamesTheLineThatDoesNotParse) {
        "Parent.out:7: a new offspring before the rule line"},
       {"bad father entry", head + "1\t\t\t\t\t\t\t2001(I-TOTAL MATCH\n",
        "Parent.out:6: expected \"<id>(<tag>)\" for a father"},
+      {"cut before the last line feed", PARENT_EXAMPLE.substr(0, PARENT_EXAMPLE.size() - 1),
+       "Parent.out:13: the report ends inside a line (cut short; run parentage again)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);

@@ -73,6 +73,12 @@ TEST(Tidy, BadInputWritesNothingAndNamesFileAndLine) {
        "1 sons with assigned family (R =2):\n\nSON\t\tMOTHER\tFATHER\n" + std::string(65, '-') +
            "\n1\t\t102\n",
        "./Fam.out:5: expected offspring, mother and father separated by two tabs\n"},
+      // The run's Fam.out without its last three bytes: the last father reads as 20.
+      {"Fam.out cut short", "Fam.out",
+       "2 sons with assigned family (R =2):\n\nSON\t\tMOTHER\tFATHER\n" + std::string(65, '-') +
+           "\n1\t\t102\t\t2001\n\t\t101\t\t2001\n\t\t101\t\t2002\n\n2*\t\t103\t\t2001\n"
+           "\t\t101\t\t20",
+       "./Fam.out:10: the report ends inside a line (cut short; run parentage again)\n"},
       {"damaged Parent.out", "Parent.out", "Radius = x\n",
        "./Parent.out:1: the radius is not a whole number\n"},
       {"a parent ids.tsv lacks", "ids.tsv", "role\tnumber\tname\nmother\t101\tF-1\n",

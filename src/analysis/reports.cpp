@@ -25,6 +25,17 @@ std::string readOrThrow(const std::filesystem::path& path) {
   return std::move(*text);
 }
 
+// parentage ends every line of its reports with a line feed, so a last byte that is not one is
+// a report cut short, whose last row may still read as numbers.
+std::vector<std::string_view> reportLines(std::string_view text, const std::string& file) {
+  std::vector<std::string_view> lines = splitLines(text);
+  if (!text.empty() && text.back() != '\n') {
+    throw InputError(file, lines.size(),
+                     "the report ends inside a line (cut short; run parentage again)");
+  }
+  return lines;
+}
+
 // Lines 2 to 4 of both reports: an empty line, the column header, the rule.
 void expectHeading(const std::vector<std::string_view>& lines, std::size_t first,
                    std::string_view header, const std::string& file) {
@@ -98,7 +109,7 @@ std::string_view sphereName(MatchTag tag) {
 }
 
 FamilyReport parseFamilyReport(std::string_view text, const std::string& file) {
-  const std::vector<std::string_view> lines = splitLines(text);
+  const std::vector<std::string_view> lines = reportLines(text, file);
   if (lines.empty()) throw InputError(file, 1, "empty: not a Fam.out report");
   FamilyReport report;
   int count = 0;
@@ -162,7 +173,7 @@ FamilyReport readFamilyReport(const std::filesystem::path& path) {
 }
 
 ParentReport parseParentReport(std::string_view text, const std::string& file) {
-  const std::vector<std::string_view> lines = splitLines(text);
+  const std::vector<std::string_view> lines = reportLines(text, file);
   ParentReport report;
   std::size_t i = 0;
   if (!lines.empty() && lines[0].starts_with(RADIUS)) {

@@ -2,7 +2,8 @@
 
 // Readers of the two reports parentage writes, Fam.out and Parent.out, into plain records.
 // Each throws InputError ("FILE:LINE: what") on the first line that is not as the writers make
-// it; `fileName` only names the file in that message.
+// it, or at the last line when the report does not end with a line feed (it was cut short);
+// `fileName` only names the file in that message.
 
 #include <cstddef>
 #include <filesystem>
