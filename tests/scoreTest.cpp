@@ -41,6 +41,8 @@ TEST(Score, BestTableCountsExactWrongAndUnassigned) {
   ASSERT_EQ(picks.size(), 3u);
   // A single best parent is no trio.
   EXPECT_EQ(picks[2].mother, 0);
+  EXPECT_EQ(picks[1].trios, 3);
+  EXPECT_EQ(picks[2].trios, 0);
   // Offspring 4 has no row: unassigned.
   const BestCounts b = scoreBest(picks, TRUTH);
   EXPECT_EQ(b.exact, 1);
@@ -68,6 +70,10 @@ TEST(Score, MalformedTablesNameFileAndLine) {
       {"best too few fields", false,
        "offspring\tmother\tfather\tlod\tdelta\ttrios\tloci\toffsets\tconfidence\n1\t3\t2000\n",
        "t:2: expected 9"},
+      {"best trios not a count", false,
+       "offspring\tmother\tfather\tlod\tdelta\ttrios\tloci\toffsets\tconfidence\n"
+       "1\t3\t2000\t1.0\t\t-1\t4\t0,0,0,0\t\n",
+       "t:2: the trios count"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <map>
 #include <set>
 #include <sstream>
@@ -192,6 +193,36 @@ TEST(Score, CountsTheBestTrioOfEveryOffspringAsBestWroteIt) {
   EXPECT_EQ(twice.status, 1);
   EXPECT_EQ(twice.err, "parentage-tools score: ./best.tsv:302: expected offspring 301\n");
   EXPECT_EQ(twice.out, "");
+
+  // Another run's table of as many offspring passes those checks; its trios column, which counts
+  // each offspring's trios at best's radius, then disagrees with Fam.out.
+  writeFile("best.tsv", table);
+  struct Stale {
+    const char* label;
+    std::uint64_t seed;  // of the tables Fam.out is made from
+    int radius;
+  };
+  for (const Stale& stale : {Stale{"another radius", 8, 2}, Stale{"other tables", 9, 4}}) {
+    SCOPED_TRACE(stale.label);
+    o.seed = stale.seed;
+    const CohortText other = simulateText(o);
+    writeFile("parents.PAR", other.parents);
+    writeFile("sons.PRO", other.sons);
+    ASSERT_EQ(support::runBinary(dir.path(), std::to_string(stale.radius) + "\n").status, 0);
+    std::vector<int> listed(static_cast<std::size_t>(o.offspring), 0);
+    for (const Trio& t : readFamilyReport("Fam.out").trios) ++listed[t.offspring - 1];
+    std::size_t r = 1;
+    while (r < rows.size() && std::stoi(rows[r][5]) == listed[r - 1]) ++r;
+    ASSERT_LT(r, rows.size());
+    const support::ToolRun run = runTools(dir.path(), {"score", "--truth", "truth.tsv"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "parentage-tools score: ./best.tsv:" + std::to_string(r + 1) +
+                           ": offspring " + std::to_string(r) + " has " + rows[r][5] +
+                           " trios, ./Fam.out lists " + std::to_string(listed[r - 1]) +
+                           ": another run's table; run best with Fam.out's radius (" +
+                           std::to_string(stale.radius) + ") again\n");
+    EXPECT_EQ(run.out, "");
+  }
 }
 
 TEST(Sweep, RadiusListsReadAsRangesAndItemsOrSayWhatIsWrong) {

@@ -49,9 +49,13 @@ std::vector<BestPick> parseBestTable(std::string_view text, const std::string& f
       if (!id) throw InputError(fileName, i + 1, "a parent is not a number");
       parents[k] = *id;
     }
+    const std::optional<int> trios = parseWholeInt(fields[5]);
+    if (!trios || *trios < 0) {
+      throw InputError(fileName, i + 1, "the trios count is not a number from 0");
+    }
     // A single best parent is no trio.
     if (parents[0] == 0 || parents[1] == 0) parents[0] = parents[1] = 0;
-    picks.push_back({*offspring, parents[0], parents[1]});
+    picks.push_back({*offspring, parents[0], parents[1], *trios});
   }
   return picks;
 }

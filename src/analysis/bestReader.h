@@ -1,7 +1,7 @@
 #pragma once
 
-// best.tsv as score reads it: its offspring, mother and father columns. A row with one parent or
-// none gives no trio, and counts as unassigned.
+// best.tsv as score reads it: its offspring, mother, father and trios columns. A row with one
+// parent or none gives no trio, and counts as unassigned.
 
 #include <filesystem>
 #include <string>

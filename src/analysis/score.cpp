@@ -6,9 +6,14 @@ bool sampled(const Parentage& p) { return p.mother != 0 && p.father != 0; }
 
 }  // namespace
 
-TrioCounts countTrios(const std::vector<Trio>& trios, int offspring) {
+std::vector<int> triosPerOffspring(const std::vector<Trio>& trios, int offspring) {
   std::vector<int> per(static_cast<std::size_t>(offspring), 0);
   for (const Trio& t : trios) ++per[static_cast<std::size_t>(t.offspring - 1)];
+  return per;
+}
+
+TrioCounts countTrios(const std::vector<Trio>& trios, int offspring) {
+  const std::vector<int> per = triosPerOffspring(trios, offspring);
   TrioCounts c;
   c.offspring = offspring;
   c.trios = static_cast<std::int64_t>(trios.size());
@@ -21,11 +26,10 @@ TrioCounts countTrios(const std::vector<Trio>& trios, int offspring) {
 }
 
 TruthCounts scoreTrios(const std::vector<Trio>& trios, const std::vector<Parentage>& truth) {
-  std::vector<int> per(truth.size(), 0);
+  const std::vector<int> per = triosPerOffspring(trios, static_cast<int>(truth.size()));
   std::vector<bool> found(truth.size(), false);
   for (const Trio& t : trios) {
     const std::size_t i = static_cast<std::size_t>(t.offspring - 1);
-    ++per[i];
     if (t.mother == truth[i].mother && t.father == truth[i].father) found[i] = true;
   }
   TruthCounts c;

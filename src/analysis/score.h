@@ -33,6 +33,7 @@ struct BestPick {
   int offspring = 0;
   int mother = 0;
   int father = 0;
+  int trios = 0;  // the offspring's compatible trios at best's radius
 };
 
 struct BestCounts {
@@ -43,6 +44,8 @@ struct BestCounts {
   int unsampledUnassigned = 0;
 };
 
+// Entry i counts the trios of offspring i + 1; every trio's offspring must be in 1..offspring.
+std::vector<int> triosPerOffspring(const std::vector<Trio>& trios, int offspring);
 // Offspring are numbered 1..offspring; every trio's offspring must be in that range.
 TrioCounts countTrios(const std::vector<Trio>& trios, int offspring);
 // truth[i] is offspring i + 1's; every trio's offspring must be within it.

@@ -76,18 +76,29 @@ int runScore(const ScoreOptions& o) {
   try {
     const std::vector<Parentage> truth = readTruth(o.truth);
     const int n = static_cast<int>(truth.size());
-    const FamilyReport report = readFamilyReport(dir / "Fam.out");
-    for (const Trio& t : report.trios)
-      checkOffspring(t.offspring, n, (dir / "Fam.out").string(), t.line);
+    const std::string famFile = (dir / "Fam.out").string();
+    const FamilyReport report = readFamilyReport(famFile);
+    for (const Trio& t : report.trios) checkOffspring(t.offspring, n, famFile, t.line);
     BestCounts best;
     const bool withBest = std::filesystem::exists(bestPath);
     if (withBest) {
       const std::vector<BestPick> picks = readBestTable(bestPath);
-      // best writes every offspring once, in order: anything else is another run's table.
+      const std::vector<int> trios = triosPerOffspring(report.trios, n);
+      // best writes every offspring once, in order, with as many trios as Fam.out lists at the
+      // same radius: anything else is another run's table.
       for (std::size_t i = 0; i < picks.size(); ++i) {
         checkOffspring(picks[i].offspring, n, bestPath.string(), i + 2);
         if (picks[i].offspring != static_cast<int>(i) + 1) {
           throw InputError(bestPath.string(), i + 2, "expected offspring " + std::to_string(i + 1));
+        }
+        if (picks[i].trios != trios[i]) {
+          const std::string radius =
+              report.radius ? " (" + std::to_string(*report.radius) + ")" : "";
+          throw InputError(bestPath.string(), i + 2,
+                           "offspring " + std::to_string(i + 1) + " has " +
+                               std::to_string(picks[i].trios) + " trios, " + famFile + " lists " +
+                               std::to_string(trios[i]) + ": another run's table; run best with " +
+                               "Fam.out's radius" + radius + " again");
         }
       }
       if (picks.size() != truth.size()) {
