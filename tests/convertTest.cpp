@@ -227,6 +227,45 @@ TEST(Convert, ReplacesTablesOnlyWithForce) {
   EXPECT_EQ(readFile("sons.PRO"), SONS_PRO);
 }
 
+// A stand-in for a full disk on the last table: the old tables stay together as they were.
+TEST(Convert, ATableThatCannotBeWrittenLeavesTheOldTablesAsTheyWere) {
+  struct Case {
+    const char* label;
+    const char* inTheWay;  // a directory made here first
+    const char* error;
+  };
+  const Case cases[] = {
+      {"the last table's temporary", "run/ids.tsv.partial", "run/ids.tsv: cannot be written\n"},
+      {"a table", "run/sons.PRO", "run/sons.PRO: cannot be written\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    ScopedTempDir dir;
+    writeFile("parents.csv", SHAPES[0].parents);
+    writeFile("offspring.csv", SHAPES[0].offspring);
+    fs::create_directory("run");
+    for (const char* name : {"parents.PAR", "sons.PRO", "ids.tsv"}) {
+      writeFile(fs::path("run") / name, "old\n");
+    }
+    fs::remove(c.inTheWay);
+    fs::create_directory(c.inTheWay);
+    const ToolRun run = runTools(dir.path(), {"convert", "--parents", "parents.csv", "--offspring",
+                                              "offspring.csv", "--out", "run", "--force"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, std::string(c.error) + "nothing written\n");
+    for (const char* name : {"parents.PAR", "sons.PRO", "ids.tsv"}) {
+      const fs::path path = fs::path("run") / name;
+      if (path != c.inTheWay) {
+        EXPECT_EQ(readFile(path), "old\n") << path;
+      }
+      fs::path temporary = path;
+      temporary += ".partial";
+      EXPECT_EQ(fs::exists(temporary), temporary == c.inTheWay) << temporary;
+    }
+    EXPECT_TRUE(fs::is_directory(c.inTheWay));
+  }
+}
+
 TEST(Convert, RefusesToWriteOverItsOwnSheetsEvenWithForce) {
   struct Case {
     const char* label;

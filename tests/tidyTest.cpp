@@ -105,6 +105,22 @@ TEST(Tidy, BadInputWritesNothingAndNamesFileAndLine) {
   }
 }
 
+// A stand-in for a full disk on the second table: trios.tsv is not left from another run.
+TEST(Tidy, ATableThatCannotBeWrittenLeavesBothAsTheyWere) {
+  ScopedTempDir dir;
+  runExample(dir.path());
+  writeFile("trios.tsv", "old\n");
+  writeFile("candidates.tsv", "old\n");
+  fs::create_directory("candidates.tsv.partial");
+  const ToolRun run = runTools(dir.path(), {"tidy"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "./candidates.tsv: cannot be written\n");
+  EXPECT_EQ(readFile("trios.tsv"), "old\n");
+  EXPECT_EQ(readFile("candidates.tsv"), "old\n");
+  EXPECT_FALSE(fs::exists("trios.tsv.partial"));
+  EXPECT_TRUE(fs::is_directory("candidates.tsv.partial"));
+}
+
 TEST(Tidy, UsageErrorsExitWithTwo) {
   ScopedTempDir dir;
   EXPECT_EQ(runTools(dir.path(), {"tidy", "--no-such-option"}).status, 2);

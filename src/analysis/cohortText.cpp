@@ -1,9 +1,7 @@
 // The simulated cohort as the three files' bytes, in memory or straight to disk.
 
 #include <charconv>
-#include <cstdio>
 #include <functional>
-#include <memory>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -87,51 +85,6 @@ void generate(const SimulationOptions& options, const std::string& provenance, T
   out.truth.finish();
 }
 
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
-
-// One of the three files, written beside its place and moved there by commit(); one not
-// committed is removed, so that a failed run leaves the directory as it was.
-class OutputFile {
- public:
-  explicit OutputFile(const std::filesystem::path& path)
-      : target_(path), temporary_(std::filesystem::path(path) += ".partial") {
-    if (!canBeWritten(target_)) fail();
-    file_.reset(std::fopen(temporary_.c_str(), "wb"));
-    if (!file_) fail();
-  }
-  ~OutputFile() {
-    if (committed_) return;
-    file_.reset();
-    std::error_code ignored;
-    std::filesystem::remove(temporary_, ignored);
-  }
-  OutputFile(const OutputFile&) = delete;
-  OutputFile& operator=(const OutputFile&) = delete;
-
-  void write(std::string& text) {
-    if (std::fwrite(text.data(), 1, text.size(), file_.get()) != text.size()) fail();
-    text.clear();
-  }
-  void close() {
-    if (std::fclose(file_.release()) != 0) fail();
-  }
-  void commit() {
-    std::error_code error;
-    std::filesystem::rename(temporary_, target_, error);
-    if (error) fail();
-    committed_ = true;
-  }
-
- private:
-  [[noreturn]] void fail() const { throw std::runtime_error(cannotBeWritten(target_)); }
-  std::filesystem::path target_;
-  std::filesystem::path temporary_;
-  std::unique_ptr<std::FILE, FileCloser> file_;
-  bool committed_ = false;
-};
-
 }  // namespace
 
 CohortText simulateText(const SimulationOptions& options, const std::string& provenance) {
@@ -150,9 +103,16 @@ void writeSimulation(const SimulationOptions& options, const std::filesystem::pa
   OutputFile parentsFile(dir / PARENTS_TABLE);
   OutputFile sonsFile(dir / SONS_TABLE);
   OutputFile truthFile(dir / TRUTH_FILE);
-  Text parents([&](std::string& t) { parentsFile.write(t); });
-  Text sons([&](std::string& t) { sonsFile.write(t); });
-  Text truth([&](std::string& t) { truthFile.write(t); });
+  // Each file takes its text a megabyte at a time, so a large cohort never sits whole in memory.
+  const auto spillTo = [](OutputFile& file) {
+    return [&file](std::string& t) {
+      file.write(t);
+      t.clear();
+    };
+  };
+  Text parents(spillTo(parentsFile));
+  Text sons(spillTo(sonsFile));
+  Text truth(spillTo(truthFile));
   generate(options, provenance, {parents, sons, truth});
   for (OutputFile* file : {&parentsFile, &sonsFile, &truthFile}) file->close();
   for (OutputFile* file : {&parentsFile, &sonsFile, &truthFile}) file->commit();

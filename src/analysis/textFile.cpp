@@ -3,6 +3,7 @@
 #include <charconv>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 #include <system_error>
 
 std::optional<std::string> readWholeFile(const std::filesystem::path& path) {
@@ -37,26 +38,57 @@ std::optional<int> parseWholeInt(std::string_view text) {
   return value;
 }
 
-bool writeWholeFile(const std::filesystem::path& path, std::string_view text) {
-  std::filesystem::path temporary = path;
-  temporary += ".partial";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    out.close();
-    if (!out) {
-      std::error_code ignored;
-      std::filesystem::remove(temporary, ignored);
-      return false;
-    }
-  }
-  std::error_code error;
-  std::filesystem::rename(temporary, path, error);
-  if (!error) return true;
-  // Its own code: a successful removal must not hide the failed rename.
+OutputFile::OutputFile(const std::filesystem::path& path)
+    : target_(path), temporary_(std::filesystem::path(path) += ".partial") {
+  if (!canBeWritten(target_)) fail();
+  file_.reset(std::fopen(temporary_.c_str(), "wb"));
+  if (!file_) fail();
+}
+
+OutputFile::~OutputFile() {
+  if (committed_) return;
+  file_.reset();
   std::error_code ignored;
-  std::filesystem::remove(temporary, ignored);
-  return false;
+  std::filesystem::remove(temporary_, ignored);
+}
+
+void OutputFile::write(std::string_view text) {
+  if (std::fwrite(text.data(), 1, text.size(), file_.get()) != text.size()) fail();
+}
+
+void OutputFile::close() {
+  if (std::fclose(file_.release()) != 0) fail();
+}
+
+void OutputFile::commit() {
+  std::error_code error;
+  std::filesystem::rename(temporary_, target_, error);
+  if (error) fail();
+  committed_ = true;
+}
+
+void OutputFile::fail() const { throw std::runtime_error(cannotBeWritten(target_)); }
+
+std::string writeWholeFiles(
+    const std::vector<std::pair<std::filesystem::path, std::string_view>>& files) {
+  try {
+    // All opened before any is written: a name that cannot be used costs no writing.
+    std::vector<std::unique_ptr<OutputFile>> outputs;
+    outputs.reserve(files.size());
+    for (const auto& [path, text] : files) outputs.push_back(std::make_unique<OutputFile>(path));
+    for (std::size_t k = 0; k < files.size(); ++k) {
+      outputs[k]->write(files[k].second);
+      outputs[k]->close();
+    }
+    for (const std::unique_ptr<OutputFile>& output : outputs) output->commit();
+  } catch (const std::runtime_error& e) {
+    return e.what();
+  }
+  return {};
+}
+
+bool writeWholeFile(const std::filesystem::path& path, std::string_view text) {
+  return writeWholeFiles({{path, text}}).empty();
 }
 
 std::string cannotBeWritten(const std::filesystem::path& path) {

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // The whole file as bytes; nullopt when it cannot be opened or read.
@@ -33,6 +36,37 @@ bool canBeWritten(const std::filesystem::path& path);
 std::string outputOverInput(std::string_view option, const std::filesystem::path& path,
                             const std::vector<std::filesystem::path>& inputs);
 
-// Writes `text` as the whole file, through a temporary beside it that is then renamed, so an
-// existing file is either replaced whole or left as it was. Returns false on any failure.
+// One of the files a command writes together: written beside its place, as PATH.partial, and
+// moved there by commit(). One not committed removes that temporary, so that a failed run leaves
+// the folder as it was; a temporary it could not make is not its own and stays. Every failure
+// throws std::runtime_error with cannotBeWritten(PATH).
+class OutputFile {
+ public:
+  explicit OutputFile(const std::filesystem::path& path);
+  ~OutputFile();
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+
+  void write(std::string_view text);
+  void close();
+  void commit();
+
+ private:
+  struct Closer {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+  };
+  [[noreturn]] void fail() const;
+  std::filesystem::path target_;
+  std::filesystem::path temporary_;
+  std::unique_ptr<std::FILE, Closer> file_;
+  bool committed_ = false;
+};
+
+// Writes each text as the whole file at its path: all of them to their temporaries first, renamed
+// only once every one is complete, so that the files appear together or an existing set is left
+// as it was. Returns cannotBeWritten of the first file that failed, or empty.
+std::string writeWholeFiles(
+    const std::vector<std::pair<std::filesystem::path, std::string_view>>& files);
+
+// writeWholeFiles for one file; false on any failure.
 bool writeWholeFile(const std::filesystem::path& path, std::string_view text);

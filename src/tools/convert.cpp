@@ -162,12 +162,13 @@ int runConvert(const ConvertOptions& options) {
   std::error_code error;
   fs::create_directories(dir, error);
   const std::string ids = formatIds(tables.ids);
-  const std::string* texts[] = {&tables.parents, &tables.sons, &ids};
-  for (std::size_t k = 0; k < std::size(OUTPUTS); ++k) {
-    if (!writeWholeFile(dir / OUTPUTS[k], *texts[k])) {
-      std::cerr << cannotBeWritten(dir / OUTPUTS[k]) << '\n';
-      return EXIT_BAD_INPUT;
-    }
+  // All three or none: a new parents.PAR beside an old ids.tsv would put wrong names on parents.
+  if (const std::string problem = writeWholeFiles({{dir / OUTPUTS[0], tables.parents},
+                                                   {dir / OUTPUTS[1], tables.sons},
+                                                   {dir / OUTPUTS[2], ids}});
+      !problem.empty()) {
+    std::cerr << problem << "\nnothing written\n";
+    return EXIT_BAD_INPUT;
   }
   std::cerr << "wrote " << (dir / "parents.PAR").string() << " (" << tables.mothers << " mothers, "
             << tables.fathers << " fathers), " << (dir / "sons.PRO").string() << " ("

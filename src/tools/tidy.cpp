@@ -90,12 +90,12 @@ int runTidy(const TidyOptions& options) {
     std::cerr << e.what() << '\n';
     return EXIT_BAD_INPUT;
   }
-  for (const auto& [name, text] :
-       {std::pair{"trios.tsv", &trios}, std::pair{"candidates.tsv", &candidates}}) {
-    if (!writeWholeFile(dir / name, *text)) {
-      std::cerr << cannotBeWritten(dir / name) << '\n';
-      return EXIT_BAD_INPUT;
-    }
+  // Both or neither, so that the two tables always come from the same run.
+  if (const std::string problem =
+          writeWholeFiles({{dir / "trios.tsv", trios}, {dir / "candidates.tsv", candidates}});
+      !problem.empty()) {
+    std::cerr << problem << '\n';
+    return EXIT_BAD_INPUT;
   }
   return EXIT_DONE;
 }
