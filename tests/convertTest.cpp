@@ -143,6 +143,18 @@ TEST(Convert, BadSheetsWriteNothingAndNameEveryFault) {
        {},
        "parents.csv:1:5: column \"L2\" has no partner; give each locus two allele columns, or "
        "one column holding both alleles as 150/154\n"},
+      {"a one-column locus empty in every row, beside a one-column locus",
+       "name,sex,L1,L2\nF-1,F,,210/214\nF-2,F,NA,210/210\n",
+       "name,L1,L2\nO-1,150/154,210/214\n",
+       {},
+       "parents.csv:1:3: column \"L1\" is empty in every row; fill in its alleles, or leave the "
+       "locus out of both files\n"},
+      {"a one-column locus empty in every row, beside a two-column locus",
+       "name,sex,L1,L2_1,L2_2\nF-1,F,?,210,214\n",
+       "name,L1,L2_1,L2_2\nO-1,150/154,210,214\n",
+       {},
+       "parents.csv:1:3: column \"L1\" is empty in every row; fill in its alleles, or leave the "
+       "locus out of both files\n"},
       {"locus in one file only",
        "name,sex,L1,L2\nF-1,F,150/154,210/210\n",
        offspring,

@@ -63,6 +63,14 @@ bool holdsPairs(const CsvTable& table, std::size_t column, const std::vector<std
   return false;
 }
 
+// A column missing in every row shows neither layout, so it cannot be told apart from half of
+// a pair; taken as one, it would pair with its neighbour and misname the loci after it.
+bool emptyInEveryRow(const CsvTable& table, std::size_t column,
+                     const std::vector<std::string>& codes) {
+  return std::all_of(table.rows.begin(), table.rows.end(),
+                     [&](const CsvRow& row) { return isMissing(trim(row.fields[column]), codes); });
+}
+
 std::optional<std::size_t> findColumn(const std::vector<std::string>& header, std::string_view name,
                                       bool anyCase) {
   for (std::size_t k = 0; k < header.size(); ++k) {
@@ -133,6 +141,12 @@ GenotypeSheet readGenotypeSheet(const CsvTable& table, const std::string& file,
   std::size_t pending = NONE;  // an allele column waiting for its partner
   for (std::size_t k = 0; k < table.header.size(); ++k) {
     if (k == idColumn || k == sexColumn) continue;
+    if (emptyInEveryRow(table, k, layout.missing)) {
+      throw InputError(file, 1, k + 1,
+                       "column \"" + std::string(trim(table.header[k])) +
+                           "\" is empty in every row; fill in its alleles, or leave the locus "
+                           "out of both files");
+    }
     if (pending == NONE && holdsPairs(table, k, layout.missing)) {
       sheet.loci.push_back({std::string(trim(table.header[k])), k, k});
     } else if (pending != NONE) {
