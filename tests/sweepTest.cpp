@@ -225,6 +225,43 @@ TEST(Score, CountsTheBestTrioOfEveryOffspringAsBestWroteIt) {
   }
 }
 
+// Fam.out can only show that the truth is not too short; the sons.PRO beside it counts the
+// offspring, and score holds the truth to it by sweep's rule.
+TEST(Score, RefusesATruthOfOtherOffspringThanTheSonsTableBesideTheReports) {
+  support::ScopedTempDir dir;
+  std::filesystem::create_directory("run");
+  writeFile("run/parents.PAR", support::SMALL_PARENTS);
+  writeFile("run/sons.PRO", support::SMALL_SONS);
+  ASSERT_EQ(support::runBinary(dir.path() / "run", "2\n").status, 0);
+  const std::string rows = "offspring\tmother\tfather\n1\t102\t2001\n2\t103\t2001\n";
+  struct Case {
+    const char* label;
+    std::string truth;
+    bool sonsBeside;
+    const char* error;  // empty: scored
+  };
+  const Case cases[] = {
+      {"one offspring too many", rows + "3\t0\t0\n4\t101\t2002\n", true,
+       "parentage-tools score: truth.tsv has 4 offspring, run/sons.PRO 3\n"},
+      {"one offspring too few", rows, true,
+       "parentage-tools score: truth.tsv has 2 offspring, run/sons.PRO 3\n"},
+      {"the cohort's own", rows + "3\t0\t0\n", true, ""},
+      // Without the table nothing tells the cohort's size.
+      {"no sons.PRO beside the reports", rows + "3\t0\t0\n4\t101\t2002\n", false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    writeFile("truth.tsv", c.truth);
+    if (!c.sonsBeside) std::filesystem::rename("run/sons.PRO", "sons.PRO");
+    const support::ToolRun run =
+        runTools(dir.path(), {"score", "--truth", "truth.tsv", "--dir", "run"});
+    if (!c.sonsBeside) std::filesystem::rename("sons.PRO", "run/sons.PRO");
+    EXPECT_EQ(run.err, c.error);
+    EXPECT_EQ(run.status, std::string(c.error).empty() ? 0 : 1);
+    EXPECT_EQ(run.out.empty(), !std::string(c.error).empty());
+  }
+}
+
 TEST(Sweep, RadiusListsReadAsRangesAndItemsOrSayWhatIsWrong) {
   struct Case {
     const char* list;

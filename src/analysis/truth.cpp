@@ -37,3 +37,10 @@ std::vector<Parentage> readTruth(const std::filesystem::path& path) {
   if (!text) throw InputError(path.string(), "cannot be read");
   return parseTruth(*text, path.string());
 }
+
+std::string truthSizeProblem(const std::string& truthFile, std::size_t truthOffspring,
+                             const std::string& sonsFile, std::size_t sonsOffspring) {
+  if (truthOffspring == sonsOffspring) return "";
+  return truthFile + " has " + std::to_string(truthOffspring) + " offspring, " + sonsFile + " " +
+         std::to_string(sonsOffspring);
+}

@@ -14,3 +14,8 @@
 // a bad row, rows out of order, or a file that cannot be read.
 std::vector<Parentage> parseTruth(std::string_view text, const std::string& fileName);
 std::vector<Parentage> readTruth(const std::filesystem::path& path);
+
+// "TRUTH has N offspring, SONS M" when a truth of `truthOffspring` rows cannot belong to a sons
+// table of `sonsOffspring` offspring; empty when the counts agree.
+std::string truthSizeProblem(const std::string& truthFile, std::size_t truthOffspring,
+                             const std::string& sonsFile, std::size_t sonsOffspring);

@@ -1,6 +1,7 @@
 #include "tools/score.h"
 
 #include <CLI/CLI.hpp>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <string_view>
@@ -10,6 +11,9 @@
 #include "analysis/reports.h"
 #include "analysis/score.h"
 #include "analysis/truth.h"
+#include "input/data.h"
+#include "model/parallel.h"
+#include "tools/libraryInput.h"
 #include "tools/textTable.h"
 
 namespace {
@@ -73,9 +77,28 @@ int runScore(const ScoreOptions& o) {
   const std::filesystem::path dir(o.dir);
   const std::filesystem::path bestPath = dir / "best.tsv";
   std::vector<Measure> measures;
+  const auto fail = [](const std::string& message) {
+    std::cerr << "parentage-tools " << COMMAND << ": " << message << '\n';
+    return EXIT_BAD_INPUT;
+  };
   try {
     const std::vector<Parentage> truth = readTruth(o.truth);
     const int n = static_cast<int>(truth.size());
+    // The reports list only offspring with candidates or trios, so only the table they were made
+    // from tells how many offspring there are; it usually lies beside them.
+    const std::filesystem::path sonsPath = dir / SONS_TABLE;
+    if (std::filesystem::exists(sonsPath)) {
+      std::size_t sons = 0;
+      if (!readOrReport(COMMAND, [&] {
+            sons = Data(sonsPath.string(), MISSING_VALUE, std::string(COMMENT_MARKER),
+                        threadCountFrom(std::getenv("PARENTAGE_THREADS")))
+                       .rows.size();
+          })) {
+        return EXIT_BAD_INPUT;
+      }
+      const std::string problem = truthSizeProblem(o.truth, truth.size(), sonsPath.string(), sons);
+      if (!problem.empty()) return fail(problem);
+    }
     const std::string famFile = (dir / "Fam.out").string();
     const FamilyReport report = readFamilyReport(famFile);
     for (const Trio& t : report.trios) checkOffspring(t.offspring, n, famFile, t.line);
@@ -110,8 +133,7 @@ int runScore(const ScoreOptions& o) {
     measures = measuresOf(n, countTrios(report.trios, n), scoreTrios(report.trios, truth),
                           withBest ? &best : nullptr);
   } catch (const InputError& e) {
-    std::cerr << "parentage-tools " << COMMAND << ": " << e.what() << '\n';
-    return EXIT_BAD_INPUT;
+    return fail(e.what());
   }
   std::vector<std::vector<std::string>> rows = {{o.tsv ? "measure" : "", "count", "%"}};
   for (const Measure& m : measures) rows.push_back({o.tsv ? m.key : m.label, m.value, m.share});

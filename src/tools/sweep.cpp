@@ -165,10 +165,9 @@ int runSweep(const SweepOptions& o) {
     Data parents(std::string(PARENTS_TABLE), MISSING_VALUE, std::string(COMMENT_MARKER));
     Data sons(std::string(SONS_TABLE), MISSING_VALUE, std::string(COMMENT_MARKER));
     const int offspring = static_cast<int>(sons.rows.size());
-    if (o.truth && truth.size() != sons.rows.size()) {
-      problem = *o.truth + " has " + std::to_string(truth.size()) + " offspring, sons.PRO " +
-                std::to_string(offspring);
-      return;
+    if (o.truth) {
+      problem = truthSizeProblem(*o.truth, truth.size(), std::string(SONS_TABLE), sons.rows.size());
+      if (!problem.empty()) return;
     }
     valoresperdidos = MISSING_VALUE;
     const unsigned threads = threadCountFrom(std::getenv("PARENTAGE_THREADS"));
