@@ -278,6 +278,30 @@ TEST(Convert, ATableThatCannotBeWrittenLeavesTheOldTablesAsTheyWere) {
   }
 }
 
+TEST(Convert, AnOutThatCannotHoldTablesSaysSoInItsOwnWords) {
+  struct Case {
+    const char* label;
+    std::string out;
+  };
+  const Case cases[] = {
+      {"a symbolic link loop", "loop"},
+      {"a name too long", std::string(300, 'x')},
+      {"a file", "parents.csv"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    ScopedTempDir dir;
+    writeFile("parents.csv", SHAPES[0].parents);
+    writeFile("offspring.csv", SHAPES[0].offspring);
+    fs::create_symlink("loop", "loop");
+    const ToolRun run = runTools(dir.path(), {"convert", "--parents", "parents.csv", "--offspring",
+                                              "offspring.csv", "--out", c.out});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, c.out + "/parents.PAR: cannot be written\nnothing written\n");
+    EXPECT_EQ(readFile("parents.csv"), SHAPES[0].parents);
+  }
+}
+
 TEST(Convert, RefusesToWriteOverItsOwnSheetsEvenWithForce) {
   struct Case {
     const char* label;
