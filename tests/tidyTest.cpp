@@ -81,6 +81,11 @@ TEST(Tidy, BadInputWritesNothingAndNamesFileAndLine) {
        "./Fam.out:10: the report ends inside a line (cut short; run parentage again)\n"},
       {"damaged Parent.out", "Parent.out", "Radius = x\n",
        "./Parent.out:1: the radius is not a whole number\n"},
+      // The run's Fam.out is of radius 2.
+      {"Parent.out of another radius", "Parent.out",
+       "Radius = 0\n\nSONS\t\tMOTHERS\t\t\t\tFATHERS\t\n" + std::string(65, '-') + "\n",
+       "./Fam.out:1: radius 2, but ./Parent.out has radius 0: the reports come from different "
+       "runs; run parentage again\n"},
       {"a parent ids.tsv lacks", "ids.tsv", "role\tnumber\tname\nmother\t101\tF-1\n",
        "./Fam.out:5: offspring 1 is not in ids.tsv; use the ids.tsv that convert wrote with "
        "these tables\n"},
@@ -119,6 +124,18 @@ TEST(Tidy, ATableThatCannotBeWrittenLeavesBothAsTheyWere) {
   EXPECT_EQ(readFile("candidates.tsv"), "old\n");
   EXPECT_FALSE(fs::exists("trios.tsv.partial"));
   EXPECT_TRUE(fs::is_directory("candidates.tsv.partial"));
+}
+
+// A Fam.out without trios states no radius, so any Parent.out's goes with it.
+TEST(Tidy, ReadsAFamOutWithoutTriosBesideAnyRadius) {
+  ScopedTempDir dir;
+  writeFile("parents.PAR", SMALL_PARENTS);
+  writeFile("sons.PRO", "170 172 230 232\n");
+  ASSERT_EQ(runBinary(dir.path(), "4\n").status, 0);
+  ASSERT_EQ(readFile("Fam.out").substr(0, 31), "0 No sons with assigned family!");
+  const ToolRun run = runTools(dir.path(), {"tidy"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(readFile("trios.tsv"), "offspring\tmother\tfather\tmissing\n");
 }
 
 TEST(Tidy, UsageErrorsExitWithTwo) {

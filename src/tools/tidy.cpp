@@ -72,6 +72,17 @@ std::string candidatesTable(const ParentReport& parents, const std::optional<IdN
   return text;
 }
 
+// Fam.out and Parent.out of one run share its radius; Fam.out without trios states none.
+void checkOneRadius(const FamilyReport& fam, const ParentReport& parents,
+                    const std::string& famFile, const std::string& parentFile) {
+  if (fam.radius && parents.radius && *fam.radius != *parents.radius) {
+    throw InputError(famFile, 1,
+                     "radius " + std::to_string(*fam.radius) + ", but " + parentFile +
+                         " has radius " + std::to_string(*parents.radius) +
+                         ": the reports come from different runs; run parentage again");
+  }
+}
+
 }  // namespace
 
 int runTidy(const TidyOptions& options) {
@@ -83,9 +94,11 @@ int runTidy(const TidyOptions& options) {
   try {
     std::optional<IdNames> names;
     if (!options.ids.empty()) names.emplace(readIds(options.ids));
-    trios = triosTable(readFamilyReport(famPath), names, famPath.string(), options.ids);
-    candidates =
-        candidatesTable(readParentReport(parentPath), names, parentPath.string(), options.ids);
+    const FamilyReport fam = readFamilyReport(famPath);
+    const ParentReport parents = readParentReport(parentPath);
+    checkOneRadius(fam, parents, famPath.string(), parentPath.string());
+    trios = triosTable(fam, names, famPath.string(), options.ids);
+    candidates = candidatesTable(parents, names, parentPath.string(), options.ids);
   } catch (const InputError& e) {
     std::cerr << e.what() << '\n';
     return EXIT_BAD_INPUT;
