@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "analysis/bestReader.h"
@@ -71,6 +73,15 @@ void checkOffspring(int offspring, int count, const std::string& file, std::size
   }
 }
 
+// A best.tsv whose trio count for `offspring` is not Fam.out's was made from another run.
+std::string staleBest(std::size_t offspring, std::size_t bestTrios, const std::string& famFile,
+                      std::size_t famTrios, const std::optional<int>& radius) {
+  const std::string shown = radius ? " (" + std::to_string(*radius) + ")" : "";
+  return "offspring " + std::to_string(offspring) + " has " + std::to_string(bestTrios) +
+         " trios, " + famFile + " lists " + std::to_string(famTrios) +
+         ": another run's table; run best with Fam.out's radius" + shown + " again";
+}
+
 }  // namespace
 
 int runScore(const ScoreOptions& o) {
@@ -115,13 +126,8 @@ int runScore(const ScoreOptions& o) {
           throw InputError(bestPath.string(), i + 2, "expected offspring " + std::to_string(i + 1));
         }
         if (picks[i].trios != trios[i]) {
-          const std::string radius =
-              report.radius ? " (" + std::to_string(*report.radius) + ")" : "";
           throw InputError(bestPath.string(), i + 2,
-                           "offspring " + std::to_string(i + 1) + " has " +
-                               std::to_string(picks[i].trios) + " trios, " + famFile + " lists " +
-                               std::to_string(trios[i]) + ": another run's table; run best with " +
-                               "Fam.out's radius" + radius + " again");
+                           staleBest(i + 1, picks[i].trios, famFile, trios[i], report.radius));
         }
       }
       if (picks.size() != truth.size()) {
