@@ -155,6 +155,12 @@ TEST(Convert, BadSheetsWriteNothingAndNameEveryFault) {
        {},
        "parents.csv:1:3: column \"L1\" is empty in every row; fill in its alleles, or leave the "
        "locus out of both files\n"},
+      {"an empty column beside an empty column it does not pair with",
+       "name,sex,L1,Other\nF-1,F,,\n",
+       "name,L1,Other\nO-1,150/154,210/214\n",
+       {},
+       "parents.csv:1:3: column \"L1\" is empty in every row; fill in its alleles, or leave the "
+       "locus out of both files\n"},
       {"locus in one file only",
        "name,sex,L1,L2\nF-1,F,150/154,210/210\n",
        offspring,
@@ -197,6 +203,23 @@ TEST(Convert, BadSheetsWriteNothingAndNameEveryFault) {
     EXPECT_EQ(run.err, c.error + "nothing written\n");
     for (const char* name : {"parents.PAR", "sons.PRO", "ids.tsv"}) EXPECT_FALSE(fs::exists(name));
   }
+}
+
+// A locus nobody was typed at, in two columns named as a pair, is written as missing; it is
+// not taken for a fault of the layout.
+TEST(Convert, AnUntypedTwoColumnLocusIsWrittenAsMissing) {
+  ScopedTempDir dir;
+  writeFile("parents.csv", "name,sex,L1_1,L1_2,L2_1,L2_2\nF-1,F,150,154,,\nM-1,M,152,156,NA,?\n");
+  writeFile("offspring.csv", "name,L1_1,L1_2,L2_1,L2_2\nO-1,150,152,,\n");
+  const ToolRun run =
+      runTools(dir.path(), {"convert", "--parents", "parents.csv", "--offspring", "offspring.csv"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(readFile("parents.PAR"),
+            "#mothers (1 up), then fathers (2000 up), from parents.csv; names in ids.tsv; loci: L1 "
+            "L2\n150 154 -99 -99 1\n152 156 -99 -99 2000\n");
+  EXPECT_EQ(
+      readFile("sons.PRO"),
+      "#offspring 1 up, from offspring.csv; names in ids.tsv; loci: L1 L2\n150 152 -99 -99\n");
 }
 
 TEST(Convert, TooManyMothersIsAnError) {
