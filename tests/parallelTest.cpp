@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdlib>
 #include <mutex>
 #include <new>
 #include <stdexcept>
@@ -9,6 +11,29 @@
 #include <vector>
 
 #include "model/parallel.h"
+
+namespace {
+
+// Allocations on a thread that sets `failAfter` fail once that many more have been made.
+thread_local long failAfter = -1;
+
+}  // namespace
+
+void* operator new(std::size_t size) {
+  if (failAfter >= 0 && failAfter-- == 0) throw std::bad_alloc();
+  if (void* p = std::malloc(size)) return p;
+  throw std::bad_alloc();
+}
+// The replacements pair malloc with free; GCC sees only a free of what `new` returned.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 namespace {
 
@@ -119,6 +144,36 @@ TEST(InBlocks, ExceptionReachesTheCaller) {
                        if (block == 5) throw std::runtime_error("disk");
                      }),
                  std::runtime_error);
+  }
+}
+
+// Memory that runs out while the kept threads are being started, at every allocation the split
+// makes on the calling thread: the split either ends with bad_alloc before any block ran, or
+// does every block on the threads it has; no block may run once it has returned or thrown. More
+// threads than any test before asks for, so that this split starts new ones.
+TEST(InBlocks, MemoryRunningOutWhileThreadsStartLeavesNoBlockRunning) {
+  constexpr unsigned THREADS = 96;
+  constexpr std::size_t BLOCKS = 400;
+  for (long failing = 0; failing < 40; ++failing) {
+    SCOPED_TRACE("allocation " + std::to_string(failing) + " fails");
+    std::atomic<int> running{0};
+    std::atomic<std::size_t> done{0};
+    std::vector<int> callerState(BLOCKS, 1);
+    bool threw = false;
+    failAfter = failing;
+    try {
+      inBlocks(BLOCKS, THREADS, [&](std::size_t block, unsigned) {
+        ++running;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+        done += static_cast<std::size_t>(callerState[block]);
+        --running;
+      });
+    } catch (const std::bad_alloc&) {
+      threw = true;
+    }
+    failAfter = -1;
+    EXPECT_EQ(running.load(), 0);
+    EXPECT_EQ(done.load(), threw ? 0 : BLOCKS);
   }
 }
 

@@ -93,7 +93,10 @@ class Pool {
       try {
         threads.emplace_back([this, w = static_cast<unsigned>(threads.size()),
                               seen = jobGeneration - 1] { serve(w, seen); });
-      } catch (const std::system_error&) {
+      } catch (...) {
+        // No thread, or no memory for one: the job is out and threads already run it on the
+        // caller's state, so nothing may leave here but a smaller count. The split goes on with
+        // the threads it has.
         const std::lock_guard<std::mutex> hold(lock);
         remaining -= count - threads.size();
         active = threads.size();
