@@ -143,24 +143,18 @@ TEST(Convert, BadSheetsWriteNothingAndNameEveryFault) {
        {},
        "parents.csv:1:5: column \"L2\" has no partner; give each locus two allele columns, or "
        "one column holding both alleles as 150/154\n"},
-      {"a one-column locus empty in every row, beside a one-column locus",
-       "name,sex,L1,L2\nF-1,F,,210/214\nF-2,F,NA,210/210\n",
-       "name,L1,L2\nO-1,150/154,210/214\n",
-       {},
-       "parents.csv:1:3: column \"L1\" is empty in every row; fill in its alleles, or leave the "
-       "locus out of both files\n"},
       {"a one-column locus empty in every row, beside a two-column locus",
        "name,sex,L1,L2_1,L2_2\nF-1,F,?,210,214\n",
        "name,L1,L2_1,L2_2\nO-1,150/154,210,214\n",
        {},
        "parents.csv:1:3: column \"L1\" is empty in every row; fill in its alleles, or leave the "
        "locus out of both files\n"},
-      {"an empty column beside an empty column it does not pair with",
-       "name,sex,L1,Other\nF-1,F,,\n",
-       "name,L1,Other\nO-1,150/154,210/214\n",
+      {"the partner of a typed allele column empty in every row",
+       "name,sex,L1_1,L1_2\nF-1,F,150,\nF-2,F,152,NA\n",
+       "name,L1_1,L1_2\nO-1,150,154\n",
        {},
-       "parents.csv:1:3: column \"L1\" is empty in every row; fill in its alleles, or leave the "
-       "locus out of both files\n"},
+       "parents.csv:1:4: column \"L1_2\" is empty in every row; fill in its alleles, or leave "
+       "the locus out of both files\n"},
       {"locus in one file only",
        "name,sex,L1,L2\nF-1,F,150/154,210/210\n",
        offspring,
@@ -205,21 +199,50 @@ TEST(Convert, BadSheetsWriteNothingAndNameEveryFault) {
   }
 }
 
-// A locus nobody was typed at, in two columns named as a pair, is written as missing; it is
-// not taken for a fault of the layout.
-TEST(Convert, AnUntypedTwoColumnLocusIsWrittenAsMissing) {
-  ScopedTempDir dir;
-  writeFile("parents.csv", "name,sex,L1_1,L1_2,L2_1,L2_2\nF-1,F,150,154,,\nM-1,M,152,156,NA,?\n");
-  writeFile("offspring.csv", "name,L1_1,L1_2,L2_1,L2_2\nO-1,150,152,,\n");
-  const ToolRun run =
-      runTools(dir.path(), {"convert", "--parents", "parents.csv", "--offspring", "offspring.csv"});
-  ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(readFile("parents.PAR"),
-            "#mothers (1 up), then fathers (2000 up), from parents.csv; names in ids.tsv; loci: L1 "
-            "L2\n150 154 -99 -99 1\n152 156 -99 -99 2000\n");
-  EXPECT_EQ(
-      readFile("sons.PRO"),
-      "#offspring 1 up, from offspring.csv; names in ids.tsv; loci: L1 L2\n150 152 -99 -99\n");
+// A locus nobody was typed at takes the layout of the sheet's typed loci: one column of its
+// own, or two empty neighbouring columns. It is written as missing, not taken for a fault.
+TEST(Convert, AnUntypedLocusIsWrittenAsMissingInEitherLayout) {
+  struct Case {
+    const char* label;
+    const char* parents;
+    const char* offspring;
+    const char* loci;  // as the tables' comment lines name them
+    const char* parentRows;
+    const char* sonRows;
+  };
+  const Case cases[] = {
+      {"two columns named as a pair",
+       "name,sex,L1_1,L1_2,L2_1,L2_2\nF-1,F,150,154,,\nM-1,M,152,156,NA,?\n",
+       "name,L1_1,L1_2,L2_1,L2_2\nO-1,150,152,,\n", "L1 L2",
+       "150 154 -99 -99 1\n152 156 -99 -99 2000\n", "150 152 -99 -99\n"},
+      {"two columns of one name", "name,sex,L1,L1,L2,L2\nF-1,F,150,154,,\nM-1,M,152,156,,\n",
+       "name,L1,L1,L2,L2\nO-1,150,152,,\n", "L1 L2", "150 154 -99 -99 1\n152 156 -99 -99 2000\n",
+       "150 152 -99 -99\n"},
+      {"a named column and a blank one",
+       "name,sex,L1,,L2,,L3,L3b\nF-1,F,150,154,,,160,162\nM-1,M,152,156,,,160,160\n",
+       "name,L1,,L2,,L3,L3b\nO-1,150,152,,,160,160\n", "L1 L2 L3",
+       "150 154 -99 -99 160 162 1\n152 156 -99 -99 160 160 2000\n", "150 152 -99 -99 160 160\n"},
+      {"one column each, two untyped side by side",
+       "name,sex,L1,L3,L4\nF-1,F,150/154,,\nM-1,M,152/156,NA,\n", "name,L1,L3,L4\nO-1,150/152,,\n",
+       "L1 L3 L4", "150 154 -99 -99 -99 -99 1\n152 156 -99 -99 -99 -99 2000\n",
+       "150 152 -99 -99 -99 -99\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    ScopedTempDir dir;
+    writeFile("parents.csv", c.parents);
+    writeFile("offspring.csv", c.offspring);
+    const ToolRun run = runTools(
+        dir.path(), {"convert", "--parents", "parents.csv", "--offspring", "offspring.csv"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(readFile("parents.PAR"),
+              std::string("#mothers (1 up), then fathers (2000 up), from parents.csv; names in "
+                          "ids.tsv; loci: ") +
+                  c.loci + "\n" + c.parentRows);
+    EXPECT_EQ(readFile("sons.PRO"),
+              std::string("#offspring 1 up, from offspring.csv; names in ids.tsv; loci: ") +
+                  c.loci + "\n" + c.sonRows);
+  }
 }
 
 TEST(Convert, TooManyMothersIsAnError) {

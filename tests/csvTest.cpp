@@ -96,10 +96,6 @@ TEST(GenotypeSheet, NamesATwoColumnLocusByWhatItsHeadersShare) {
   EXPECT_EQ(pairedLocusName("L1", ""), "L1");
   EXPECT_EQ(pairedLocusName("Ssa85 A", "Ssa85 B"), "Ssa85");
   EXPECT_EQ(pairedLocusName("first", "other"), "first");
-  EXPECT_EQ(pairStem("L1_1", "L1_2"), "L1");
-  EXPECT_EQ(pairStem("L1", "L1.1"), "L1");
-  EXPECT_EQ(pairStem("first", "other"), std::nullopt);
-  EXPECT_EQ(pairStem("L1", "L1"), std::nullopt);
 }
 
 }  // namespace

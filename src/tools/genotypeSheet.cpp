@@ -95,26 +95,22 @@ std::optional<SheetSex> sexOf(std::string_view cell) {
 
 std::vector<std::string> defaultMissingCodes() { return {"NA", "?", "0", "-9", "-99"}; }
 
-std::optional<std::string> pairStem(const std::string& first, const std::string& second) {
+std::string pairedLocusName(const std::string& first, const std::string& second) {
   const std::string_view a = trim(first);
   const std::string_view b = trim(second);
-  if (b.empty() || a == b) return std::nullopt;
+  if (b.empty() || a == b) return std::string(a);
   std::size_t common = 0;
   while (common < a.size() && common < b.size() && a[common] == b[common]) ++common;
   // Suffixes such as "_1"/"_2", ".a"/".b" or "A"/"B" tell the two alleles apart.
   constexpr std::size_t SUFFIX = 2;
   if (common == 0 || a.size() - common > SUFFIX || b.size() - common > SUFFIX) {
-    return std::nullopt;
+    return std::string(a);
   }
   std::string_view name = a.substr(0, common);
   while (name.size() > 1 && std::string_view("_.- ").find(name.back()) != std::string_view::npos) {
     name.remove_suffix(1);
   }
   return std::string(name);
-}
-
-std::string pairedLocusName(const std::string& first, const std::string& second) {
-  return pairStem(first, second).value_or(std::string(trim(first)));
 }
 
 GenotypeSheet readGenotypeSheet(const CsvTable& table, const std::string& file,
@@ -142,26 +138,35 @@ GenotypeSheet readGenotypeSheet(const CsvTable& table, const std::string& file,
 
   // Loci: every other column, one that holds pairs on its own, the others two by two.
   constexpr std::size_t NONE = static_cast<std::size_t>(-1);
+  const auto isLocusColumn = [&](std::size_t k) { return k != idColumn && k != sexColumn; };
+  // A column with no allele in any row shows neither layout; it takes the one the sheet's typed
+  // columns show, and when they show two columns a locus, pairs only with an empty neighbour.
+  bool twoColumnLoci = false;
+  for (std::size_t k = 0; k < table.header.size(); ++k) {
+    twoColumnLoci =
+        twoColumnLoci || (isLocusColumn(k) && !emptyInEveryRow(table, k, layout.missing) &&
+                          !holdsPairs(table, k, layout.missing));
+  }
   std::size_t pending = NONE;  // an allele column waiting for its partner
   for (std::size_t k = 0; k < table.header.size(); ++k) {
-    if (k == idColumn || k == sexColumn) continue;
+    if (!isLocusColumn(k)) continue;
     if (emptyInEveryRow(table, k, layout.missing)) {
-      // Two empty columns named as a pair are a locus typed in nobody; a lone one cannot be placed.
       std::size_t next = k + 1;
-      while (next < table.header.size() && (next == idColumn || next == sexColumn)) ++next;
-      const std::optional<std::string> stem = pending == NONE && next < table.header.size() &&
-                                                      emptyInEveryRow(table, next, layout.missing)
-                                                  ? pairStem(table.header[k], table.header[next])
-                                                  : std::nullopt;
-      if (!stem) {
-        throw InputError(file, 1, k + 1,
-                         "column \"" + std::string(trim(table.header[k])) +
-                             "\" is empty in every row; fill in its alleles, or leave the locus "
-                             "out of both files");
+      while (next < table.header.size() && !isLocusColumn(next)) ++next;
+      if (pending == NONE && !twoColumnLoci) {
+        sheet.loci.push_back({std::string(trim(table.header[k])), k, k});
+        continue;
       }
-      sheet.loci.push_back({*stem, k, next});
-      k = next;
-      continue;
+      if (pending == NONE && next < table.header.size() &&
+          emptyInEveryRow(table, next, layout.missing)) {
+        sheet.loci.push_back({pairedLocusName(table.header[k], table.header[next]), k, next});
+        k = next;
+        continue;
+      }
+      throw InputError(file, 1, k + 1,
+                       "column \"" + std::string(trim(table.header[k])) +
+                           "\" is empty in every row; fill in its alleles, or leave the locus "
+                           "out of both files");
     }
     if (pending == NONE && holdsPairs(table, k, layout.missing)) {
       sheet.loci.push_back({std::string(trim(table.header[k])), k, k});

@@ -49,10 +49,6 @@ std::vector<std::string> defaultMissingCodes();
 GenotypeSheet readGenotypeSheet(const CsvTable& table, const std::string& file,
                                 const SheetLayout& layout, std::vector<std::string>& problems);
 
-// What two headers share when they name the two allele columns of one locus ("L1_1" and "L1_2"
-// give "L1", as do "L1" and "L1.1"); nothing when they share too little.
-std::optional<std::string> pairStem(const std::string& first, const std::string& second);
-
-// The name of a locus kept in two columns: their pairStem, or the first header when they share
-// too little.
+// The name of a locus kept in two columns: what their headers share ("L1_1" and "L1_2" give
+// "L1"), or the first header when they share too little.
 std::string pairedLocusName(const std::string& first, const std::string& second);
