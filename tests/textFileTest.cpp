@@ -1,4 +1,8 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -33,6 +37,40 @@ TEST(WriteWholeFile, ReplacesTheFileWholeOrLeavesEverythingAsItWas) {
   }
   EXPECT_TRUE(fs::is_directory("taken"));
   EXPECT_TRUE(fs::is_empty("taken"));
+}
+
+// Sets or clears the immutable flag of `path`; false where the file system or the user's rights
+// do not allow it.
+bool setImmutable(const fs::path& path, bool on) {
+  const int fd = ::open(path.c_str(), O_RDONLY);
+  if (fd < 0) return false;
+  int flags = 0;
+  bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+  if (done) {
+    flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+    done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+  }
+  ::close(fd);
+  return done;
+}
+
+// A move that fails after another cannot be undone: the message must say which file is new.
+TEST(WriteWholeFiles, AMoveThatFailsAfterAnotherNamesWhatWasReplaced) {
+  ScopedTempDir dir;
+  writeFile("first.tsv", "old first\n");
+  writeFile("second.tsv", "old second\n");
+  if (!setImmutable("second.tsv", true)) GTEST_SKIP() << "no immutable files here";
+  struct Restore {
+    ~Restore() { setImmutable("second.tsv", false); }
+  } restore;
+  std::size_t replaced = 9;
+  const std::string problem =
+      writeWholeFiles({{"first.tsv", "new first\n"}, {"second.tsv", "new second\n"}}, &replaced);
+  EXPECT_EQ(problem, "second.tsv: cannot be written; already replaced: first.tsv");
+  EXPECT_EQ(replaced, 1u);
+  EXPECT_EQ(readFile("first.tsv"), "new first\n");
+  EXPECT_EQ(readFile("second.tsv"), "old second\n");
+  EXPECT_FALSE(fs::exists("second.tsv.partial"));
 }
 
 }  // namespace

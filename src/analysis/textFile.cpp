@@ -70,7 +70,10 @@ void OutputFile::commit() {
 void OutputFile::fail() const { throw std::runtime_error(cannotBeWritten(target_)); }
 
 std::string writeWholeFiles(
-    const std::vector<std::pair<std::filesystem::path, std::string_view>>& files) {
+    const std::vector<std::pair<std::filesystem::path, std::string_view>>& files,
+    std::size_t* replaced) {
+  std::size_t moved = 0;
+  if (replaced != nullptr) *replaced = 0;
   try {
     // All opened before any is written: a name that cannot be used costs no writing.
     std::vector<std::unique_ptr<OutputFile>> outputs;
@@ -80,9 +83,16 @@ std::string writeWholeFiles(
       outputs[k]->write(files[k].second);
       outputs[k]->close();
     }
-    for (const std::unique_ptr<OutputFile>& output : outputs) output->commit();
+    for (; moved < outputs.size(); ++moved) outputs[moved]->commit();
   } catch (const std::runtime_error& e) {
-    return e.what();
+    if (replaced != nullptr) *replaced = moved;
+    std::string problem = e.what();
+    // A move that fails after others (rare: the folder changed under the run) cannot be undone;
+    // the message says which files are new.
+    for (std::size_t k = 0; k < moved; ++k) {
+      problem += (k == 0 ? "; already replaced: " : ", ") + files[k].first.string();
+    }
+    return problem;
   }
   return {};
 }

@@ -64,9 +64,12 @@ class OutputFile {
 
 // Writes each text as the whole file at its path: all of them to their temporaries first, renamed
 // only once every one is complete, so that the files appear together or an existing set is left
-// as it was. Returns cannotBeWritten of the first file that failed, or empty.
+// as it was. Returns cannotBeWritten of the first file that failed, or empty. Only a rename that
+// fails after others leaves some files new; the message then names them, and `replaced` (when
+// given) counts them.
 std::string writeWholeFiles(
-    const std::vector<std::pair<std::filesystem::path, std::string_view>>& files);
+    const std::vector<std::pair<std::filesystem::path, std::string_view>>& files,
+    std::size_t* replaced = nullptr);
 
 // writeWholeFiles for one file; false on any failure.
 bool writeWholeFile(const std::filesystem::path& path, std::string_view text);

@@ -163,11 +163,13 @@ int runConvert(const ConvertOptions& options) {
   fs::create_directories(dir, error);
   const std::string ids = formatIds(tables.ids);
   // All three or none: a new parents.PAR beside an old ids.tsv would put wrong names on parents.
+  std::size_t replaced = 0;
   if (const std::string problem = writeWholeFiles({{dir / OUTPUTS[0], tables.parents},
                                                    {dir / OUTPUTS[1], tables.sons},
-                                                   {dir / OUTPUTS[2], ids}});
+                                                   {dir / OUTPUTS[2], ids}},
+                                                  &replaced);
       !problem.empty()) {
-    std::cerr << problem << "\nnothing written\n";
+    std::cerr << problem << (replaced == 0 ? "\nnothing written\n" : "\n");
     return EXIT_BAD_INPUT;
   }
   std::cerr << "wrote " << (dir / "parents.PAR").string() << " (" << tables.mothers << " mothers, "
