@@ -54,10 +54,15 @@ TEST(Dispatcher, EveryCommandHasHelp) {
 
 TEST(Dispatcher, UsageErrorsExitWithTwo) {
   ScopedTempDir dir;
-  for (const std::vector<std::string>& args : {std::vector<std::string>{},
-                                               {"no-such-command"},
-                                               {"check", "--no-such-option"},
-                                               {"check", "extra"}}) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{},
+        {"no-such-command"},
+        {"check", "--no-such-option"},
+        {"check", "extra"},
+        // Read as octal or hexadecimal by the parser.
+        {"best", "--radius", "010"},
+        {"simulate", "--out", "x", "--seed", "0x10", "--offspring", "3", "--mothers", "2",
+         "--fathers", "2"}}) {
     const ToolRun run = runTools(dir.path(), args);
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.out, "");

@@ -2,6 +2,7 @@
 #include <iostream>
 #include <new>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tools/best.h"
@@ -30,6 +31,26 @@ int main(int argc, char** argv) try {
   addBestCommand(app, run);
   addScoreCommand(app, run);
   addSweepCommand(app, run);
+
+  // CLI11 reads 010 as octal and 0x10 as hexadecimal; every whole number here is decimal, as in
+  // the tables and at parentage's prompt.
+  const CLI::Validator decimal(
+      [](const std::string& text) -> std::string {
+        const std::string_view digits =
+            std::string_view(text).substr(text.starts_with('-') ? 1 : 0);
+        const bool plain = !digits.empty() &&
+                           digits.find_first_not_of("0123456789") == std::string_view::npos &&
+                           (digits.size() == 1 || digits.front() != '0');
+        return plain ? "" : "'" + text + "' is not a whole number written in decimal";
+      },
+      "", "decimal");
+  for (CLI::App* command : app.get_subcommands([](CLI::App*) { return true; })) {
+    for (CLI::Option* option : command->get_options([](CLI::Option* o) {
+           return o->get_type_name() == "INT" || o->get_type_name() == "UINT";
+         })) {
+      option->check(decimal);
+    }
+  }
 
   int status = EXIT_USAGE;
   try {
