@@ -60,7 +60,7 @@ TEST(SimulateCommand, BadOptionsAndFilesGiveOneMessageAndTheirStatus) {
       {"table not numbers",
        {"simulate", "--out", "x", "--seed", "1", "--offspring", "5", "--reuse-parents", "text.PAR"},
        1,
-       "problem reading"},
+       "parentage-tools simulate: text.PAR: There was a problem reading"},
       {"rows of two widths", synthetic({"--like", "odd.PAR"}), 1, "odd.PAR: row 2"},
       {"table without fathers",
        {"simulate", "--out", "x", "--seed", "1", "--offspring", "5", "--like", "mothers.PAR"},

@@ -260,6 +260,13 @@ TEST(Score, RefusesATruthOfOtherOffspringThanTheSonsTableBesideTheReports) {
     EXPECT_EQ(run.status, std::string(c.error).empty() ? 0 : 1);
     EXPECT_EQ(run.out.empty(), !std::string(c.error).empty());
   }
+  // A sons table that cannot be read is named: it is not the one in the working directory.
+  writeFile("run/sons.PRO", "150 NA 210 214\n");
+  const support::ToolRun unreadable =
+      runTools(dir.path(), {"score", "--truth", "truth.tsv", "--dir", "run"});
+  EXPECT_EQ(unreadable.status, 1);
+  EXPECT_EQ(unreadable.err.rfind("parentage-tools score: run/sons.PRO: There was a problem", 0), 0u)
+      << unreadable.err;
 }
 
 TEST(Sweep, RadiusListsReadAsRangesAndItemsOrSayWhatIsWrong) {

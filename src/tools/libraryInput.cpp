@@ -24,7 +24,8 @@ class CoutCapture {
 
 }  // namespace
 
-bool readOrReport(std::string_view command, const std::function<void()>& read) {
+bool readOrReport(std::string_view command, const std::function<void()>& read,
+                  std::string_view file) {
   std::string message;
   {
     CoutCapture capture;
@@ -36,7 +37,9 @@ bool readOrReport(std::string_view command, const std::function<void()>& read) {
     }
   }
   while (!message.empty() && (message.back() == '\n' || message.back() == '\r')) message.pop_back();
-  std::cerr << "parentage-tools " << command << ": " << message;
+  std::cerr << "parentage-tools " << command << ": ";
+  if (!file.empty() && message.find(file) == std::string::npos) std::cerr << file << ": ";
+  std::cerr << message;
   // The program's reading message names neither file nor line; check finds both.
   if (message == READ_PROBLEM)
     std::cerr << " parentage-tools check names the file, line and column.";

@@ -100,11 +100,14 @@ int runScore(const ScoreOptions& o) {
     const std::filesystem::path sonsPath = dir / SONS_TABLE;
     if (std::filesystem::exists(sonsPath)) {
       std::size_t sons = 0;
-      if (!readOrReport(COMMAND, [&] {
-            sons = Data(sonsPath.string(), MISSING_VALUE, std::string(COMMENT_MARKER),
-                        threadCountFrom(std::getenv("PARENTAGE_THREADS")))
-                       .rows.size();
-          })) {
+      if (!readOrReport(
+              COMMAND,
+              [&] {
+                sons = Data(sonsPath.string(), MISSING_VALUE, std::string(COMMENT_MARKER),
+                            threadCountFrom(std::getenv("PARENTAGE_THREADS")))
+                           .rows.size();
+              },
+              sonsPath.string())) {
         return EXIT_BAD_INPUT;
       }
       const std::string problem = truthSizeProblem(o.truth, truth.size(), sonsPath.string(), sons);

@@ -105,10 +105,13 @@ int runSimulate(const SimulateOptions& o) {
     }
     s.source = o.like.empty() ? ParentSource::Reuse : ParentSource::Like;
     std::vector<std::vector<int>> rows;
-    const bool read = readOrReport(COMMAND, [&] {
-      Data parents(tablePath, MISSING_VALUE, std::string(COMMENT_MARKER));
-      rows = std::move(parents.rows);
-    });
+    const bool read = readOrReport(
+        COMMAND,
+        [&] {
+          Data parents(tablePath, MISSING_VALUE, std::string(COMMENT_MARKER));
+          rows = std::move(parents.rows);
+        },
+        tablePath);
     if (!read) return EXIT_BAD_INPUT;
     if (const std::string problem = parentTableProblem(rows); !problem.empty()) {
       std::cerr << "parentage-tools " << COMMAND << ": " << tablePath << ": " << problem << '\n';
