@@ -2,12 +2,16 @@
 // against the real program on generated bad tables.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "input/data.h"
@@ -238,6 +242,25 @@ TEST(Check, ThroughTheProgramWithItsOptions) {
             "data/s.txt: cannot be opened for reading; check the name and the folder\n"
             "1 problem, 0 warnings\n"
             "parentage would stop: can not find sons.PRO input file\n");
+}
+
+// A table that can be read only once, a named pipe: check reads it once for its findings and its
+// last line. An alarm ends a check that would wait on the pipe for a second writer.
+TEST(Check, ReadsATableGivenAsANamedPipeOnce) {
+  ScopedTempDir dir;
+  writeFile("sons.PRO", SONS);
+  ASSERT_EQ(::mkfifo("parents.fifo", 0600), 0);
+  std::thread writer([] { std::ofstream("parents.fifo", std::ios::binary) << PARENTS; });
+  const support::Run run = execute(dir.path(), {.program = PARENTAGE_TOOLS_BINARY,
+                                                .args = {"check", "--parents", "parents.fifo"},
+                                                .inChild = [] {
+                                                  ::alarm(20);
+                                                  return 0;
+                                                }});
+  writer.join();
+  EXPECT_EQ(run.status, 0) << run.errors;
+  EXPECT_EQ(run.console.substr(run.console.rfind("parentage would")),
+            "parentage would run: 3 offspring, 3 mothers, 3 fathers, 2 loci\n");
 }
 
 // Every golden case of the program: check's last line and status are what the case records.

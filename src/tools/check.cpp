@@ -17,8 +17,7 @@ namespace {
 // Findings of one kind in one file beyond this many are counted, not listed.
 constexpr std::size_t SHOWN_PER_KIND = 10;
 
-ScannedTable scanFile(const std::string& path) {
-  const std::optional<std::string> text = readWholeFile(path);
+ScannedTable scanFile(const std::optional<std::string>& text, const std::string& path) {
   if (text) return scanTable(*text, path);
   ScannedTable table;
   table.file = path;
@@ -28,10 +27,12 @@ ScannedTable scanFile(const std::string& path) {
 }
 
 // Every finding on both tables; the scanned rows are dropped before the prediction reads the
-// tables again.
-std::vector<Finding> findingsOf(const CheckOptions& options) {
-  const ScannedTable parents = scanFile(options.parents);
-  const ScannedTable sons = scanFile(options.sons);
+// texts again.
+std::vector<Finding> findingsOf(const CheckOptions& options,
+                                const std::optional<std::string>& parentsText,
+                                const std::optional<std::string>& sonsText) {
+  const ScannedTable parents = scanFile(parentsText, options.parents);
+  const ScannedTable sons = scanFile(sonsText, options.sons);
   std::vector<Finding> findings = parents.findings;
   findings.insert(findings.end(), sons.findings.begin(), sons.findings.end());
   if (parents.readable && sons.readable) {
@@ -44,7 +45,10 @@ std::vector<Finding> findingsOf(const CheckOptions& options) {
 }  // namespace
 
 int runCheck(const CheckOptions& options) {
-  std::vector<Finding> findings = findingsOf(options);
+  // Each table read once: a pipe or a process substitution cannot be read twice.
+  const std::optional<std::string> parentsText = readWholeFile(options.parents);
+  const std::optional<std::string> sonsText = readWholeFile(options.sons);
+  std::vector<Finding> findings = findingsOf(options, parentsText, sonsText);
   // The parents file first, as parentage reads it first, then by place.
   std::stable_sort(findings.begin(), findings.end(), [&](const Finding& a, const Finding& b) {
     const bool aParents = a.file == options.parents;
@@ -68,7 +72,7 @@ int runCheck(const CheckOptions& options) {
   std::cout << stops << (stops == 1 ? " problem, " : " problems, ") << findings.size() - stops
             << (findings.size() - stops == 1 ? " warning\n" : " warnings\n");
 
-  const RunPrediction prediction = predictRun(options.parents, options.sons);
+  const RunPrediction prediction = predictRun(parentsText, sonsText);
   std::cout << predictionLine(prediction) << '\n';
   return prediction.stops ? EXIT_BAD_INPUT : EXIT_DONE;
 }

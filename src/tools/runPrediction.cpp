@@ -24,18 +24,37 @@ class CapturedConsole {
   std::streambuf* previous_;
 };
 
+// A text read as a stream in place, without the copy an istringstream makes: tables run to
+// hundreds of megabytes.
+class TextStream : public std::istream {
+ public:
+  explicit TextStream(const std::string& text) : std::istream(&buffer_) {
+    char* begin = const_cast<char*>(text.data());
+    buffer_.view(begin, begin + text.size());
+  }
+
+ private:
+  struct Buffer : std::streambuf {
+    void view(char* begin, char* end) { setg(begin, begin, end); }
+  };
+  Buffer buffer_;
+};
+
 }  // namespace
 
-RunPrediction predictRun(const std::string& parentsPath, const std::string& sonsPath) {
+RunPrediction predictRun(const std::optional<std::string>& parentsText,
+                         const std::optional<std::string>& sonsText) {
   RunPrediction p;
   CapturedConsole console;
   const std::string marker(COMMENT_MARKER);
-  // The order of the program: parents read, sons read, then the table checks.
-  const std::pair<const std::string*, const char*> files[] = {{&parentsPath, "parents.PAR"},
-                                                              {&sonsPath, "sons.PRO"}};
   try {
-    Data parents(parentsPath, MISSING_VALUE, marker);
-    Data sons(sonsPath, MISSING_VALUE, marker);
+    // The order of the program: parents read, sons read, then the table checks.
+    if (!parentsText) stopRun(notFoundMessage(PARENTS_TABLE));
+    TextStream parentsIn(*parentsText);
+    Data parents(parentsIn, MISSING_VALUE, marker);
+    if (!sonsText) stopRun(notFoundMessage(SONS_TABLE));
+    TextStream sonsIn(*sonsText);
+    Data sons(sonsIn, MISSING_VALUE, marker);
     checkTables(parents.rows, sons.rows);
     p.offspring = sons.rows.size();
     p.loci = sons.rows.front().size() / 2;
@@ -44,9 +63,6 @@ RunPrediction predictRun(const std::string& parentsPath, const std::string& sons
   } catch (const RunStopped&) {
     p.stops = true;
     p.message = console.text();
-    for (const auto& [path, name] : files) {
-      if (p.message == notFoundMessage(*path)) p.message = notFoundMessage(name);
-    }
   }
   return p;
 }

@@ -3,6 +3,7 @@
 // What parentage would do with two tables, found by running its own reading and table checks in
 // process, so that the answer agrees with the program by construction.
 
+#include <optional>
 #include <string>
 
 struct RunPrediction {
@@ -14,9 +15,11 @@ struct RunPrediction {
   std::size_t loci = 0;
 };
 
-// The files are read as parentage reads parents.PAR and sons.PRO, whatever their names, and a
-// missing one is reported under the name parentage looks for. Report files are not considered.
-RunPrediction predictRun(const std::string& parentsPath, const std::string& sonsPath);
+// The two tables' texts, read once by the caller (nullopt: the file could not be opened or
+// read), are read as parentage reads parents.PAR and sons.PRO, and a missing one is reported
+// under the name parentage looks for. Report files are not considered.
+RunPrediction predictRun(const std::optional<std::string>& parents,
+                         const std::optional<std::string>& sons);
 
 // "parentage would stop: <message>" or "parentage would run: N offspring, M mothers, F fathers,
 // L loci", without a line end.
