@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -37,6 +38,22 @@ TEST(WriteWholeFile, ReplacesTheFileWholeOrLeavesEverythingAsItWas) {
   }
   EXPECT_TRUE(fs::is_directory("taken"));
   EXPECT_TRUE(fs::is_empty("taken"));
+}
+
+// A pipe (as /dev/stdout often is) is written into, not replaced by a file renamed over it.
+TEST(WriteWholeFile, WritesIntoAPipeInsteadOfReplacingIt) {
+  ScopedTempDir dir;
+  ASSERT_EQ(::mkfifo("out.fifo", 0600), 0);
+  // Open for reading first, without waiting, so that opening it for writing does not wait.
+  const int reader = ::open("out.fifo", O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  EXPECT_TRUE(writeWholeFile("out.fifo", "through the pipe\n"));
+  char buffer[64] = {};
+  const ssize_t got = ::read(reader, buffer, sizeof buffer);
+  ::close(reader);
+  EXPECT_EQ(std::string(buffer, got > 0 ? static_cast<std::size_t>(got) : 0), "through the pipe\n");
+  EXPECT_TRUE(fs::is_fifo("out.fifo"));
+  EXPECT_FALSE(fs::exists("out.fifo.partial"));
 }
 
 // Sets or clears the immutable flag of `path`; false where the file system or the user's rights

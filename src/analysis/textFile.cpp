@@ -41,12 +41,17 @@ std::optional<int> parseWholeInt(std::string_view text) {
 OutputFile::OutputFile(const std::filesystem::path& path)
     : target_(path), temporary_(std::filesystem::path(path) += ".partial") {
   if (!canBeWritten(target_)) fail();
-  file_.reset(std::fopen(temporary_.c_str(), "wb"));
+  // A device, a pipe or a terminal (also behind a link such as /dev/stdout) is written to as it
+  // is: renaming a file over it would replace the device itself.
+  std::error_code error;
+  const std::filesystem::file_status status = std::filesystem::status(target_, error);
+  direct_ = !error && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status);
+  file_.reset(std::fopen((direct_ ? target_ : temporary_).c_str(), "wb"));
   if (!file_) fail();
 }
 
 OutputFile::~OutputFile() {
-  if (committed_) return;
+  if (committed_ || direct_) return;
   file_.reset();
   std::error_code ignored;
   std::filesystem::remove(temporary_, ignored);
@@ -61,6 +66,7 @@ void OutputFile::close() {
 }
 
 void OutputFile::commit() {
+  if (direct_) return;
   std::error_code error;
   std::filesystem::rename(temporary_, target_, error);
   if (error) fail();

@@ -38,8 +38,9 @@ std::string outputOverInput(std::string_view option, const std::filesystem::path
 
 // One of the files a command writes together: written beside its place, as PATH.partial, and
 // moved there by commit(). One not committed removes that temporary, so that a failed run leaves
-// the folder as it was; a temporary it could not make is not its own and stays. Every failure
-// throws std::runtime_error with cannotBeWritten(PATH).
+// the folder as it was; a temporary it could not make is not its own and stays. A PATH that is
+// no regular file (a device, a pipe, /dev/stdout) is written directly, and commit() does
+// nothing. Every failure throws std::runtime_error with cannotBeWritten(PATH).
 class OutputFile {
  public:
   explicit OutputFile(const std::filesystem::path& path);
@@ -60,6 +61,7 @@ class OutputFile {
   std::filesystem::path temporary_;
   std::unique_ptr<std::FILE, Closer> file_;
   bool committed_ = false;
+  bool direct_ = false;
 };
 
 // Writes each text as the whole file at its path: all of them to their temporaries first, renamed
