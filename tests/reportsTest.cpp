@@ -252,6 +252,10 @@ TEST(IdsTable, NamesTheLineThatDoesNotParse) {
        "ids.tsv:2: the role must be mother, father or offspring, not \"dam\""},
       {"number with text", head + "mother\t1a\tF\n", "ids.tsv:2: the number is not a whole number"},
       {"empty name", head + "mother\t1\t\n", "ids.tsv:2: the name is empty"},
+      {"carriage return left in the name", head + "mother\t1\tF-1\r\r\n",
+       "ids.tsv:2: the name holds a carriage return"},
+      {"carriage return inside the name", head + "mother\t1\tF\r1\n",
+       "ids.tsv:2: the name holds a carriage return"},
       {"duplicate", head + "father\t2000\tA\nmother\t2000\tB\nfather\t2000\tC\n",
        "ids.tsv:4: a second father 2000"},
   };

@@ -76,6 +76,10 @@ std::vector<IdEntry> parseIds(std::string_view text, const std::string& file) {
     entry.number = *number;
     entry.name = std::string(line.substr(b + 1));
     if (entry.name.empty()) throw InputError(file, i + 1, "the name is empty");
+    // Only the last CR of a line is its CR LF end; one left inside would not read back the same.
+    if (entry.name.find('\r') != std::string::npos) {
+      throw InputError(file, i + 1, "the name holds a carriage return");
+    }
     if (!seen.emplace(entry.role, entry.number).second) {
       throw InputError(file, i + 1,
                        "a second " + std::string(role) + " " + std::to_string(entry.number));
