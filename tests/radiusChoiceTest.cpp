@@ -24,7 +24,16 @@ SweepRow scored(int radius, int only) {
   return row;
 }
 
-TEST(ChooseRadius, TakesTheMostSingleTrueTriosOrWhereTheTrioShareLevelsOff) {
+SweepRow bestScored(int radius, int only, int bestExact) {
+  SweepRow row = scored(radius, only);
+  row.hasBest = true;
+  row.best.exact = bestExact;
+  row.best.wrong = 80 - bestExact;
+  row.best.unsampledAssigned = radius;
+  return row;
+}
+
+TEST(ChooseRadius, TakesTheMostTrueAnswersOrWhereTheTrioShareLevelsOff) {
   struct Case {
     const char* label;
     std::vector<SweepRow> rows;
@@ -42,6 +51,18 @@ TEST(ChooseRadius, TakesTheMostSingleTrueTriosOrWhereTheTrioShareLevelsOff) {
        0,
        "the true trio is the only trio for 4 of 80 offspring with both parents sampled (5.0%), as "
        "at radius 2, 4, the smallest taken"},
+      {"best trios scored: the most exact ones, not the most single true trios",
+       {bestScored(0, 50, 55), bestScored(2, 70, 72), bestScored(4, 60, 78)},
+       4,
+       "the best trio is the true one for 78 of 80 offspring with both parents sampled (97.5%), "
+       "more than at any other radius swept; there 6 best trios are wrong, 4 of them for "
+       "offspring with an unsampled true parent"},
+      {"best trios scored, a tie goes to the smallest",
+       {bestScored(0, 10, 60), bestScored(2, 20, 75), bestScored(4, 30, 75)},
+       2,
+       "the best trio is the true one for 75 of 80 offspring with both parents sampled (93.8%), "
+       "as at radius 4, the smallest taken; there 7 best trios are wrong, 2 of them for "
+       "offspring with an unsampled true parent"},
       {"no truth, the share levels off",
        {counted(0, 60), counted(2, 80), counted(4, 80), counted(6, 81)},
        2,

@@ -69,7 +69,7 @@ std::map<std::string, long long> countsOfReports(const std::filesystem::path& di
   return c;
 }
 
-// Every radius of a sweep must count what the program and score count at that radius.
+// Every radius of a sweep must count what the program, best and score count at that radius.
 TEST(Sweep, AgreesWithTheProgramAndScoreAtEveryRadius) {
   struct Shape {
     const char* label;
@@ -78,6 +78,7 @@ TEST(Sweep, AgreesWithTheProgramAndScoreAtEveryRadius) {
   };
   const Shape shapes[] = {{"typical noise", 10, 40, 40, 300, 0.02, 0.02, 0.1},
                           {"few loci, many trios", 4, 30, 30, 120, 0.05, 0.05, 0.2}};
+  long long bestWrongSeen = 0;
   for (const Shape& shape : shapes) {
     SCOPED_TRACE(shape.label);
     support::ScopedTempDir dir;
@@ -97,8 +98,8 @@ TEST(Sweep, AgreesWithTheProgramAndScoreAtEveryRadius) {
     writeFile("truth.tsv", cohort.truth);
     const std::vector<Parentage> truth = parseTruth(cohort.truth, "truth.tsv");
 
-    const support::ToolRun sweep =
-        runTools(dir.path(), {"sweep", "--radii", "0-8:2,5", "--truth", "truth.tsv", "--tsv"});
+    const support::ToolRun sweep = runTools(
+        dir.path(), {"sweep", "--radii", "0-8:2,5", "--truth", "truth.tsv", "--best", "--tsv"});
     ASSERT_EQ(sweep.status, 0) << sweep.err;
     EXPECT_NE(sweep.err.find("suggested radius: "), std::string::npos);
     const std::vector<std::vector<std::string>> rows = tsvRows(sweep.out);
@@ -121,18 +122,29 @@ TEST(Sweep, AgreesWithTheProgramAndScoreAtEveryRadius) {
       EXPECT_NEAR(std::stod(row["candidates_per_offspring"]), perOffspring, 0.005);
       severalSeen += std::stoll(row["several_trios"]);
 
+      const support::ToolRun best =
+          runTools(dir.path(), {"best", "--radius", std::to_string(radius), "--calibrate", "0"});
+      ASSERT_EQ(best.status, 0) << best.err;
       const support::ToolRun score =
           runTools(dir.path(), {"score", "--truth", "truth.tsv", "--tsv"});
       ASSERT_EQ(score.status, 0) << score.err;
+      std::set<std::string> compared;
       for (const std::vector<std::string>& measure : tsvRows(score.out)) {
         if (row.count(measure[0]) && measure[0] != "trios_per_offspring") {
           EXPECT_EQ(measure[1], row[measure[0]]) << "score's " << measure[0];
+          compared.insert(measure[0]);
         }
       }
+      for (const char* key : {"best_exact", "best_wrong", "best_unassigned",
+                              "unsampled_best_assigned", "unsampled_best_unassigned"}) {
+        EXPECT_TRUE(compared.count(key)) << key << " not compared";
+      }
+      bestWrongSeen += std::stoll(row["best_wrong"]);
     }
     // Offspring with several trios are where a wrong count would hide.
     EXPECT_GT(severalSeen, 10);
   }
+  EXPECT_GT(bestWrongSeen, 0);  // counts that are all exact could not show a mix-up
 }
 
 // score reads best.tsv as best writes it: its counts must be those of the table's own rows.
@@ -325,6 +337,7 @@ TEST(Sweep, BadOptionsAndInputsGiveOneMessageAndTheirStatus) {
        "bad-truth.tsv:1:"},
       {"empty truth name", {"sweep", "--radii", "2", "--truth", ""}, 2, "--truth needs a file"},
       {"empty plot name", {"sweep", "--radii", "2", "--plot", ""}, 2, "--plot needs a file"},
+      {"best without truth", {"sweep", "--radii", "2", "--best"}, 2, "--best needs --truth"},
       {"plot over the truth",
        {"sweep", "--radii", "2", "--truth", "truth.tsv", "--plot", "./truth.tsv"},
        2,

@@ -20,22 +20,37 @@ double withTrio(const SweepRow& row) {
 
 RadiusChoice chooseRadius(const std::vector<SweepRow>& rows) {
   if (rows.front().hasTruth) {
-    const SweepRow* best = &rows.front();
+    const bool byBest = rows.front().hasBest;
+    const auto rightOnes = [byBest](const SweepRow& row) {
+      return byBest ? row.best.exact : row.truth.only;
+    };
+    const SweepRow* chosen = &rows.front();
     for (const SweepRow& row : rows) {
-      if (row.truth.only > best->truth.only) best = &row;
+      if (rightOnes(row) > rightOnes(*chosen)) chosen = &row;
     }
     std::string tied;
     for (const SweepRow& row : rows) {
-      if (&row != best && row.truth.only == best->truth.only) {
+      if (&row != chosen && rightOnes(row) == rightOnes(*chosen)) {
         tied += (tied.empty() ? "" : ", ") + std::to_string(row.radius);
       }
     }
-    const TruthCounts& t = best->truth;
-    return {best->radius, "the true trio is the only trio for " + std::to_string(t.only) + " of " +
-                              std::to_string(t.sampled) + " offspring with both parents sampled (" +
-                              oneDecimal(percent(t.only, t.sampled)) + "%), " +
-                              (tied.empty() ? "more than at any other radius swept"
-                                            : "as at radius " + tied + ", the smallest taken")};
+    const int right = rightOnes(*chosen);
+    const int sampled = chosen->truth.sampled;
+    std::string reason =
+        std::string(byBest ? "the best trio is the true one" : "the true trio is the only trio") +
+        " for " + std::to_string(right) + " of " + std::to_string(sampled) +
+        " offspring with both parents sampled (" + oneDecimal(percent(right, sampled)) + "%), " +
+        (tied.empty() ? "more than at any other radius swept"
+                      : "as at radius " + tied + ", the smallest taken");
+    if (byBest) {
+      // A larger radius also hands a trio to more offspring whose true parent is missing; the
+      // count of exact ones cannot show that cost.
+      const BestCounts& b = chosen->best;
+      reason += "; there " + std::to_string(b.wrong + b.unsampledAssigned) +
+                " best trios are wrong, " + std::to_string(b.unsampledAssigned) +
+                " of them for offspring with an unsampled true parent";
+    }
+    return {chosen->radius, reason};
   }
   if (rows.size() == 1) return {rows.front().radius, "the only radius swept"};
   for (std::size_t i = 0; i + 1 < rows.size(); ++i) {

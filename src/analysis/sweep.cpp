@@ -1,11 +1,13 @@
 #include "analysis/sweep.h"
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 #include "assign/classify.h"
 #include "assign/cohort.h"
 #include "assign/trioSearch.h"
+#include "input/data.h"
 #include "model/candidates.h"
 #include "model/espacio.h"
 #include "model/trios.h"
@@ -38,7 +40,8 @@ Classification narrowed(const Cohort& cohort, const Classification& wide, int ra
   return narrow;
 }
 
-RadiusResult searchTrios(const Cohort& cohort, const Classification& classes, unsigned threads) {
+RadiusResult searchTrios(const Cohort& cohort, const Classification& classes, unsigned threads,
+                         const Likelihood* model) {
   RadiusResult result;
   result.radius = classes.radius;
   result.candidates = static_cast<std::int64_t>(classes.list.size());
@@ -51,20 +54,31 @@ RadiusResult searchTrios(const Cohort& cohort, const Classification& classes, un
           {static_cast<int>(i) + 1, cohort.parents[p.mother].id, cohort.parents[p.father].id});
     }
   }
+  if (model != nullptr) {
+    for (const BestAssignment& a : bestAssignments(cohort, classes, trios, *model, threads)) {
+      result.best.push_back({a.offspring, a.mother, a.father, static_cast<int>(a.trios)});
+    }
+  }
   return result;
 }
 
 }  // namespace
 
 void sweepRadii(Data& parents, Data& sons, std::vector<int> radii, unsigned threads,
-                const std::function<void(const RadiusResult&)>& result) {
+                const std::function<void(const RadiusResult&)>& result,
+                const ModelOptions* bestModel) {
   std::sort(radii.begin(), radii.end());
   radii.erase(std::unique(radii.begin(), radii.end()), radii.end());
   if (radii.empty()) return;
   const Cohort cohort = makeCohort(parents, sons);
+  std::optional<Likelihood> model;
+  if (bestModel != nullptr) {
+    model.emplace(tableModel(parents.rows, sons.rows, cohort.nLoci, *bestModel));
+  }
+  const Likelihood* scoring = model ? &*model : nullptr;
   const Classification wide = classifyCohort(cohort, radii.back(), threads);
   for (std::size_t i = 0; i + 1 < radii.size(); ++i) {
-    result(searchTrios(cohort, narrowed(cohort, wide, radii[i]), threads));
+    result(searchTrios(cohort, narrowed(cohort, wide, radii[i]), threads, scoring));
   }
-  result(searchTrios(cohort, wide, threads));
+  result(searchTrios(cohort, wide, threads, scoring));
 }

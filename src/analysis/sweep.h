@@ -9,7 +9,9 @@
 #include <functional>
 #include <vector>
 
+#include "analysis/bestTrio.h"
 #include "analysis/reports.h"
+#include "analysis/score.h"
 
 class Data;
 
@@ -17,10 +19,13 @@ struct RadiusResult {
   int radius = 0;
   std::int64_t candidates = 0;  // entries of all four candidate lists over all offspring
   std::vector<Trio> trios;      // what Fam.out would list, in its order
+  std::vector<BestPick> best;   // with a model: every offspring's row of best.tsv at this radius
 };
 
 // Calls `result` once per radius, ascending, radii given in any order; the work is split over
 // `threads` threads without changing the result. Needs valoresperdidos set; the tables' input
 // errors stop the run as in the program. `sons` must outlive the call, as it is read in place.
+// With `bestModel`, each radius also picks every offspring's best trio as `best` does.
 void sweepRadii(Data& parents, Data& sons, std::vector<int> radii, unsigned threads,
-                const std::function<void(const RadiusResult&)>& result);
+                const std::function<void(const RadiusResult&)>& result,
+                const ModelOptions* bestModel = nullptr);

@@ -37,7 +37,8 @@ std::optional<int> radiusOf(std::string_view text) {
   return r;
 }
 
-std::vector<std::vector<std::string>> tableOf(const std::vector<SweepRow>& rows, bool truth) {
+std::vector<std::vector<std::string>> tableOf(const std::vector<SweepRow>& rows, bool truth,
+                                              bool best) {
   std::vector<std::vector<std::string>> table;
   std::vector<std::string> header = {"radius",
                                      "no_trio",
@@ -49,6 +50,10 @@ std::vector<std::vector<std::string>> tableOf(const std::vector<SweepRow>& rows,
   if (truth) {
     header.insert(header.end(), {"true_listed", "true_only", "none_true", "sampled_no_trio",
                                  "unsampled_with_trio", "unsampled_no_trio"});
+  }
+  if (best) {
+    header.insert(header.end(), {"best_exact", "best_wrong", "best_unassigned",
+                                 "unsampled_best_assigned", "unsampled_best_unassigned"});
   }
   table.push_back(header);
   for (const SweepRow& r : rows) {
@@ -67,12 +72,19 @@ std::vector<std::vector<std::string>> tableOf(const std::vector<SweepRow>& rows,
         row.push_back(std::to_string(v));
       }
     }
+    if (best) {
+      const BestCounts& b = r.best;
+      for (const int v :
+           {b.exact, b.wrong, b.unassigned, b.unsampledAssigned, b.unsampledUnassigned}) {
+        row.push_back(std::to_string(v));
+      }
+    }
     table.push_back(std::move(row));
   }
   return table;
 }
 
-LinePlot plotOf(const std::vector<SweepRow>& rows, bool truth) {
+LinePlot plotOf(const std::vector<SweepRow>& rows, bool truth, bool best) {
   LinePlot plot;
   const int n = rows.front().counts.offspring;
   plot.title = "Trios by radius, " + std::to_string(n) + " offspring";
@@ -84,6 +96,7 @@ LinePlot plotOf(const std::vector<SweepRow>& rows, bool truth) {
     series.push_back({"true trio listed", {}, true});
     series.push_back({"true trio the only trio", {}, true});
   }
+  if (best) series.push_back({"best trio true", {}, true});
   for (const SweepRow& r : rows) {
     plot.x.push_back(r.radius);
     const double scale = 100.0 / n;
@@ -94,6 +107,7 @@ LinePlot plotOf(const std::vector<SweepRow>& rows, bool truth) {
       series[3].y.push_back(r.truth.listed * scale);
       series[4].y.push_back(r.truth.only * scale);
     }
+    if (best) series.back().y.push_back(r.best.exact * scale);
   }
   plot.series = std::move(series);
   return plot;
@@ -143,6 +157,8 @@ int runSweep(const SweepOptions& o) {
                 "--radii: " + problem + " (write radii of 0 or more as 0,2,4 or 0-10:2)");
   }
   if (o.truth && o.truth->empty()) return fail(EXIT_USAGE, "--truth needs a file name");
+  if (o.best && !o.truth)
+    return fail(EXIT_USAGE, "--best needs --truth: it counts exact best trios");
   if (o.plot) {
     if (o.plot->empty()) return fail(EXIT_USAGE, "--plot needs a file name");
     const std::string problem = outputOverInput(
@@ -171,7 +187,8 @@ int runSweep(const SweepOptions& o) {
     }
     valoresperdidos = MISSING_VALUE;
     const unsigned threads = threadCountFrom(std::getenv("PARENTAGE_THREADS"));
-    sweepRadii(parents, sons, radii, threads, [&](const RadiusResult& result) {
+    const ModelOptions model;  // best's defaults
+    const auto collect = [&](const RadiusResult& result) {
       SweepRow& row = rows.emplace_back();
       row.radius = result.radius;
       row.candidates = result.candidates;
@@ -180,16 +197,21 @@ int runSweep(const SweepOptions& o) {
         row.hasTruth = true;
         row.truth = scoreTrios(result.trios, truth);
       }
-    });
+      if (o.best) {
+        row.hasBest = true;
+        row.best = scoreBest(result.best, truth);
+      }
+    };
+    sweepRadii(parents, sons, radii, threads, collect, o.best ? &model : nullptr);
   });
   if (!done) return EXIT_BAD_INPUT;
   if (!problem.empty()) return fail(EXIT_BAD_INPUT, problem);
 
   const bool withTruth = o.truth.has_value();
-  if (o.plot && !writeWholeFile(*o.plot, svgLinePlot(plotOf(rows, withTruth)))) {
+  if (o.plot && !writeWholeFile(*o.plot, svgLinePlot(plotOf(rows, withTruth, o.best)))) {
     return fail(EXIT_BAD_INPUT, cannotBeWritten(*o.plot));
   }
-  const std::vector<std::vector<std::string>> table = tableOf(rows, withTruth);
+  const std::vector<std::vector<std::string>> table = tableOf(rows, withTruth, o.best);
   std::cout << (o.tsv ? tsvTable(table) : alignedTable(table));
   const RadiusChoice choice = chooseRadius(rows);
   std::ostream& note = o.tsv ? std::cerr : std::cout;
@@ -211,6 +233,8 @@ void addSweepCommand(CLI::App& app, CommandRun& run) {
   c->add_option("--radii", options->radii, "radii: 0,2,4,6,8 or 0-10:2")->required();
   c->add_option("--truth", options->truth, "truth.tsv of a simulated cohort: adds score's counts");
   c->add_option("--plot", options->plot, "SVG chart of the shares of offspring by radius");
+  c->add_flag("--best", options->best,
+              "with --truth: also count the best trios, as best picks them");
   c->add_flag("--tsv", options->tsv, "tab-separated table; the suggestion goes to standard error");
   c->callback([&run, options] { run = [options] { return runSweep(*options); }; });
 }

@@ -14,6 +14,7 @@ struct SweepOptions {
   std::string radii;                 // "0,2,4" or "0-10:2", items may be mixed: "0-4:2,8"
   std::optional<std::string> truth;  // truth.tsv
   std::optional<std::string> plot;   // SVG to write
+  bool best = false;                 // score every offspring's best trio as best does (needs truth)
   bool tsv = false;
 };
 
