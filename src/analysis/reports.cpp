@@ -88,6 +88,14 @@ std::size_t numberPrefix(std::string_view line) {
   return end;
 }
 
+// The program numbers offspring by their row in sons.PRO, from 1; any other number is not its.
+int offspringNumber(std::string_view text, const std::string& file, std::size_t line) {
+  const std::optional<int> n = parseWholeInt(text);
+  if (!n) throw InputError(file, line, "the offspring number is not a whole number");
+  if (*n < 1) throw InputError(file, line, "the offspring number must be 1 or more");
+  return *n;
+}
+
 }  // namespace
 
 std::string_view sexName(Sex sex) { return sex == Sex::mother ? "mother" : "father"; }
@@ -143,9 +151,7 @@ FamilyReport parseFamilyReport(std::string_view text, const std::string& file) {
     trio.missing = !first.empty() && first.back() == '*';
     if (trio.missing) first.remove_suffix(1);
     if (!first.empty()) {
-      const std::optional<int> n = parseWholeInt(first);
-      if (!n) throw InputError(file, number, "the offspring number is not a whole number");
-      offspring = *n;
+      offspring = offspringNumber(first, file, number);
       ++seen;
     }
     if (!offspring) throw InputError(file, number, "the first trio has no offspring number");
@@ -205,9 +211,7 @@ ParentReport parseParentReport(std::string_view text, const std::string& file) {
     const std::size_t prefix = numberPrefix(line);
     if (prefix > 0) {
       if (inBlock) throw InputError(file, number, "a new offspring before the rule line");
-      const std::optional<int> n = parseWholeInt(line.substr(0, prefix));
-      if (!n) throw InputError(file, number, "the offspring number is not a whole number");
-      offspring = *n;
+      offspring = offspringNumber(line.substr(0, prefix), file, number);
       inBlock = true;
       line.remove_prefix(prefix);
     } else if (!inBlock) {
