@@ -40,8 +40,7 @@ Data::Data(std::string name, int missingCode, std::string marker, unsigned threa
   }
   // The stream's opening decides whether the file can be read at all; a regular file is then
   // read in place through a mapping of its own.
-  ReadSplit split;
-  split.threads = threads;
+  const ReadSplit split{.threads = threads};
   TableRows table;
   MappedFile mapped(fileName);
   keep(mapped.isMapped()
@@ -53,8 +52,7 @@ Data::Data(std::string name, int missingCode, std::string marker, unsigned threa
 
 Data::Data(std::istream& in, int missingCode, std::string marker, unsigned threads)
     : commentMarker(std::move(marker)) {
-  ReadSplit split;
-  split.threads = threads;
+  const ReadSplit split{.threads = threads};
   TableRows table;
   keep(readTable(in, CommentChar(commentMarker), missingCode, split, table), table);
 }

@@ -41,8 +41,9 @@ bool readOrReport(std::string_view command, const std::function<void()>& read,
   if (!file.empty() && message.find(file) == std::string::npos) std::cerr << file << ": ";
   std::cerr << message;
   // The program's reading message names neither file nor line; check finds both.
-  if (message == READ_PROBLEM)
+  if (message == READ_PROBLEM) {
     std::cerr << " parentage-tools check names the file, line and column.";
+  }
   std::cerr << '\n';
   return false;
 }

@@ -157,8 +157,9 @@ int runSweep(const SweepOptions& o) {
                 "--radii: " + problem + " (write radii of 0 or more as 0,2,4 or 0-10:2)");
   }
   if (o.truth && o.truth->empty()) return fail(EXIT_USAGE, "--truth needs a file name");
-  if (o.best && !o.truth)
+  if (o.best && !o.truth) {
     return fail(EXIT_USAGE, "--best needs --truth: it counts exact best trios");
+  }
   if (o.plot) {
     if (o.plot->empty()) return fail(EXIT_USAGE, "--plot needs a file name");
     const std::string problem = outputOverInput(

@@ -169,11 +169,11 @@ class Review {
         for (const auto& [value, count] : perValue) {
           if (value % unit != top->first && static_cast<double>(count) <= rare) off.insert(value);
         }
+        if (off.empty()) break;
         const std::string ladder =
             "-unit ladder of locus " + std::to_string(locus + 1) + " (" +
             std::to_string(top->second) + " of its " + std::to_string(total) + " alleles are " +
             std::to_string(top->first) + " modulo " + std::to_string(unit) + "); check its sizing";
-        if (off.empty()) break;
         for (const ScannedTable* table : tables) {
           for (const ScannedRow& row : table->rows) {
             for (std::size_t k : {2 * locus, 2 * locus + 1}) {
