@@ -64,16 +64,23 @@ const char* const FAM_OUT =
     "-----------------------------------------------------------------\n"
     "1\t\t2\t\t2000\n\t\t1\t\t2000\n\t\t1\t\t2001\n\n2*\t\t3\t\t2000\n\t\t1\t\t2000\n";
 
+// Writes the two sheets as parents.csv and offspring.csv in the working directory (`dir`) and
+// runs convert on them, `extra` options last.
+ToolRun convertSheets(const ScopedTempDir& dir, const std::string& parents,
+                      const std::string& offspring, const std::vector<std::string>& extra = {}) {
+  writeFile("parents.csv", parents);
+  writeFile("offspring.csv", offspring);
+  std::vector<std::string> args = {"convert", "--parents", "parents.csv", "--offspring",
+                                   "offspring.csv"};
+  args.insert(args.end(), extra.begin(), extra.end());
+  return runTools(dir.path(), args);
+}
+
 TEST(Convert, EverySpreadsheetShapeGivesTablesParentageRunsOn) {
   for (const Shape& shape : SHAPES) {
     SCOPED_TRACE(shape.label);
     ScopedTempDir dir;
-    writeFile("parents.csv", shape.parents);
-    writeFile("offspring.csv", shape.offspring);
-    std::vector<std::string> args = {"convert", "--parents", "parents.csv", "--offspring",
-                                     "offspring.csv"};
-    args.insert(args.end(), shape.extra.begin(), shape.extra.end());
-    const ToolRun run = runTools(dir.path(), args);
+    const ToolRun run = convertSheets(dir, shape.parents, shape.offspring, shape.extra);
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err,
               "wrote ./parents.PAR (3 mothers, 3 fathers), ./sons.PRO (3 offspring) and "
@@ -90,12 +97,7 @@ TEST(Convert, EverySpreadsheetShapeGivesTablesParentageRunsOn) {
 // Spreadsheet to named trios: tidy's table, read through ids.tsv, holds Fam.out's trios.
 TEST(Convert, TidyGivesBackTheTriosUnderTheirNames) {
   ScopedTempDir dir;
-  writeFile("parents.csv", SHAPES[0].parents);
-  writeFile("offspring.csv", SHAPES[0].offspring);
-  ASSERT_EQ(runTools(dir.path(), {"convert", "--parents", "parents.csv", "--offspring",
-                                  "offspring.csv", "--out", "run"})
-                .status,
-            0);
+  ASSERT_EQ(convertSheets(dir, SHAPES[0].parents, SHAPES[0].offspring, {"--out", "run"}).status, 0);
   ASSERT_EQ(runBinary(dir.path() / "run", "2\n").status, 0);
   const ToolRun tidy = runTools(dir.path(), {"tidy", "--dir", "run", "--ids", "run/ids.tsv"});
   ASSERT_EQ(tidy.status, 0) << tidy.err;
@@ -187,12 +189,7 @@ TEST(Convert, BadSheetsWriteNothingAndNameEveryFault) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     ScopedTempDir dir;
-    writeFile("parents.csv", c.parents);
-    writeFile("offspring.csv", c.offspring);
-    std::vector<std::string> args = {"convert", "--parents", "parents.csv", "--offspring",
-                                     "offspring.csv"};
-    args.insert(args.end(), c.extra.begin(), c.extra.end());
-    const ToolRun run = runTools(dir.path(), args);
+    const ToolRun run = convertSheets(dir, c.parents, c.offspring, c.extra);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, c.error + "nothing written\n");
     for (const char* name : {"parents.PAR", "sons.PRO", "ids.tsv"}) EXPECT_FALSE(fs::exists(name));
@@ -230,10 +227,7 @@ TEST(Convert, AnUntypedLocusIsWrittenAsMissingInEitherLayout) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     ScopedTempDir dir;
-    writeFile("parents.csv", c.parents);
-    writeFile("offspring.csv", c.offspring);
-    const ToolRun run = runTools(
-        dir.path(), {"convert", "--parents", "parents.csv", "--offspring", "offspring.csv"});
+    const ToolRun run = convertSheets(dir, c.parents, c.offspring);
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(readFile("parents.PAR"),
               std::string("#mothers (1 up), then fathers (2000 up), from parents.csv; names in "
@@ -299,16 +293,14 @@ TEST(Convert, ATableThatCannotBeWrittenLeavesTheOldTablesAsTheyWere) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     ScopedTempDir dir;
-    writeFile("parents.csv", SHAPES[0].parents);
-    writeFile("offspring.csv", SHAPES[0].offspring);
     fs::create_directory("run");
     for (const char* name : {"parents.PAR", "sons.PRO", "ids.tsv"}) {
       writeFile(fs::path("run") / name, "old\n");
     }
     fs::remove(c.inTheWay);
     fs::create_directory(c.inTheWay);
-    const ToolRun run = runTools(dir.path(), {"convert", "--parents", "parents.csv", "--offspring",
-                                              "offspring.csv", "--out", "run", "--force"});
+    const ToolRun run =
+        convertSheets(dir, SHAPES[0].parents, SHAPES[0].offspring, {"--out", "run", "--force"});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, std::string(c.error) + "nothing written\n");
     for (const char* name : {"parents.PAR", "sons.PRO", "ids.tsv"}) {
@@ -337,11 +329,9 @@ TEST(Convert, AnOutThatCannotHoldTablesSaysSoInItsOwnWords) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     ScopedTempDir dir;
-    writeFile("parents.csv", SHAPES[0].parents);
-    writeFile("offspring.csv", SHAPES[0].offspring);
     fs::create_symlink("loop", "loop");
-    const ToolRun run = runTools(dir.path(), {"convert", "--parents", "parents.csv", "--offspring",
-                                              "offspring.csv", "--out", c.out});
+    const ToolRun run =
+        convertSheets(dir, SHAPES[0].parents, SHAPES[0].offspring, {"--out", c.out});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, c.out + "/parents.PAR: cannot be written\nnothing written\n");
     EXPECT_EQ(readFile("parents.csv"), SHAPES[0].parents);
