@@ -177,6 +177,35 @@ TEST(InBlocks, MemoryRunningOutWhileThreadsStartLeavesNoBlockRunning) {
   }
 }
 
+// The same inside another split, where the inner one starts threads of its own: running out of
+// memory at any allocation there still ends with every block done or none begun.
+TEST(InBlocks, MemoryRunningOutInASplitInsideASplitLeavesNoBlockRunning) {
+  constexpr unsigned THREADS = 24;
+  constexpr std::size_t BLOCKS = 200;
+  for (long failing = 0; failing < 40; ++failing) {
+    SCOPED_TRACE("allocation " + std::to_string(failing) + " fails");
+    std::atomic<int> running{0};
+    std::atomic<std::size_t> done{0};
+    std::atomic<int> threw{0};
+    inBlocks(2, 2, [&](std::size_t, unsigned) {
+      failAfter = failing;
+      try {
+        inBlocks(BLOCKS, THREADS, [&](std::size_t, unsigned) {
+          ++running;
+          std::this_thread::sleep_for(std::chrono::microseconds(100));
+          ++done;
+          --running;
+        });
+      } catch (const std::bad_alloc&) {
+        ++threw;
+      }
+      failAfter = -1;
+    });
+    EXPECT_EQ(running.load(), 0);
+    EXPECT_EQ(done.load(), (2 - static_cast<std::size_t>(threw.load())) * BLOCKS);
+  }
+}
+
 // A split started from inside another cannot have the kept threads; it runs on its own and both
 // finish with every block done once.
 TEST(InBlocks, SplitInsideASplitStillCompletes) {

@@ -4,7 +4,6 @@
 #include <condition_variable>
 #include <exception>
 #include <mutex>
-#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -172,10 +171,11 @@ void inBlocks(std::size_t blocks, unsigned threads, std::size_t window,
     } else {
       own.reserve(threads);
       for (unsigned w = 0; w < threads; ++w) {
-        // A thread that cannot start leaves its blocks to the others.
+        // A thread that cannot start, for want of threads or of memory, leaves its blocks to the
+        // others: those started already run the job, so nothing may leave here but a count.
         try {
           own.emplace_back(job, w);
-        } catch (const std::system_error&) {
+        } catch (...) {
           break;
         }
       }
