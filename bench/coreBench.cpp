@@ -11,7 +11,7 @@
 #include <tuple>
 #include <vector>
 
-#include "analysis/simulation.h"
+#include "simulate/simulation.h"
 #include "assign/classify.h"
 #include "assign/cohort.h"
 #include "assign/compatibility.h"

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "analysis/inputError.h"
-#include "tools/csv.h"
-#include "tools/genotypeSheet.h"
+#include "formats/inputError.h"
+#include "tools/convert/csv.h"
+#include "tools/convert/genotypeSheet.h"
 
 namespace {
 

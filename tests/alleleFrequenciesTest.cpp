@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "analysis/alleleFrequencies.h"
+#include "stats/alleleFrequencies.h"
 #include "model/genotype.h"
 
 namespace {

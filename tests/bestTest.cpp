@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "analysis/reports.h"
-#include "analysis/textFile.h"
+#include "formats/reports.h"
+#include "formats/textFile.h"
 #include "support.h"
 #include "tools/best.h"
 

@@ -10,9 +10,9 @@
 #include <utility>
 #include <vector>
 
-#include "analysis/bestTrio.h"
-#include "analysis/reports.h"
-#include "analysis/simulation.h"
+#include "stats/bestTrio.h"
+#include "formats/reports.h"
+#include "simulate/simulation.h"
 #include "assign/classify.h"
 #include "assign/cohort.h"
 #include "assign/trioSearch.h"

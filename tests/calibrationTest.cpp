@@ -4,8 +4,8 @@
 #include <utility>
 #include <vector>
 
-#include "analysis/calibration.h"
-#include "analysis/simulation.h"
+#include "stats/calibration.h"
+#include "simulate/simulation.h"
 #include "assign/classify.h"
 #include "input/data.h"
 #include "model/individuo.h"

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "analysis/inputError.h"
+#include "formats/inputError.h"
 #include "support.h"
-#include "tools/csv.h"
-#include "tools/genotypeSheet.h"
+#include "tools/convert/csv.h"
+#include "tools/convert/genotypeSheet.h"
 
 namespace {
 

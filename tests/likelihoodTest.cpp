@@ -3,7 +3,7 @@
 #include <cmath>
 #include <vector>
 
-#include "analysis/likelihood.h"
+#include "stats/likelihood.h"
 #include "support.h"
 
 namespace {

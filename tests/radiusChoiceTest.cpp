@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "analysis/radiusChoice.h"
+#include "decide/radiusChoice.h"
 
 namespace {
 

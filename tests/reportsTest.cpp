@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "analysis/ids.h"
-#include "analysis/inputError.h"
-#include "analysis/reports.h"
+#include "formats/ids.h"
+#include "formats/inputError.h"
+#include "formats/reports.h"
 #include "model/family.h"
 #include "report/familyReport.h"
 #include "report/parentReport.h"

@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "analysis/bestReader.h"
-#include "analysis/inputError.h"
-#include "analysis/score.h"
-#include "analysis/truth.h"
+#include "formats/bestReader.h"
+#include "formats/inputError.h"
+#include "decide/score.h"
+#include "formats/truth.h"
 
 namespace {
 

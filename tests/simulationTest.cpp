@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "analysis/simulation.h"
+#include "simulate/simulation.h"
 #include "assign/classify.h"
 #include "assign/compatibility.h"
 #include "assign/matings.h"

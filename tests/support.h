@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "analysis/inputError.h"
-#include "analysis/simulation.h"
+#include "formats/inputError.h"
+#include "simulate/simulation.h"
 #include "input/data.h"
 #include "model/genotype.h"
 #include "model/individuo.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "analysis/svgPlot.h"
+#include "plot/svgPlot.h"
 
 namespace {
 

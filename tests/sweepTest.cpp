@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "analysis/reports.h"
-#include "analysis/simulation.h"
-#include "analysis/truth.h"
+#include "formats/reports.h"
+#include "simulate/simulation.h"
+#include "formats/truth.h"
 #include "support.h"
 #include "tools/sweep.h"
 

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "analysis/textFile.h"
+#include "formats/textFile.h"
 #include "support.h"
 
 namespace {

@@ -7,12 +7,12 @@
 #include <sstream>
 #include <vector>
 
-#include "analysis/bestTable.h"
-#include "analysis/bestTrio.h"
-#include "analysis/calibration.h"
-#include "analysis/ids.h"
-#include "analysis/inputError.h"
-#include "analysis/textFile.h"
+#include "formats/bestTable.h"
+#include "stats/bestTrio.h"
+#include "stats/calibration.h"
+#include "formats/ids.h"
+#include "formats/inputError.h"
+#include "formats/textFile.h"
 #include "assign/classify.h"
 #include "assign/cohort.h"
 #include "assign/trioSearch.h"

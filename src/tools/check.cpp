@@ -7,10 +7,10 @@
 #include <memory>
 #include <vector>
 
-#include "analysis/textFile.h"
-#include "tools/runPrediction.h"
-#include "tools/tableReview.h"
-#include "tools/tableScan.h"
+#include "formats/textFile.h"
+#include "tools/check/runPrediction.h"
+#include "tools/check/tableReview.h"
+#include "tools/check/tableScan.h"
 
 namespace {
 

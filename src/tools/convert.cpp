@@ -6,12 +6,12 @@
 #include <memory>
 #include <optional>
 
-#include "analysis/ids.h"
-#include "analysis/inputError.h"
-#include "analysis/textFile.h"
+#include "formats/ids.h"
+#include "formats/inputError.h"
+#include "formats/textFile.h"
 #include "input/data.h"
-#include "tools/csv.h"
-#include "tools/genotypeSheet.h"
+#include "tools/convert/csv.h"
+#include "tools/convert/genotypeSheet.h"
 
 namespace {
 

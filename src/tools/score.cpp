@@ -8,11 +8,11 @@
 #include <string>
 #include <string_view>
 
-#include "analysis/bestReader.h"
-#include "analysis/inputError.h"
-#include "analysis/reports.h"
-#include "analysis/score.h"
-#include "analysis/truth.h"
+#include "formats/bestReader.h"
+#include "formats/inputError.h"
+#include "formats/reports.h"
+#include "decide/score.h"
+#include "formats/truth.h"
 #include "input/data.h"
 #include "model/parallel.h"
 #include "tools/libraryInput.h"

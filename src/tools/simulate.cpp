@@ -9,8 +9,8 @@
 #include <stdexcept>
 #include <string_view>
 
-#include "analysis/simulation.h"
-#include "analysis/textFile.h"
+#include "simulate/simulation.h"
+#include "formats/textFile.h"
 #include "input/data.h"
 #include "tools/libraryInput.h"
 #include "tools/seedOption.h"

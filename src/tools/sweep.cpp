@@ -8,12 +8,12 @@
 #include <optional>
 #include <string_view>
 
-#include "analysis/inputError.h"
-#include "analysis/radiusChoice.h"
-#include "analysis/svgPlot.h"
-#include "analysis/sweep.h"
-#include "analysis/textFile.h"
-#include "analysis/truth.h"
+#include "formats/inputError.h"
+#include "decide/radiusChoice.h"
+#include "plot/svgPlot.h"
+#include "decide/sweep.h"
+#include "formats/textFile.h"
+#include "formats/truth.h"
 #include "input/data.h"
 #include "model/genotype.h"
 #include "model/parallel.h"

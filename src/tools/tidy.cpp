@@ -5,10 +5,10 @@
 #include <iostream>
 #include <optional>
 
-#include "analysis/ids.h"
-#include "analysis/inputError.h"
-#include "analysis/reports.h"
-#include "analysis/textFile.h"
+#include "formats/ids.h"
+#include "formats/inputError.h"
+#include "formats/reports.h"
+#include "formats/textFile.h"
 
 namespace {
 

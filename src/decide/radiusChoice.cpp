@@ -1,0 +1,70 @@
+#include "decide/radiusChoice.h"
+
+#include <cstdio>
+
+namespace {
+
+double percent(double part, double whole) { return whole > 0 ? 100.0 * part / whole : 0.0; }
+
+std::string oneDecimal(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f", value);
+  return text;
+}
+
+double withTrio(const SweepRow& row) {
+  return percent(row.counts.offspring - row.counts.noTrio, row.counts.offspring);
+}
+
+}  // namespace
+
+RadiusChoice chooseRadius(const std::vector<SweepRow>& rows) {
+  if (rows.front().hasTruth) {
+    const bool byBest = rows.front().hasBest;
+    const auto rightOnes = [byBest](const SweepRow& row) {
+      return byBest ? row.best.exact : row.truth.only;
+    };
+    const SweepRow* chosen = &rows.front();
+    for (const SweepRow& row : rows) {
+      if (rightOnes(row) > rightOnes(*chosen)) chosen = &row;
+    }
+    std::string tied;
+    for (const SweepRow& row : rows) {
+      if (&row != chosen && rightOnes(row) == rightOnes(*chosen)) {
+        tied += (tied.empty() ? "" : ", ") + std::to_string(row.radius);
+      }
+    }
+    const int right = rightOnes(*chosen);
+    const int sampled = chosen->truth.sampled;
+    std::string reason =
+        std::string(byBest ? "the best trio is the true one" : "the true trio is the only trio") +
+        " for " + std::to_string(right) + " of " + std::to_string(sampled) +
+        " offspring with both parents sampled (" + oneDecimal(percent(right, sampled)) + "%), " +
+        (tied.empty() ? "more than at any other radius swept"
+                      : "as at radius " + tied + ", the smallest taken");
+    if (byBest) {
+      // A larger radius also hands a trio to more offspring whose true parent is missing; the
+      // count of exact ones cannot show that cost.
+      const BestCounts& b = chosen->best;
+      reason += "; there " + std::to_string(b.wrong + b.unsampledAssigned) +
+                " best trios are wrong, " + std::to_string(b.unsampledAssigned) +
+                " of them for offspring with an unsampled true parent";
+    }
+    return {chosen->radius, reason};
+  }
+  if (rows.size() == 1) return {rows.front().radius, "the only radius swept"};
+  for (std::size_t i = 0; i + 1 < rows.size(); ++i) {
+    const double here = withTrio(rows[i]);
+    const double next = withTrio(rows[i + 1]);
+    if (next - here < 1.0) {
+      return {rows[i].radius, "past it the share of offspring with at least one trio grows by " +
+                                  std::string("less than one point per step (") + oneDecimal(here) +
+                                  "% here, " + oneDecimal(next) + "% at radius " +
+                                  std::to_string(rows[i + 1].radius) + ")"};
+    }
+  }
+  const SweepRow& last = rows.back();
+  return {last.radius, "the share of offspring with at least one trio (" +
+                           oneDecimal(withTrio(last)) +
+                           "% here) still grows by a point or more per step: sweep larger radii"};
+}

@@ -1,0 +1,70 @@
+#include "decide/score.h"
+
+namespace {
+
+bool sampled(const Parentage& p) { return p.mother != 0 && p.father != 0; }
+
+}  // namespace
+
+std::vector<int> triosPerOffspring(const std::vector<Trio>& trios, int offspring) {
+  std::vector<int> per(static_cast<std::size_t>(offspring), 0);
+  for (const Trio& t : trios) ++per[static_cast<std::size_t>(t.offspring - 1)];
+  return per;
+}
+
+TrioCounts countTrios(const std::vector<Trio>& trios, int offspring) {
+  const std::vector<int> per = triosPerOffspring(trios, offspring);
+  TrioCounts c;
+  c.offspring = offspring;
+  c.trios = static_cast<std::int64_t>(trios.size());
+  for (const int n : per) {
+    c.noTrio += n == 0;
+    c.oneTrio += n == 1;
+    c.severalTrios += n > 1;
+  }
+  return c;
+}
+
+TruthCounts scoreTrios(const std::vector<Trio>& trios, const std::vector<Parentage>& truth) {
+  const std::vector<int> per = triosPerOffspring(trios, static_cast<int>(truth.size()));
+  std::vector<bool> found(truth.size(), false);
+  for (const Trio& t : trios) {
+    const std::size_t i = static_cast<std::size_t>(t.offspring - 1);
+    if (t.mother == truth[i].mother && t.father == truth[i].father) found[i] = true;
+  }
+  TruthCounts c;
+  for (std::size_t i = 0; i < truth.size(); ++i) {
+    if (!sampled(truth[i])) {
+      ++c.unsampled;
+      ++(per[i] > 0 ? c.unsampledWithTrio : c.unsampledNoTrio);
+      continue;
+    }
+    ++c.sampled;
+    if (found[i]) {
+      ++c.listed;
+      c.only += per[i] == 1;
+    } else {
+      ++(per[i] > 0 ? c.noneTrue : c.noTrio);
+    }
+  }
+  return c;
+}
+
+BestCounts scoreBest(const std::vector<BestPick>& picks, const std::vector<Parentage>& truth) {
+  std::vector<const BestPick*> pick(truth.size(), nullptr);
+  for (const BestPick& p : picks) {
+    if (p.mother != 0 && p.father != 0) pick[static_cast<std::size_t>(p.offspring - 1)] = &p;
+  }
+  BestCounts c;
+  for (std::size_t i = 0; i < truth.size(); ++i) {
+    const BestPick* p = pick[i];
+    if (!sampled(truth[i])) {
+      ++(p != nullptr ? c.unsampledAssigned : c.unsampledUnassigned);
+    } else if (p == nullptr) {
+      ++c.unassigned;
+    } else {
+      ++(p->mother == truth[i].mother && p->father == truth[i].father ? c.exact : c.wrong);
+    }
+  }
+  return c;
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+// The program's two passes at several radii in one go, for choosing the radius. The candidates at
+// a radius are a subset of those at any larger one (inside or half inside at r stays so at R), so
+// the classification runs once at the largest radius and each smaller one re-tests only the
+// candidates listed there. The trio search is the program's own at every radius.
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "stats/bestTrio.h"
+#include "formats/reports.h"
+#include "decide/score.h"
+
+class Data;
+
+struct RadiusResult {
+  int radius = 0;
+  std::int64_t candidates = 0;  // entries of all four candidate lists over all offspring
+  std::vector<Trio> trios;      // what Fam.out would list, in its order
+  std::vector<BestPick> best;   // with a model: every offspring's row of best.tsv at this radius
+};
+
+// Calls `result` once per radius, ascending, radii given in any order; the work is split over
+// `threads` threads without changing the result. Needs valoresperdidos set; the tables' input
+// errors stop the run as in the program. `sons` must outlive the call, as it is read in place.
+// With `bestModel`, each radius also picks every offspring's best trio as `best` does.
+void sweepRadii(Data& parents, Data& sons, std::vector<int> radii, unsigned threads,
+                const std::function<void(const RadiusResult&)>& result,
+                const ModelOptions* bestModel = nullptr);

@@ -1,0 +1,85 @@
+#include "formats/bestTable.h"
+
+#include <charconv>
+#include <cmath>
+
+#include "formats/ids.h"
+#include "formats/inputError.h"
+
+namespace {
+
+// Four decimals are far finer than any lod means; a value that rounds to zero is written
+// without a sign, so that equal rows read equal.
+void appendFixed(std::string& text, double value) {
+  if (std::fabs(value) < 0.00005) value = 0;
+  char digits[64];
+  const auto end =
+      std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, 4);
+  text.append(digits, end.ptr);
+}
+
+void appendNumber(std::string& text, long long value) {
+  char digits[24];
+  const auto end = std::to_chars(digits, digits + sizeof digits, value);
+  text.append(digits, end.ptr);
+}
+
+void appendName(std::string& text, const IdNames& names, Role role, int number,
+                const std::string& idsFile) {
+  text += '\t';
+  if (number == 0) return;
+  const std::string* name = names.find(role, number);
+  if (name == nullptr) {
+    throw InputError(
+        idsFile, "has no name for " + std::string(roleName(role)) + " " + std::to_string(number));
+  }
+  text += *name;
+}
+
+}  // namespace
+
+std::string lodText(double value) {
+  std::string text;
+  appendFixed(text, value);
+  return text;
+}
+
+std::string bestTable(const std::vector<BestAssignment>& assignments, const Thresholds& thresholds,
+                      const IdNames* names, const std::string& idsFile) {
+  std::string text(BEST_HEADER);
+  if (names) text += BEST_NAME_HEADER;
+  text += '\n';
+  for (const BestAssignment& a : assignments) {
+    appendNumber(text, a.offspring);
+    text += '\t';
+    if (a.mother != 0) appendNumber(text, a.mother);
+    text += '\t';
+    if (a.father != 0) appendNumber(text, a.father);
+    text += '\t';
+    if (a.score) appendFixed(text, a.score->lod);
+    text += '\t';
+    if (a.delta) appendFixed(text, *a.delta);
+    text += '\t';
+    appendNumber(text, static_cast<long long>(a.trios));
+    text += '\t';
+    appendNumber(text, a.score ? a.score->loci : 0);
+    text += '\t';
+    for (std::size_t k = 0; k < a.offsets.size(); ++k) {
+      if (k != 0) text += ',';
+      if (a.offsets[k] < 0) {
+        text += '-';
+      } else {
+        appendNumber(text, a.offsets[k]);
+      }
+    }
+    text += '\t';
+    text += confidenceOf(a, thresholds);
+    if (names) {
+      appendName(text, *names, Role::offspring, a.offspring, idsFile);
+      appendName(text, *names, Role::mother, a.mother, idsFile);
+      appendName(text, *names, Role::father, a.father, idsFile);
+    }
+    text += '\n';
+  }
+  return text;
+}

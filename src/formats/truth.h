@@ -1,0 +1,21 @@
+#pragma once
+
+// truth.tsv, written by the simulator: header "offspring\tmother\tfather", then one row per
+// offspring in sons.PRO order, numbered from 1; 0 for a true parent that is not in parents.PAR.
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "simulate/simulation.h"
+
+// Entry i is the truth of offspring i + 1. Throws InputError ("FILE:LINE: what") on a bad header,
+// a bad row, rows out of order, or a file that cannot be read.
+std::vector<Parentage> parseTruth(std::string_view text, const std::string& fileName);
+std::vector<Parentage> readTruth(const std::filesystem::path& path);
+
+// "TRUTH has N offspring, SONS M" when a truth of `truthOffspring` rows cannot belong to a sons
+// table of `sonsOffspring` offspring; empty when the counts agree.
+std::string truthSizeProblem(const std::string& truthFile, std::size_t truthOffspring,
+                             const std::string& sonsFile, std::size_t sonsOffspring);

@@ -1,0 +1,136 @@
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <string>
+
+#include "simulate/allelePool.h"
+#include "simulate/sampling.h"
+#include "simulate/simulation.h"
+#include "input/data.h"
+#include "input/tableChecks.h"
+
+namespace {
+
+constexpr int MAX_FATHERS = 1000000;
+constexpr int MAX_PAIRS = 1000000;
+constexpr int MAX_LOCI = 10000;
+constexpr int MAX_ALLELES = 1000;
+// Every parent's genotype, sampled or not, is held while the offspring are drawn.
+constexpr std::int64_t MAX_HELD_ALLELES = 100000000;
+constexpr std::int64_t LARGEST_ALLELE = std::numeric_limits<int>::max();
+
+bool isShare(double x) { return x >= 0 && x <= 1; }
+
+// The alleles of every parent genotype the simulation holds.
+std::int64_t heldAlleles(const SimulationOptions& o, std::int64_t mothers, std::int64_t fathers,
+                         std::int64_t loci) {
+  const std::int64_t genotypes = mothers + unsampledCount(mothers, o.unsampledMothers) + fathers +
+                                 unsampledCount(fathers, o.unsampledFathers);
+  return genotypes * 2 * loci;
+}
+
+std::string heldProblem(std::int64_t held) {
+  return "--mothers, --fathers, --loci and the unsampled shares ask for " + std::to_string(held) +
+         " parent alleles at once; at most " + std::to_string(MAX_HELD_ALLELES) + " fit";
+}
+
+}  // namespace
+
+std::string simulationProblem(const SimulationOptions& o) {
+  const bool synthetic = o.source == ParentSource::Synthetic;
+  if (!synthetic && o.table == nullptr) return "no parents table to draw from";
+  if (synthetic) {
+    if (o.loci < 1) return "--loci must be at least 1";
+    if (o.loci > MAX_LOCI) return "--loci must be at most " + std::to_string(MAX_LOCI);
+    if (o.allelesMin < 1 || o.allelesMax < o.allelesMin || o.allelesMax > MAX_ALLELES) {
+      return "--alleles must be A-B with 1 <= A <= B <= " + std::to_string(MAX_ALLELES);
+    }
+    if (o.step < 1) return "--step must be at least 1";
+    if (o.mothers == 0 || o.fathers == 0) {
+      return "--mothers and --fathers are needed, unless --like or --reuse-parents gives a table";
+    }
+    if (o.mothers < 1) return "--mothers must be at least 1";
+    if (o.fathers < 1) return "--fathers must be at least 1";
+  }
+  if (o.mothers >= MOTHER_ID_LIMIT) return "--mothers must be below 2000 (mothers' identifiers)";
+  if (o.mothers < 0 || o.fathers < 0) return "--mothers and --fathers can not be negative";
+  if (o.fathers > MAX_FATHERS) return "--fathers must be at most 1000000";
+  if (o.offspring < 1) return "--offspring must be at least 1";
+  if (o.pairs < 0) return "--pairs can not be negative";
+  if (o.pairs > MAX_PAIRS) return "--pairs must be at most " + std::to_string(MAX_PAIRS);
+  if (!isShare(o.error)) return "--error must be a share between 0 and 1";
+  if (!isShare(o.missing)) return "--missing must be a share between 0 and 1";
+  if (!isShare(o.unsampledMothers)) return "--unsampled-mothers must be a share between 0 and 1";
+  if (!isShare(o.unsampledFathers)) return "--unsampled-fathers must be a share between 0 and 1";
+  if (o.shift < 1) return "--shift must be at least 1";
+  if (synthetic) {
+    if (largestSyntheticAllele(o) + std::int64_t{o.shift} * o.step > LARGEST_ALLELE) {
+      return "--alleles, --step and --shift make alleles past " + std::to_string(LARGEST_ALLELE) +
+             ", the largest a table holds";
+    }
+    const std::int64_t held = heldAlleles(o, o.mothers, o.fathers, o.loci);
+    if (held > MAX_HELD_ALLELES) return heldProblem(held);
+  } else {
+    const ParentTable& t = *o.table;
+    const int tableMothers = t.mothers;
+    const int tableFathers = static_cast<int>(t.rows.size()) - t.mothers;
+    const bool reuse = o.source == ParentSource::Reuse;
+    const int m = reuse || o.mothers == 0 ? tableMothers : o.mothers;
+    const int f = reuse || o.fathers == 0 ? tableFathers : o.fathers;
+    if (m < 1) return "the parents table has no mother (identifier below 2000)";
+    if (f < 1) return "the parents table has no father (identifier 2000 or above)";
+    const std::int64_t held = heldAlleles(o, m, f, t.loci);
+    if (held > MAX_HELD_ALLELES) return heldProblem(held);
+    for (std::size_t k = 0; k < static_cast<std::size_t>(t.loci); ++k) {
+      const AllelePool pool = observedPool(t, k);
+      if (pool.values.empty()) {
+        return "locus " + std::to_string(k + 1) + " of the parents table has no allele";
+      }
+      if (pool.values.back() + std::int64_t{o.shift} * pool.step > LARGEST_ALLELE) {
+        return "--shift moves the table's alleles past " + std::to_string(LARGEST_ALLELE) +
+               ", the largest a table holds";
+      }
+    }
+  }
+  return {};
+}
+
+std::string parentTableProblem(const std::vector<std::vector<int>>& rows) {
+  if (rows.empty()) return "the parents table has no rows";
+  const std::size_t width = rows.front().size();
+  if (width < 3 || width % 2 == 0) {
+    return "the parents table needs two alleles per locus and an identifier on every row";
+  }
+  // Without a sons table, the first row's loci are the table's, and its last value the identifier.
+  TableWidths widths;
+  widths.sons = width - 1;
+  widths.identifier = width - 1;
+  widths.parents = width;
+  widths.motherColumn = width - 1;
+  MotherOrder order;
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    const std::string row = "row " + std::to_string(r + 1) + " of the parents table ";
+    if (!parentsRowIsLongEnough(rows[r], widths)) {
+      return row + "has " + std::to_string(rows[r].size()) + " values, the first has " +
+             std::to_string(width);
+    }
+    if (!hasValidIdentifier(rows[r], widths)) return row + "has a negative identifier";
+    if (!order.inOrder(isMotherRow(rows[r], widths.motherColumn))) {
+      return row + "is a mother after a father";
+    }
+  }
+  return {};
+}
+
+ParentTable parentTableOf(std::vector<std::vector<int>> rows) {
+  ParentTable t;
+  if (rows.empty()) return t;
+  const std::size_t width = rows.front().size();
+  t.loci = static_cast<int>(width / 2);
+  // Values past the identifier mean nothing to the program, nor here.
+  for (std::vector<int>& row : rows) row.resize(width);
+  t.mothers = static_cast<int>(std::count_if(
+      rows.begin(), rows.end(), [width](const auto& row) { return isMotherRow(row, width - 1); }));
+  t.rows = std::move(rows);
+  return t;
+}

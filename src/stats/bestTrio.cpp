@@ -1,0 +1,128 @@
+#include "stats/bestTrio.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "assign/cohort.h"
+#include "model/candidates.h"
+#include "model/parallel.h"
+#include "model/trios.h"
+
+namespace {
+
+// Blocks per thread: enough that uneven offspring even out.
+constexpr std::size_t BLOCKS_PER_THREAD = 8;
+
+// Keeps the best and the runner-up of a sequence of lods; the first seen wins a tie.
+struct Podium {
+  std::optional<double> best;
+  std::optional<double> second;
+  std::size_t bestIndex = 0;
+
+  void offer(double lod, std::size_t index) {
+    if (!best || lod > *best) {
+      second = best;
+      best = lod;
+      bestIndex = index;
+    } else if (!second || lod > *second) {
+      second = lod;
+    }
+  }
+  std::optional<double> delta() const {
+    if (!second) return std::nullopt;
+    return *best - *second;
+  }
+};
+
+class Scorer {
+ public:
+  Scorer(const Cohort& cohort, const Classification& classes, const Trios& trios,
+         const Likelihood& model)
+      : cohort_(cohort), classes_(classes), trios_(trios), model_(model) {}
+
+  BestAssignment best(std::size_t i) {
+    cohort_.sonGenotype(i, genotype_);
+    const Likelihood::Offspring son = model_.prepare(genotype_);
+    BestAssignment best;
+    best.offspring = static_cast<int>(i) + 1;
+    best.trios = trios_.start[i + 1] - trios_.start[i];
+    if (best.trios > 0) {
+      Podium podium;
+      scores_.clear();
+      for (std::size_t t = trios_.start[i]; t < trios_.start[i + 1]; ++t) {
+        const ParentPair& pair = trios_.pairs[t];
+        scores_.push_back(model_.trio(son, genotypeOf(pair.mother), genotypeOf(pair.father)));
+        podium.offer(scores_.back().lod, scores_.size() - 1);
+      }
+      const ParentPair& pair = trios_.pairs[trios_.start[i] + podium.bestIndex];
+      best.mother = cohort_.parents[pair.mother].id;
+      best.father = cohort_.parents[pair.father].id;
+      best.score = scores_[podium.bestIndex];
+      best.delta = podium.delta();
+      best.offsets = model_.trioOffsets(son, genotypeOf(pair.mother), genotypeOf(pair.father));
+      return best;
+    }
+    const std::size_t first = classes_.start[i];
+    const std::size_t last = classes_.start[i + 1];
+    if (first == last) return best;
+    Podium podium;
+    scores_.clear();
+    for (std::size_t c = first; c < last; ++c) {
+      scores_.push_back(model_.pair(son, genotypeOf(classes_.list[c].parent)));
+      podium.offer(scores_.back().lod, scores_.size() - 1);
+    }
+    const std::uint32_t parent = classes_.list[first + podium.bestIndex].parent;
+    (parent < cohort_.mothers ? best.mother : best.father) = cohort_.parents[parent].id;
+    best.score = scores_[podium.bestIndex];
+    best.delta = podium.delta();
+    best.offsets = model_.pairOffsets(son, genotypeOf(parent));
+    return best;
+  }
+
+ private:
+  const Punto& genotypeOf(std::uint32_t parent) const { return cohort_.parents[parent].genotype(); }
+
+  const Cohort& cohort_;
+  const Classification& classes_;
+  const Trios& trios_;
+  const Likelihood& model_;
+  Punto genotype_;
+  std::vector<LodScore> scores_;
+};
+
+}  // namespace
+
+Likelihood tableModel(const std::vector<std::vector<int>>& parentRows,
+                      const std::vector<std::vector<int>>& sonRows, std::size_t nLoci,
+                      const ModelOptions& options) {
+  std::vector<LocusAlleles> loci = locusAlleles(parentRows, sonRows, nLoci);
+  if (options.step) {
+    for (LocusAlleles& locus : loci) locus.step = *options.step;
+  }
+  ErrorModel error;
+  error.error = options.error;
+  return Likelihood(std::move(loci), error);
+}
+
+double BestAssignment::margin() const {
+  if (delta) return *delta;
+  return score ? score->lod : 0;
+}
+
+std::vector<BestAssignment> bestAssignments(const Cohort& cohort, const Classification& classes,
+                                            const Trios& trios, const Likelihood& model,
+                                            unsigned threads) {
+  const std::size_t sons = cohort.sonCount();
+  std::vector<BestAssignment> assignments(sons);
+  const std::size_t blocks = std::min(sons, std::size_t{std::max(threads, 1u)} * BLOCKS_PER_THREAD);
+  if (blocks == 0) return assignments;
+  std::vector<std::optional<Scorer>> scorers(std::max(threads, 1u));
+  inBlocks(blocks, threads, [&](std::size_t block, unsigned worker) {
+    std::optional<Scorer>& scorer = scorers[worker];
+    if (!scorer) scorer.emplace(cohort, classes, trios, model);
+    for (std::size_t i = block * sons / blocks; i < (block + 1) * sons / blocks; ++i) {
+      assignments[i] = scorer->best(i);
+    }
+  });
+  return assignments;
+}

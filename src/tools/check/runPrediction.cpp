@@ -1,0 +1,79 @@
+#include "tools/check/runPrediction.h"
+
+#include <iostream>
+#include <sstream>
+#include <utility>
+
+#include "input/data.h"
+#include "input/tableChecks.h"
+#include "model/stop.h"
+
+namespace {
+
+// The stop helper writes to std::cout; this takes it for the time of one prediction.
+class CapturedConsole {
+ public:
+  CapturedConsole() : previous_(std::cout.rdbuf(text_.rdbuf())) {}
+  ~CapturedConsole() { std::cout.rdbuf(previous_); }
+  CapturedConsole(const CapturedConsole&) = delete;
+  CapturedConsole& operator=(const CapturedConsole&) = delete;
+  std::string text() const { return text_.str(); }
+
+ private:
+  std::ostringstream text_;
+  std::streambuf* previous_;
+};
+
+// A text read as a stream in place, without the copy an istringstream makes: tables run to
+// hundreds of megabytes.
+class TextStream : public std::istream {
+ public:
+  explicit TextStream(const std::string& text) : std::istream(&buffer_) {
+    char* begin = const_cast<char*>(text.data());
+    buffer_.view(begin, begin + text.size());
+  }
+
+ private:
+  struct Buffer : std::streambuf {
+    void view(char* begin, char* end) { setg(begin, begin, end); }
+  };
+  Buffer buffer_;
+};
+
+}  // namespace
+
+RunPrediction predictRun(const std::optional<std::string>& parentsText,
+                         const std::optional<std::string>& sonsText) {
+  RunPrediction p;
+  CapturedConsole console;
+  const std::string marker(COMMENT_MARKER);
+  try {
+    // The order of the program: parents read, sons read, then the table checks.
+    if (!parentsText) stopRun(notFoundMessage(PARENTS_TABLE));
+    TextStream parentsIn(*parentsText);
+    Data parents(parentsIn, MISSING_VALUE, marker);
+    if (!sonsText) stopRun(notFoundMessage(SONS_TABLE));
+    TextStream sonsIn(*sonsText);
+    Data sons(sonsIn, MISSING_VALUE, marker);
+    checkTables(parents.rows, sons.rows);
+    p.offspring = sons.rows.size();
+    p.loci = sons.rows.front().size() / 2;
+    p.mothers = static_cast<std::size_t>(contmadres(parents.rows));
+    p.fathers = parents.rows.size() - p.mothers;
+  } catch (const RunStopped&) {
+    p.stops = true;
+    p.message = console.text();
+  }
+  return p;
+}
+
+std::string predictionLine(const RunPrediction& p) {
+  if (p.stops) {
+    std::string message = p.message;
+    if (!message.empty() && message.back() == '\n') message.pop_back();
+    return "parentage would stop: " + message;
+  }
+  return "parentage would run: " + std::to_string(p.offspring) + " offspring, " +
+         std::to_string(p.mothers) + " mothers, " + std::to_string(p.fathers) + " fathers, " +
+         std::to_string(p.loci) + " loci";
+}

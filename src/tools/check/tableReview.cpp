@@ -1,0 +1,226 @@
+#include "tools/check/tableReview.h"
+
+#include <algorithm>
+#include <array>
+#include <map>
+#include <numeric>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "input/data.h"
+#include "input/tableChecks.h"
+#include "model/genotype.h"
+
+namespace {
+
+// Of a locus's alleles, this share must sit on one ladder before the others count as off it.
+constexpr double LADDER_SHARE = 0.95;
+constexpr std::size_t LADDER_MIN_ALLELES = 20;
+// An allele off the ladder this often is a real allele of its own, not a sizing slip.
+constexpr double LADDER_RARE_SHARE = 0.01;
+constexpr double MISSING_SHARE = 0.20;
+// In a handful of rows one untyped locus is no pattern.
+constexpr std::size_t MISSING_MIN_ROWS = 10;
+
+std::string rowSize(std::size_t n) { return std::to_string(n) + (n == 1 ? " value" : " values"); }
+
+class Review {
+ public:
+  Review(const ScannedTable& parents, const ScannedTable& sons) : parents_(parents), sons_(sons) {}
+
+  std::vector<Finding> run() {
+    if (parents_.dataLines == 0) {
+      add(parents_, 0, 0, false, "empty",
+          "no data line (parentage: EMPTY PARENTS FILE); fill in the candidate parents");
+    }
+    if (sons_.dataLines == 0) {
+      add(sons_, 0, 0, false, "empty",
+          "no data line (parentage: EMPTY SONS FILE); fill in the offspring");
+    }
+    if (parents_.rows.empty() || sons_.rows.empty()) return std::move(findings_);
+    widths_ = tableWidths(parents_.rows.front().values, sons_.rows.front().values);
+    loci_ = widths_.sons / 2;
+    // Everything else is measured in loci, which an odd first row does not give.
+    if (!sonRows()) return std::move(findings_);
+    parentRows();
+    untyped(parents_, loci_);
+    untyped(sons_, loci_);
+    ladders();
+    missingLoci(parents_);
+    missingLoci(sons_);
+    return std::move(findings_);
+  }
+
+ private:
+  void add(const ScannedTable& table, std::size_t line, std::size_t column, bool warning,
+           std::string kind, std::string text) {
+    findings_.push_back({table.file, line, column, warning, std::move(kind), std::move(text)});
+  }
+
+  static std::size_t lastColumn(const ScannedRow& row) { return row.columns.back(); }
+
+  // False when the first row cannot be split into loci.
+  bool sonRows() {
+    const ScannedRow& first = sons_.rows.front();
+    if (!sonsWidthIsEven(widths_)) {
+      add(sons_, first.line, lastColumn(first), false, "odd",
+          "the first row holds " + rowSize(widths_.sons) +
+              ", an odd number: it fixes two alleles per locus for both files; give every "
+              "locus two alleles (-99 -99 when untyped)");
+      return false;
+    }
+    for (const ScannedRow& row : sons_.rows) {
+      if (!sonsRowIsLongEnough(row.values, widths_)) {
+        add(sons_, row.line, lastColumn(row), false, "short",
+            "the row holds " + rowSize(row.values.size()) + ", the first row " +
+                std::to_string(widths_.sons) + "; give every offspring the same loci");
+      } else if (row.values.size() > widths_.sons) {
+        add(sons_, row.line, row.columns[widths_.sons], true, "long",
+            "the row holds " + rowSize(row.values.size()) + ", the first row " +
+                std::to_string(widths_.sons) + "; parentage ignores the values from here on");
+      }
+    }
+    return true;
+  }
+
+  void parentRows() {
+    const std::size_t id = widths_.identifier;
+    std::map<int, std::size_t> seen;  // identifier -> line
+    MotherOrder order;
+    std::size_t firstFather = 0;
+    for (const ScannedRow& row : parents_.rows) {
+      if (!parentsRowIsLongEnough(row.values, widths_)) {
+        add(parents_, row.line, lastColumn(row), false, "short",
+            "the row holds " + rowSize(row.values.size()) + ", but " +
+                std::to_string(widths_.parents) + " are needed (" + std::to_string(loci_) +
+                " loci as in the sons file, then the identifier" +
+                (widths_.parents > id + 1 ? ", as long as the first parents row" : "") +
+                "); give every parent the offspring's loci and its identifier");
+        continue;
+      }
+      if (!hasValidIdentifier(row.values, widths_)) {
+        add(parents_, row.line, row.columns[id], false, "identifier",
+            "the identifier is invalid (negative, or right after a negative allele other than "
+            "-99, which takes the next value with it); use a positive identifier and -99 for "
+            "missing alleles");
+      } else if (const auto [it, added] = seen.emplace(row.values[id], row.line); !added) {
+        add(parents_, row.line, row.columns[id], true, "duplicate",
+            "identifier " + std::to_string(row.values[id]) + " is also on line " +
+                std::to_string(it->second) + "; the reports cannot tell the two apart");
+      }
+      if (row.values.size() > id + 1) {
+        add(parents_, row.line, row.columns[id + 1], true, "extra",
+            "a value after the identifier; the last column of the first parents row, not the "
+            "identifier, decides mother or father");
+      }
+      const bool mother = isMotherRow(row.values, widths_.motherColumn);
+      if (!mother && firstFather == 0) firstFather = row.line;
+      if (!order.inOrder(mother)) {
+        add(parents_, row.line, row.columns[widths_.motherColumn], false, "order",
+            "a mother (below 2000) after the father on line " + std::to_string(firstFather) +
+                "; list every mother before the first father (parentage-tools convert does)");
+      }
+    }
+  }
+
+  void untyped(const ScannedTable& table, std::size_t loci) {
+    for (const ScannedRow& row : table.rows) {
+      if (row.values.size() < 2 * loci || loci == 0) continue;
+      const auto alleles = row.values.begin() + static_cast<std::ptrdiff_t>(2 * loci);
+      const bool all =
+          std::all_of(row.values.begin(), alleles, [](int v) { return v == MISSING_VALUE; });
+      if (all) {
+        add(table, row.line, row.columns.front(), true, "untyped",
+            "untyped at every locus: it matches every offspring and ranks first; type it or "
+            "remove the row");
+      }
+    }
+  }
+
+  // A locus whose alleles nearly all share a remainder modulo its repeat unit; a rare value that
+  // does not is likely mis-sized.
+  void ladders() {
+    const std::array<const ScannedTable*, 2> tables = {&parents_, &sons_};
+    for (std::size_t locus = 0; locus < loci_; ++locus) {
+      std::unordered_map<int, std::size_t> perValue;
+      std::size_t total = 0;
+      for (const ScannedTable* table : tables) {
+        for (const ScannedRow& row : table->rows) {
+          for (std::size_t k : {2 * locus, 2 * locus + 1}) {
+            if (k < row.values.size() && row.values[k] > 0) {
+              ++perValue[row.values[k]];
+              ++total;
+            }
+          }
+        }
+      }
+      if (total < LADDER_MIN_ALLELES) continue;
+      for (int unit = 6; unit >= 2; --unit) {
+        std::map<int, std::size_t> perRemainder;
+        for (const auto& [value, count] : perValue) perRemainder[value % unit] += count;
+        const auto top = std::max_element(perRemainder.begin(), perRemainder.end(),
+                                          [](auto& x, auto& y) { return x.second < y.second; });
+        if (static_cast<double>(top->second) < LADDER_SHARE * static_cast<double>(total)) {
+          continue;
+        }
+        const double rare = std::max(1.0, LADDER_RARE_SHARE * static_cast<double>(total));
+        std::unordered_set<int> off;
+        for (const auto& [value, count] : perValue) {
+          if (value % unit != top->first && static_cast<double>(count) <= rare) off.insert(value);
+        }
+        if (off.empty()) break;
+        const std::string ladder =
+            "-unit ladder of locus " + std::to_string(locus + 1) + " (" +
+            std::to_string(top->second) + " of its " + std::to_string(total) + " alleles are " +
+            std::to_string(top->first) + " modulo " + std::to_string(unit) + "); check its sizing";
+        for (const ScannedTable* table : tables) {
+          for (const ScannedRow& row : table->rows) {
+            for (std::size_t k : {2 * locus, 2 * locus + 1}) {
+              if (k >= row.values.size() || off.count(row.values[k]) == 0) continue;
+              add(*table, row.line, row.columns[k], true, "ladder",
+                  "allele " + std::to_string(row.values[k]) + " is off the " +
+                      std::to_string(unit) + ladder);
+            }
+          }
+        }
+        break;
+      }
+    }
+  }
+
+  void missingLoci(const ScannedTable& table) {
+    if (table.rows.size() < MISSING_MIN_ROWS) return;
+    for (std::size_t locus = 0; locus < loci_; ++locus) {
+      std::size_t missing = 0;
+      const ScannedRow* first = nullptr;
+      for (const ScannedRow& row : table.rows) {
+        if (row.values.size() < 2 * locus + 2) continue;
+        if (row.values[2 * locus] == MISSING_VALUE || row.values[2 * locus + 1] == MISSING_VALUE) {
+          ++missing;
+          if (first == nullptr) first = &row;
+        }
+      }
+      if (first != nullptr &&
+          static_cast<double>(missing) > MISSING_SHARE * static_cast<double>(table.rows.size())) {
+        add(table, first->line, first->columns[2 * locus], true, "missing locus",
+            "locus " + std::to_string(locus + 1) + " is missing in " + std::to_string(missing) +
+                " of " + std::to_string(table.rows.size()) +
+                " rows (this is the first); a locus typed this rarely adds little and every "
+                "missing allele matches anything");
+      }
+    }
+  }
+
+  const ScannedTable& parents_;
+  const ScannedTable& sons_;
+  TableWidths widths_;
+  std::size_t loci_ = 0;
+  std::vector<Finding> findings_;
+};
+
+}  // namespace
+
+std::vector<Finding> reviewTables(const ScannedTable& parents, const ScannedTable& sons) {
+  return Review(parents, sons).run();
+}

@@ -1,0 +1,11 @@
+#pragma once
+
+// The checks of `check` that look at the rows of both tables together: the row rules that stop
+// parentage, each reported where it fails, and what is legal but likely unintended.
+
+#include <vector>
+
+#include "tools/check/tableScan.h"
+
+// Needs both tables scanned; their rows are those the reader would store.
+std::vector<Finding> reviewTables(const ScannedTable& parents, const ScannedTable& sons);

@@ -1,0 +1,153 @@
+#include "tools/convert/csv.h"
+
+#include <array>
+#include <optional>
+
+#include "formats/inputError.h"
+#include "formats/textFile.h"
+
+namespace {
+
+constexpr std::string_view BOM = "\xEF\xBB\xBF";
+
+// Splits records field by field; `at` walks the text, `line` counts the lines it passed.
+class Scanner {
+ public:
+  Scanner(std::string_view text, char separator, const std::string& file)
+      : text_(text), separator_(separator), file_(file) {}
+
+  bool done() const { return at_ >= text_.size(); }
+  std::size_t line() const { return line_; }
+
+  // One record; false at the end of the text.
+  bool record(std::vector<std::string>& fields) {
+    fields.clear();
+    if (done()) return false;
+    for (;;) {
+      std::string& field = fields.emplace_back();
+      const std::size_t column = fields.size();
+      if (at_ < text_.size() && text_[at_] == '"') {
+        quoted(field, column);
+      } else {
+        while (at_ < text_.size() && text_[at_] != separator_ && !isLineEnd(text_[at_])) {
+          field += text_[at_++];
+        }
+      }
+      if (at_ < text_.size() && text_[at_] == separator_) {
+        ++at_;
+        continue;
+      }
+      if (at_ < text_.size() && !isLineEnd(text_[at_])) {
+        throw InputError(file_, line_, column,
+                         "text after the closing quote; a quote inside a quoted field is "
+                         "written twice (\"\")");
+      }
+      endLine();
+      return true;
+    }
+  }
+
+ private:
+  static bool isLineEnd(char c) { return c == '\n' || c == '\r'; }
+
+  // CR LF, LF or a lone CR.
+  void endLine() {
+    const bool cr = at_ < text_.size() && text_[at_] == '\r';
+    if (cr) ++at_;
+    if (at_ < text_.size() && text_[at_] == '\n') ++at_;
+    ++line_;
+  }
+
+  void quoted(std::string& field, std::size_t column) {
+    const std::size_t openLine = line_;
+    ++at_;
+    for (;;) {
+      if (at_ >= text_.size()) {
+        throw InputError(file_, openLine, column, "a quote opens a field that never closes");
+      }
+      const char c = text_[at_++];
+      if (c == '"') {
+        if (at_ < text_.size() && text_[at_] == '"') {
+          field += '"';
+          ++at_;
+          continue;
+        }
+        return;
+      }
+      if (c == '\n' || (c == '\r' && (at_ >= text_.size() || text_[at_] != '\n'))) ++line_;
+      field += c;
+    }
+  }
+
+  std::string_view text_;
+  char separator_;
+  const std::string& file_;
+  std::size_t at_ = 0;
+  std::size_t line_ = 1;
+};
+
+bool allEmpty(const std::vector<std::string>& fields) {
+  for (const std::string& f : fields) {
+    if (!f.empty()) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+char detectSeparator(std::string_view header) {
+  constexpr std::array<char, 3> candidates = {'\t', ';', ','};
+  std::array<std::size_t, 3> counts{};
+  bool inQuotes = false;
+  for (char c : header) {
+    if (c == '"') inQuotes = !inQuotes;
+    if (inQuotes) continue;
+    for (std::size_t k = 0; k < candidates.size(); ++k) counts[k] += c == candidates[k];
+  }
+  std::size_t best = 0;
+  for (std::size_t k = 1; k < candidates.size(); ++k) {
+    if (counts[k] > counts[best]) best = k;
+  }
+  return counts[best] == 0 ? '\0' : candidates[best];
+}
+
+CsvTable parseCsv(std::string_view text, const std::string& file) {
+  if (text.starts_with(BOM)) text.remove_prefix(BOM.size());
+  CsvTable table;
+  table.separator = detectSeparator(text.substr(0, text.find_first_of("\r\n")));
+  if (table.separator == '\0') {
+    throw InputError(file, 1, 1,
+                     "no separator in the header row; export the sheet as CSV (comma or "
+                     "semicolon) or as tab-separated text, with a header row");
+  }
+  Scanner scanner(text, table.separator, file);
+  scanner.record(table.header);
+  // Spreadsheets often export empty columns after the last named one.
+  while (!table.header.empty() && table.header.back().empty()) table.header.pop_back();
+
+  std::vector<std::string> fields;
+  for (std::size_t line = scanner.line(); scanner.record(fields); line = scanner.line()) {
+    if (allEmpty(fields)) continue;
+    for (std::size_t k = table.header.size(); k < fields.size(); ++k) {
+      if (!fields[k].empty()) {
+        throw InputError(file, line, k + 1,
+                         "a value beyond the last column of the header row; give every column "
+                         "a name");
+      }
+    }
+    if (fields.size() < table.header.size()) {
+      throw InputError(file, line, fields.size(),
+                       "the row has " + std::to_string(fields.size()) + " fields, the header " +
+                           std::to_string(table.header.size()));
+    }
+    fields.resize(table.header.size());
+    table.rows.push_back({line, fields});
+  }
+  return table;
+}
+
+CsvTable readCsv(const std::filesystem::path& path) {
+  const std::optional<std::string> text = readWholeFile(path);
+  if (!text) throw InputError(path.string(), "cannot be read");
+  return parseCsv(*text, path.string());
+}
