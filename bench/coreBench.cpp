@@ -11,7 +11,6 @@
 #include <tuple>
 #include <vector>
 
-#include "simulate/simulation.h"
 #include "assign/classify.h"
 #include "assign/cohort.h"
 #include "assign/compatibility.h"
@@ -21,6 +20,7 @@
 #include "model/genotype.h"
 #include "model/individuo.h"
 #include "model/trios.h"
+#include "simulate/simulation.h"
 
 namespace {
 

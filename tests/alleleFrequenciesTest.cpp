@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "stats/alleleFrequencies.h"
 #include "model/genotype.h"
+#include "stats/alleleFrequencies.h"
 
 namespace {
 

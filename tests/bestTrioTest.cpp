@@ -10,15 +10,15 @@
 #include <utility>
 #include <vector>
 
-#include "stats/bestTrio.h"
-#include "formats/reports.h"
-#include "simulate/simulation.h"
 #include "assign/classify.h"
 #include "assign/cohort.h"
 #include "assign/trioSearch.h"
+#include "formats/reports.h"
 #include "input/data.h"
 #include "model/candidates.h"
 #include "model/trios.h"
+#include "simulate/simulation.h"
+#include "stats/bestTrio.h"
 #include "support.h"
 
 using namespace support;

@@ -4,11 +4,11 @@
 #include <utility>
 #include <vector>
 
-#include "stats/calibration.h"
-#include "simulate/simulation.h"
 #include "assign/classify.h"
 #include "input/data.h"
 #include "model/individuo.h"
+#include "simulate/simulation.h"
+#include "stats/calibration.h"
 #include "support.h"
 
 using namespace support;

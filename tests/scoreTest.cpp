@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "decide/score.h"
 #include "formats/bestReader.h"
 #include "formats/inputError.h"
-#include "decide/score.h"
 #include "formats/truth.h"
 
 namespace {

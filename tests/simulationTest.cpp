@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "simulate/simulation.h"
 #include "assign/classify.h"
 #include "assign/compatibility.h"
 #include "assign/matings.h"
 #include "input/data.h"
 #include "model/family.h"
 #include "model/genotype.h"
+#include "simulate/simulation.h"
 #include "support.h"
 
 namespace {

@@ -20,11 +20,11 @@
 #include <vector>
 
 #include "formats/inputError.h"
-#include "simulate/simulation.h"
 #include "input/data.h"
 #include "model/genotype.h"
 #include "model/individuo.h"
 #include "model/stop.h"
+#include "simulate/simulation.h"
 
 namespace support {
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "formats/reports.h"
-#include "simulate/simulation.h"
 #include "formats/truth.h"
+#include "simulate/simulation.h"
 #include "support.h"
 #include "tools/sweep.h"
 

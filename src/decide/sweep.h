@@ -9,9 +9,9 @@
 #include <functional>
 #include <vector>
 
-#include "stats/bestTrio.h"
-#include "formats/reports.h"
 #include "decide/score.h"
+#include "formats/reports.h"
+#include "stats/bestTrio.h"
 
 class Data;
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <system_error>
 
-#include "simulate/simulation.h"
 #include "formats/textFile.h"
 #include "input/data.h"
+#include "simulate/simulation.h"
 
 namespace {
 

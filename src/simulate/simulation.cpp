@@ -4,12 +4,12 @@
 #include <cmath>
 #include <utility>
 
-#include "stats/alleleFrequencies.h"
+#include "input/data.h"
+#include "model/genotype.h"
 #include "simulate/allelePool.h"
 #include "simulate/rng.h"
 #include "simulate/sampling.h"
-#include "input/data.h"
-#include "model/genotype.h"
+#include "stats/alleleFrequencies.h"
 
 namespace {
 

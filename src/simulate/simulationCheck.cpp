@@ -3,11 +3,11 @@
 #include <limits>
 #include <string>
 
+#include "input/data.h"
+#include "input/tableChecks.h"
 #include "simulate/allelePool.h"
 #include "simulate/sampling.h"
 #include "simulate/simulation.h"
-#include "input/data.h"
-#include "input/tableChecks.h"
 
 namespace {
 

@@ -5,13 +5,13 @@
 #include <sstream>
 #include <string>
 
-#include "simulate/simulation.h"
 #include "assign/classify.h"
 #include "assign/cohort.h"
 #include "assign/trioSearch.h"
 #include "input/data.h"
 #include "model/candidates.h"
 #include "model/trios.h"
+#include "simulate/simulation.h"
 
 std::optional<double> thresholdFor(std::vector<std::pair<double, bool>> results, double share) {
   // Highest margin first; a margin shared by several results is taken whole.

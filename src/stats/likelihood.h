@@ -3,8 +3,8 @@
 #include <cstddef>
 #include <vector>
 
-#include "stats/alleleFrequencies.h"
 #include "model/genotype.h"
+#include "stats/alleleFrequencies.h"
 
 // How an observed allele o arises from a true allele t: unchanged with probability 1 - error;
 // otherwise, with weight shiftShare, a shift by d whole ladder steps up or down, weighted

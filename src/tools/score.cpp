@@ -8,10 +8,10 @@
 #include <string>
 #include <string_view>
 
+#include "decide/score.h"
 #include "formats/bestReader.h"
 #include "formats/inputError.h"
 #include "formats/reports.h"
-#include "decide/score.h"
 #include "formats/truth.h"
 #include "input/data.h"
 #include "model/parallel.h"

@@ -9,9 +9,9 @@
 #include <stdexcept>
 #include <string_view>
 
-#include "simulate/simulation.h"
 #include "formats/textFile.h"
 #include "input/data.h"
+#include "simulate/simulation.h"
 #include "tools/libraryInput.h"
 #include "tools/seedOption.h"
 

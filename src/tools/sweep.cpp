@@ -8,15 +8,15 @@
 #include <optional>
 #include <string_view>
 
-#include "formats/inputError.h"
 #include "decide/radiusChoice.h"
-#include "plot/svgPlot.h"
 #include "decide/sweep.h"
+#include "formats/inputError.h"
 #include "formats/textFile.h"
 #include "formats/truth.h"
 #include "input/data.h"
 #include "model/genotype.h"
 #include "model/parallel.h"
+#include "plot/svgPlot.h"
 #include "tools/libraryInput.h"
 #include "tools/textTable.h"
 
