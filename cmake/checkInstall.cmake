@@ -11,7 +11,8 @@ endif()
 foreach(file bin/parentage bin/parentage-tools share/man/man1/parentage.1
              share/man/man1/parentage-tools.1 share/doc/parentage/README.md
              share/doc/parentage/LICENSE share/doc/parentage/CITATION.cff
-             share/doc/parentage/docs/sweep-example.svg)
+             share/doc/parentage/docs/guide.md share/doc/parentage/docs/model.md
+             share/doc/parentage/docs/formats.md share/doc/parentage/docs/sweep-example.svg)
   if(NOT EXISTS ${prefix}/${file})
     message(FATAL_ERROR "not installed: ${file}")
   endif()

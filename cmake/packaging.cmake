@@ -9,8 +9,10 @@ endforeach()
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
               ${PROJECT_SOURCE_DIR}/CITATION.cff
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
-# The README shows this chart by its path beside it.
-install(FILES ${PROJECT_SOURCE_DIR}/docs/sweep-example.svg DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
+# The README links the guides by their paths beside it, and the guide shows the chart.
+file(GLOB guides CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/*.md ${PROJECT_SOURCE_DIR}/docs/*.svg
+     ${PROJECT_SOURCE_DIR}/docs/*.png)
+install(FILES ${guides} DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
 
 set(CPACK_PACKAGE_NAME parentage)
 set(CPACK_PACKAGE_VENDOR "the parentage developers")
