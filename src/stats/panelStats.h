@@ -1,0 +1,140 @@
+#pragma once
+
+// How strong a marker panel is and which of its loci misbehave: the per-locus statistics of
+// `parentage-tools loci`, each computed from one locus's genotype counts.
+//
+// Symbols, for one locus:
+//   N        individuals typed at the locus (both alleles present), parents and offspring alike
+//   n_ij     individuals of genotype {A_i, A_j}; n_ii homozygotes of A_i
+//   k        distinct alleles among the typed individuals
+//   p_i      = (2 n_ii + sum_{j != i} n_ij) / 2N, counted plainly (no pseudo-count)
+//   a_m      = sum_i p_i^m
+//
+// Heterozygosity
+//   Ho  = (N - sum_i n_ii) / N
+//   He  = 2N / (2N - 1) * (1 - a_2)                          unbiased; Nei (1978), Genetics 89:583
+//   PIC = 1 - a_2 - sum_{i<j} 2 p_i^2 p_j^2                  Botstein et al. (1980), Am J Hum
+//                                                             Genet 32:314
+//   F   = 1 - Ho / He                                         above 0: fewer heterozygotes than
+//                                                             Hardy-Weinberg proportions give
+//
+// Exact Hardy-Weinberg test (Guo and Thompson 1992, Biometrics 48:361). Given the allele counts,
+// the probability of a table of genotype counts under Hardy-Weinberg proportions is
+//   P(n) = N! prod_i (2N p_i)! 2^H / ((2N)! prod_{i<=j} n_ij!),   H = sum_{i<j} n_ij,
+// and the p-value is the total P of the tables no likelier than the observed one. It is estimated
+// by Guo and Thompson's Markov chain over the tables with the observed allele counts: pick alleles
+// i != j and k != l at random and, each with probability 1/2, move one individual from {i,k} and
+// one from {j,l} to {i,l} and {j,k}, or back; accept with min(1, P(new) / P(old)). After a burn-in
+// the chain runs in batches; the p-value is the mean of the batches' shares of steps at tables no
+// likelier than the observed one (log P within 1e-6 counts as equal), and its standard error is
+// the batches' standard deviation over sqrt(batches). Batches are added until the standard error
+// is below HweOptions::targetError or the steps reach HweOptions::maxSteps, which bounds the time.
+//
+// Null allele (Dakin and Avise 2004, Heredity 93:504: the EM estimate under Hardy-Weinberg). An
+// allele A_0 of frequency r that the typing cannot see turns A_i A_0 into an apparent homozygote
+// and A_0 A_0 into a missing genotype, which is not counted among the N typed. The likelihood of
+// the N typed genotypes, conditioned on being typed, is
+//   L(p, r) = prod_{i<j} (2 p_i p_j)^n_ij prod_i (p_i^2 + 2 p_i r)^n_ii / (1 - r^2)^N,
+//   with sum_i p_i + r = 1,
+// and r is its maximum, found by EM (Dempster, Laird and Rubin 1977, with the untyped double nulls
+// as missing data): each iteration splits n_ii into A_i A_i and A_i A_0 in the ratio p_i : 2r,
+// expects B = N r^2 / (1 - r^2) double nulls beside the typed, and counts alleles again over the
+// 2(N + B) copies. A null frequency above NULL_FLAG is flagged.
+//
+// Exclusion probabilities (Jamieson and Taylor 1997, Anim Genet 28:397): the chance that an
+// unrelated candidate is excluded, in a population in Hardy-Weinberg proportions,
+//   excl1     = 1 - 4 a_2 + 2 a_2^2 + 4 a_3 - 3 a_4                  first parent, other unknown
+//   excl2     = 1 - 2 a_2 + a_3 + 2 a_4 - 3 a_5 - 2 a_2^2 + 3 a_2 a_3    second parent, the first
+//                                                                     known
+//   excl_pair = 1 + 4 a_4 - 4 a_5 - 3 a_6 - 8 a_2^2 + 8 a_2 a_3 + 2 a_3^2    a candidate pair
+// and over independent loci the panel excludes 1 - prod (1 - excl); prod (1 - excl) is the
+// panel's non-exclusion probability.
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+// Genotype counts of one locus.
+struct LocusGenotypes {
+  std::vector<int> alleles;  // distinct, ascending
+  // Individuals of genotype {alleles[i], alleles[j]}, i >= j, at index i (i + 1) / 2 + j.
+  std::vector<std::int64_t> counts;
+
+  static std::size_t cell(std::size_t i, std::size_t j) {
+    return i >= j ? i * (i + 1) / 2 + j : j * (j + 1) / 2 + i;
+  }
+  std::int64_t count(std::size_t i, std::size_t j) const { return counts[cell(i, j)]; }
+  std::int64_t typed() const;
+};
+
+// Genotypes given as allele pairs, either order; the tests' way in.
+LocusGenotypes genotypesOf(const std::vector<std::pair<int, int>>& genotypes);
+
+// Per locus, the genotypes of every row of both tables typed at it (both alleles neither missing
+// nor invalid). Rows as read: two alleles per locus first; a parent's identifier is not read.
+// Counted on up to `threads` threads; the result does not depend on their number.
+std::vector<LocusGenotypes> panelGenotypes(const std::vector<std::vector<int>>& parentRows,
+                                           const std::vector<std::vector<int>>& sonRows,
+                                           std::size_t nLoci, unsigned threads);
+
+inline constexpr double NULL_FLAG = 0.05;
+
+struct HweOptions {
+  std::uint64_t seed = 1;
+  double targetError = 0.01;
+  std::int64_t burnIn = 1000;
+  std::int64_t minBatches = 20;
+  // Steps of a batch: the typed individuals, within [minBatchSteps, maxSteps / minBatches], so
+  // that a batch is long enough for the chain to move through large tables.
+  std::int64_t minBatchSteps = 1000;
+  std::int64_t maxSteps = 10000000;
+};
+
+struct HweTest {
+  double p = 1;
+  double standardError = 0;
+  std::int64_t steps = 0;  // 0: a single table has these allele counts, and p is exactly 1
+};
+
+// The chain seeded with `seed`; needs N >= 1.
+HweTest hweTest(const LocusGenotypes& locus, const HweOptions& options, std::uint64_t seed);
+
+// The null-allele frequency r of the EM above; needs N >= 1. 0 when the typed genotypes hold at
+// most one allele, where r is not identified.
+double nullFrequency(const LocusGenotypes& locus);
+
+struct Exclusion {
+  double first = 0;
+  double second = 0;
+  double pair = 0;
+};
+
+// From allele frequencies summing to 1.
+Exclusion exclusionOf(const std::vector<double>& frequencies);
+// 1 - prod (1 - excl) over the loci, per kind.
+Exclusion combinedExclusion(const std::vector<Exclusion>& loci);
+
+struct LocusStats {
+  std::size_t alleles = 0;
+  std::int64_t typed = 0;
+  // The rest are meaningful only with typed > 0; f also needs he > 0.
+  double ho = 0;
+  double he = 0;
+  double pic = 0;
+  double f = 0;
+  HweTest hwe;
+  double null = 0;
+  Exclusion exclusion;
+};
+
+// The plain frequencies p_i of the alleles, in allele order.
+std::vector<double> plainFrequencies(const LocusGenotypes& locus);
+
+// Every statistic of one locus, the chain seeded from options.seed and `locus` (its index), so that
+// each locus draws the same steps whatever runs beside it.
+LocusStats locusStats(const LocusGenotypes& genotypes, const HweOptions& options,
+                      std::size_t locus);
+
+// locusStats of every locus, on up to `threads` threads.
+std::vector<LocusStats> panelStats(const std::vector<LocusGenotypes>& loci,
+                                   const HweOptions& options, unsigned threads);
