@@ -1,0 +1,224 @@
+#include "stats/parentageModel.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <utility>
+
+namespace {
+
+// Keeps a log finite where a caller's allele has no chance at all.
+constexpr double TINY = 1e-300;
+
+// Whole ladder steps from t to o, or 0 when o is off t's ladder (or o == t).
+std::int64_t stepsBetween(int o, int t, int step) {
+  const std::int64_t d = std::llabs(static_cast<std::int64_t>(o) - static_cast<std::int64_t>(t));
+  if (step <= 0 || d % step != 0) return 0;
+  return d / step;
+}
+
+std::vector<double> misreadMatrix(const LocusAlleles& locus, const ModelParameters& parameters) {
+  const std::size_t n = locus.alleles.size();
+  std::vector<double> matrix(n * n, 0.0);
+  if (n == 1) {
+    matrix[0] = 1;
+    return matrix;
+  }
+  const double e = parameters.error;
+  for (std::size_t t = 0; t < n; ++t) {
+    double ladder = 0;
+    for (std::size_t o = 0; o < n; ++o) {
+      const std::int64_t d = stepsBetween(locus.alleles[o], locus.alleles[t], locus.step);
+      if (o != t && d > 0) ladder += std::pow(parameters.shiftDecay, static_cast<double>(d - 1));
+    }
+    const double shift = ladder > 0 ? parameters.shiftShare : 0.0;
+    const double others = 1 - locus.frequency[t];
+    for (std::size_t o = 0; o < n; ++o) {
+      double p = 0;
+      if (o == t) {
+        p = 1 - e;
+      } else {
+        const std::int64_t d = stepsBetween(locus.alleles[o], locus.alleles[t], locus.step);
+        const double onLadder =
+            d > 0 ? std::pow(parameters.shiftDecay, static_cast<double>(d - 1)) / ladder : 0.0;
+        // An allele that is all of the population (others 0) has no other to be misread as
+        // by frequency; its misreads then all shift.
+        const double byFrequency = others > 0 ? locus.frequency[o] / others : 0.0;
+        const double spread = others > 0 ? 1 - shift : 0.0;
+        p = e * (shift * onLadder + spread * byFrequency);
+      }
+      matrix[o * n + t] = p;
+    }
+  }
+  return matrix;
+}
+
+}  // namespace
+
+ParentageModel::ParentageModel(std::vector<LocusAlleles> loci, const ModelParameters& parameters)
+    : parameters_(parameters) {
+  loci_.reserve(loci.size());
+  for (LocusAlleles& alleles : loci) {
+    Locus locus;
+    locus.alleles = std::move(alleles);
+    const std::size_t n = locus.alleles.alleles.size();
+    locus.misread = misreadMatrix(locus.alleles, parameters);
+    locus.population.assign(n, 0.0);
+    for (std::size_t o = 0; o < n; ++o) {
+      for (std::size_t t = 0; t < n; ++t) {
+        locus.population[o] += locus.alleles.frequency[t] * locus.misread[o * n + t];
+      }
+      locus.population[o] = std::max(locus.population[o], TINY);
+    }
+    locus.fromTyped.assign(n * n, 0.0);
+    for (std::size_t g = 0; g < n; ++g) {
+      for (std::size_t o = 0; o < n; ++o) {
+        double sum = 0;
+        for (std::size_t t = 0; t < n; ++t) {
+          sum += locus.alleles.frequency[t] * locus.misread[g * n + t] * locus.misread[o * n + t];
+        }
+        locus.fromTyped[g * n + o] = sum / locus.population[g];
+      }
+    }
+    loci_.push_back(std::move(locus));
+  }
+}
+
+IndexedGenotype ParentageModel::indexed(const Punto& genotype) const {
+  IndexedGenotype out(2 * loci_.size(), UNTYPED);
+  for (std::size_t k = 0; k < loci_.size() && k < genotype.size(); ++k) {
+    const std::vector<int>& alleles = loci_[k].alleles.alleles;
+    std::int16_t index[2] = {UNTYPED, UNTYPED};
+    const int typed[2] = {genotype[k].first, genotype[k].second};
+    for (int j = 0; j < 2; ++j) {
+      if (!isTyped(typed[j])) continue;
+      const auto at = std::lower_bound(alleles.begin(), alleles.end(), typed[j]);
+      if (at != alleles.end() && *at == typed[j]) {
+        index[j] = static_cast<std::int16_t>(at - alleles.begin());
+      }
+    }
+    // Half a locus says nothing the model can use.
+    if (index[0] == UNTYPED || index[1] == UNTYPED) continue;
+    out[2 * k] = index[0];
+    out[2 * k + 1] = index[1];
+  }
+  return out;
+}
+
+double ParentageModel::transmitted(std::size_t k, int g1, int g2, int o) const {
+  if (g1 == UNTYPED || g2 == UNTYPED) return population(k, o);
+  return 0.5 * (fromTyped(k, g1, o) + fromTyped(k, g2, o));
+}
+
+double ParentageModel::locusRatio(std::size_t k, int o1, int o2, const std::int16_t* mother,
+                                  const std::int16_t* father) const {
+  const auto e = [&](const std::int16_t* parent, int o) {
+    return parent == nullptr ? population(k, o) : transmitted(k, parent[0], parent[1], o);
+  };
+  const double m1 = population(k, o1);
+  const double m2 = population(k, o2);
+  double ratio = e(mother, o1) * e(father, o2);
+  if (o1 != o2) {
+    ratio = 0.5 * (ratio + e(mother, o2) * e(father, o1));
+  }
+  return ratio / (m1 * m2);
+}
+
+double ParentageModel::lod(const IndexedGenotype& offspring, const IndexedGenotype* mother,
+                           const IndexedGenotype* father) const {
+  double sum = 0;
+  for (std::size_t k = 0; k < loci_.size(); ++k) {
+    const int o1 = offspring[2 * k];
+    const int o2 = offspring[2 * k + 1];
+    if (o1 == UNTYPED) continue;
+    sum += std::log(std::max(locusRatio(k, o1, o2, mother ? mother->data() + 2 * k : nullptr,
+                                        father ? father->data() + 2 * k : nullptr),
+                             TINY));
+  }
+  return sum;
+}
+
+double ParentageModel::logPrior(bool motherSampled, bool fatherSampled, std::size_t mothers,
+                                std::size_t fathers) const {
+  const double um = parameters_.unsampledMothers;
+  const double uf = parameters_.unsampledFathers;
+  const double mother = motherSampled ? (1 - um) / static_cast<double>(mothers) : um;
+  const double father = fatherSampled ? (1 - uf) / static_cast<double>(fathers) : uf;
+  return std::log(std::max(mother, TINY)) + std::log(std::max(father, TINY));
+}
+
+ParentageModel::Misreads ParentageModel::misreads(std::size_t k, int o1, int o2,
+                                                  const std::int16_t* mother,
+                                                  const std::int16_t* father) const {
+  const Locus& locus = loci_[k];
+  const std::size_t n = locus.alleles.alleles.size();
+  const double keep = 1 - parameters_.error;
+  const std::vector<double>& p = locus.alleles.frequency;
+  // For a parent typed g: the chance its true allele is not g, r_g(t != g).
+  const auto wrongTyped = [&](int g) {
+    const auto gi = static_cast<std::size_t>(g);
+    return 1 - p[gi] * keep / locus.population[gi];
+  };
+  // e(o) and the expected misreads that come with it (the parent's two typed alleles and the
+  // offspring's o), summed over the parent's true alleles.
+  struct Side {
+    double e = 0;
+    double errors = 0;
+  };
+  const auto side = [&](const std::int16_t* parent, int o) {
+    const auto oi = static_cast<std::size_t>(o);
+    Side s;
+    if (parent == nullptr || parent[0] == UNTYPED) {
+      s.e = locus.population[oi];
+      s.errors = locus.population[oi] - p[oi] * keep;
+      return s;
+    }
+    for (int j = 0; j < 2; ++j) {
+      const auto g = static_cast<std::size_t>(parent[j]);
+      const int other = parent[1 - j];
+      double r = 0;
+      double wrong = 0;
+      for (std::size_t t = 0; t < n; ++t) {
+        const double w = p[t] * locus.misread[g * n + t] * locus.misread[oi * n + t];
+        r += w;
+        wrong += w * ((t != g ? 1 : 0) + (t != oi ? 1 : 0));
+      }
+      r /= locus.population[g];
+      wrong /= locus.population[g];
+      s.e += 0.5 * r;
+      s.errors += 0.5 * (wrong + r * wrongTyped(other));
+    }
+    return s;
+  };
+  const Side m1 = side(mother, o1);
+  const Side f2 = side(father, o2);
+  double likelihood = m1.e * f2.e;
+  double expected = m1.errors * f2.e + m1.e * f2.errors;
+  if (o1 != o2) {
+    const Side m2 = side(mother, o2);
+    const Side f1 = side(father, o1);
+    likelihood += m2.e * f1.e;
+    expected += m2.errors * f1.e + m2.e * f1.errors;
+  }
+  Misreads out;
+  out.expected = likelihood > 0 ? expected / likelihood : 0;
+  out.alleles = 2;
+  for (const std::int16_t* parent : {mother, father}) {
+    if (parent != nullptr && parent[0] != UNTYPED) out.alleles += 2;
+  }
+  return out;
+}
+
+std::vector<double> posteriorsOf(const std::vector<double>& logScores) {
+  std::vector<double> out(logScores.size(), 0.0);
+  if (logScores.empty()) return out;
+  const double top = *std::max_element(logScores.begin(), logScores.end());
+  double sum = 0;
+  for (std::size_t i = 0; i < logScores.size(); ++i) {
+    out[i] = std::exp(logScores[i] - top);
+    sum += out[i];
+  }
+  for (double& x : out) x /= sum;
+  return out;
+}

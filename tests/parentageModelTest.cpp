@@ -1,0 +1,169 @@
+// The parentage model against values worked out by brute force over every true genotype, allele
+// and pairing (independently of the model's factored sums).
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "stats/parentageModel.h"
+
+namespace {
+
+// One locus, alleles 100, 102, 104 at 0.5, 0.3, 0.2 on a ladder of step 2, E 0.1 (large, so that
+// errors weigh), s 0.9, r 0.5:
+//   ladder from 100: 102 one step (weight 1), 104 two (0.5), so S = 2/3, 1/3
+//   P(102 | 100) = 0.1 * (0.9 * 2/3 + 0.1 * 0.3 / 0.5) = 0.066
+//   P(104 | 100) = 0.1 * (0.9 * 1/3 + 0.1 * 0.2 / 0.5) = 0.034
+//   P(100 | 102) = 0.1 * (0.9 * 1/2 + 0.1 * 0.5 / 0.7) = 0.052142857...
+LocusAlleles handLocus() {
+  LocusAlleles locus;
+  locus.alleles = {100, 102, 104};
+  locus.frequency = {0.5, 0.3, 0.2};
+  locus.unseen = 0.01;
+  locus.step = 2;
+  return locus;
+}
+
+ModelParameters handParameters() {
+  ModelParameters parameters;
+  parameters.error = 0.1;
+  parameters.unsampledMothers = 0.2;
+  parameters.unsampledFathers = 0.3;
+  return parameters;
+}
+
+ParentageModel handModel(std::size_t loci = 1) {
+  return ParentageModel(std::vector<LocusAlleles>(loci, handLocus()), handParameters());
+}
+
+// Allele indices of one locus, or UNTYPED.
+IndexedGenotype g(std::initializer_list<int> alleles) {
+  IndexedGenotype out;
+  for (const int a : alleles) {
+    out.push_back(a == 0 ? UNTYPED : static_cast<std::int16_t>((a - 100) / 2));
+  }
+  return out;
+}
+
+TEST(ParentageModel, MisreadIsAProperDistributionWithTheHandValues) {
+  const ParentageModel model = handModel();
+  const double expected[3][3] = {{0.9, 0.05214285714285715, 0.03625},
+                                 {0.066, 0.9, 0.06375},
+                                 {0.034, 0.04785714285714286, 0.9}};
+  for (int t = 0; t < 3; ++t) {
+    double sum = 0;
+    for (int o = 0; o < 3; ++o) {
+      SCOPED_TRACE("o " + std::to_string(o) + " t " + std::to_string(t));
+      EXPECT_NEAR(model.misread(0, o, t), expected[o][t], 1e-12);
+      sum += model.misread(0, o, t);
+    }
+    EXPECT_NEAR(sum, 1.0, 1e-12);
+  }
+  const double population[3] = {0.4728928571428571, 0.31575, 0.21135714285714288};
+  for (int o = 0; o < 3; ++o) EXPECT_NEAR(model.population(0, o), population[o], 1e-12);
+}
+
+TEST(ParentageModel, LodsOfSampledAndUnsampledParentsMatchBruteForce) {
+  const ParentageModel one = handModel();
+  const ParentageModel two = handModel(2);
+  struct Case {
+    const char* label;
+    const ParentageModel& model;
+    IndexedGenotype offspring;
+    IndexedGenotype mother;  // empty: not sampled
+    IndexedGenotype father;
+    double lod;
+  };
+  const Case cases[] = {
+      {"trio, heterozygous offspring", one, g({100, 102}), g({100, 104}), g({102, 102}),
+       0.26978578108045936},
+      {"mother, father not sampled", one, g({100, 102}), g({100, 104}), {}, -0.38551990527308755},
+      {"father, mother not sampled", one, g({100, 102}), {}, g({102, 102}), 0.32340423399904805},
+      {"both not sampled", one, g({100, 102}), {}, {}, 0.0},
+      {"mother misread: she shows neither allele", one, g({100, 100}), g({102, 104}), g({100, 100}),
+       -0.7464019204414534},
+      {"misread mother alone", one, g({100, 100}), g({102, 104}), {}, -1.34296594008043},
+      {"homozygous offspring of homozygous mother", one, g({104, 104}), g({104, 104}),
+       g({104, 102}), 1.9984221313615889},
+      {"offspring locus missing, no father",
+       two,
+       g({102, 104, 0, 0}),
+       g({104, 100, 100, 100}),
+       {},
+       0.13087128259895753},
+      {"mother's locus missing counts her as the population there", two, g({102, 104, 100, 102}),
+       g({104, 100, 0, 0}), g({102, 100, 102, 102}), 0.6542751965012553},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const IndexedGenotype* mother = c.mother.empty() ? nullptr : &c.mother;
+    const IndexedGenotype* father = c.father.empty() ? nullptr : &c.father;
+    EXPECT_NEAR(c.model.lod(c.offspring, mother, father), c.lod, 1e-9);
+  }
+}
+
+TEST(ParentageModel, PosteriorsOverEveryExplanationMatchBruteForce) {
+  // Mothers (100, 104) and (102, 104), father (102, 102), offspring (100, 102); u_m 0.2, u_f 0.3.
+  const ParentageModel model = handModel();
+  const IndexedGenotype son = g({100, 102});
+  const std::vector<IndexedGenotype> mothers = {g({100, 104}), g({102, 104})};
+  const IndexedGenotype father = g({102, 102});
+  std::vector<double> scores;
+  for (std::size_t m = 0; m <= mothers.size(); ++m) {
+    for (const bool withFather : {true, false}) {
+      const IndexedGenotype* mother = m < mothers.size() ? &mothers[m] : nullptr;
+      scores.push_back(model.logPrior(mother != nullptr, withFather, 2, 1) +
+                       model.lod(son, mother, withFather ? &father : nullptr));
+    }
+  }
+  const std::vector<double> expected = {0.3851118993511694, 0.08570664778218746,
+                                        0.156776519805938,  0.10623201435535463,
+                                        0.2031623091599353, 0.06301060954541512};
+  const std::vector<double> posteriors = posteriorsOf(scores);
+  ASSERT_EQ(posteriors.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    SCOPED_TRACE("hypothesis " + std::to_string(i));
+    EXPECT_NEAR(posteriors[i], expected[i], 1e-9);
+  }
+}
+
+TEST(ParentageModel, PosteriorsSurviveScoresFarBelowAnyDouble) {
+  const std::vector<double> posteriors = posteriorsOf({-5000.0, -5000.0 - std::log(3.0)});
+  EXPECT_NEAR(posteriors[0], 0.75, 1e-12);
+  EXPECT_NEAR(posteriors[1], 0.25, 1e-12);
+}
+
+TEST(ParentageModel, ExpectedMisreadsMatchBruteForce) {
+  const ParentageModel model = handModel();
+  struct Case {
+    const char* label;
+    IndexedGenotype offspring, mother, father;
+    double expected, alleles;
+  };
+  const Case cases[] = {
+      {"trio with a misread", g({100, 100}), g({102, 104}), g({100, 100}), 1.2208559080738746, 6},
+      {"mother alone", g({100, 102}), g({100, 104}), {}, 0.5929500689128467, 4},
+      {"nobody sampled", g({100, 102}), {}, {}, 0.19330335255731448, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const ParentageModel::Misreads m = model.misreads(0, c.offspring[0], c.offspring[1],
+                                                      c.mother.empty() ? nullptr : c.mother.data(),
+                                                      c.father.empty() ? nullptr : c.father.data());
+    EXPECT_NEAR(m.expected, c.expected, 1e-9);
+    EXPECT_EQ(m.alleles, c.alleles);
+  }
+}
+
+TEST(ParentageModel, IndexesTypedAllelesAndLeavesHalfLociUntyped) {
+  const ParentageModel model = handModel(3);
+  Punto genotype(3);
+  genotype[0] = {104, 100};
+  genotype[1] = {102, -99};
+  genotype[2] = {103, 102};  // 103 is not an allele of the locus
+  EXPECT_EQ(model.indexed(genotype), g({104, 100, 0, 0, 0, 0}));
+}
+
+}  // namespace
