@@ -103,18 +103,6 @@ std::vector<Family> threeFamilies() {
           trio(fourth, parent(21, {130, 130, 210, 214}), missingFather)};
 }
 
-// Counts the writes that reach the stream, to tell one block from several.
-class CountingBuffer : public std::stringbuf {
- public:
-  int writes = 0;
-
- protected:
-  std::streamsize xsputn(const char* s, std::streamsize n) override {
-    ++writes;
-    return std::stringbuf::xsputn(s, n);
-  }
-};
-
 // ---------------------------------------------------------------------------------------------
 // Parent.out
 
@@ -467,42 +455,6 @@ TEST(Text, AppendIntAppendsToWhatIsThere) {
   text += ' ';
   appendInt(text, std::numeric_limits<std::int64_t>::min());
   EXPECT_EQ(text, "id=0-45 9223372036854775807 -9223372036854775808");
-}
-
-TEST(Text, BlockWriterDeliversEveryByteInSeveralBlocks) {
-  CountingBuffer buffer;
-  std::ostream out(&buffer);
-  std::string expected;
-  {
-    BlockWriter w(out);
-    // Over 2 MiB of lines mixing every kind of piece the writer takes.
-    for (int line = 0; expected.size() < (std::size_t{5} << 19); ++line) {
-      const std::int64_t wide = -(std::int64_t{1} << 40) - line;
-      const std::size_t count = static_cast<std::size_t>(line) * 3;
-      w << "row " << line << '\t' << wide << ' ' << count << std::string_view("\t-") << '\n';
-      expected += "row " + std::to_string(line) + '\t' + std::to_string(wide) + ' ' +
-                  std::to_string(count) + "\t-\n";
-    }
-    w << "tail without a line end";
-    expected += "tail without a line end";
-    // Whole blocks have gone out already, the rest waits for the writer's end.
-    EXPECT_GE(buffer.writes, 2);
-    EXPECT_LT(buffer.str().size(), expected.size());
-    EXPECT_EQ(buffer.str(), expected.substr(0, buffer.str().size()));
-  }
-  EXPECT_EQ(buffer.str(), expected);
-  EXPECT_TRUE(out.good());
-}
-
-TEST(Text, BlockWriterHoldsShortTextUntilFlushed) {
-  std::ostringstream out;
-  BlockWriter w(out);
-  w << "a" << 1 << '\n';
-  EXPECT_EQ(out.str(), "");
-  w.flush();
-  EXPECT_EQ(out.str(), "a1\n");
-  w.flush();
-  EXPECT_EQ(out.str(), "a1\n");
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -37,11 +37,6 @@ struct Progenitor : Individuo {
   Progenitor(Punto genotype, int identifier) : Individuo(std::move(genotype)), id(identifier) {}
 };
 
-inline constexpr std::string_view MINCLUDED = "MIncluded";
-inline constexpr std::string_view MSEMIINCLUDED = "MSemiIncluded";
-inline constexpr std::string_view PINCLUDED = "PIncluded";
-inline constexpr std::string_view PSEMIINCLUDED = "PSemiIncluded";
-
 struct Son : Individuo {
   int id = 0;
   std::vector<Progenitor> mIncluded;

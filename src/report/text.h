@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
-#include <memory>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -44,55 +43,7 @@ std::string ItoS(int x);
 // The one-character text of a digit 0 to 9; empty for any other value.
 std::string digittoS(int digit);
 
-// Collects a report's text and hands it to the stream in large blocks, so that no line costs a
-// write or a flush. The stream's state tells whether the blocks arrived.
-class BlockWriter {
- public:
-  explicit BlockWriter(std::ostream& out)
-      : out_(out), text_(std::make_unique_for_overwrite<char[]>(CAPACITY)) {}
-  ~BlockWriter() { flush(); }
-  BlockWriter(const BlockWriter&) = delete;
-  BlockWriter& operator=(const BlockWriter&) = delete;
-
-  BlockWriter& operator<<(std::string_view s) {
-    if (used_ + s.size() > CAPACITY) {
-      flush();
-      if (s.size() > CAPACITY) {
-        out_.write(s.data(), static_cast<std::streamsize>(s.size()));
-        return *this;
-      }
-    }
-    std::memcpy(text_.get() + used_, s.data(), s.size());
-    used_ += s.size();
-    return *this;
-  }
-  BlockWriter& operator<<(char c) {
-    if (used_ == CAPACITY) flush();
-    text_[used_++] = c;
-    return *this;
-  }
-  template <std::integral T>
-  BlockWriter& operator<<(T value) {
-    char digits[24];
-    char* const end = digits + sizeof digits;
-    const char* start = formatInt(end, static_cast<std::int64_t>(value));
-    return *this << std::string_view(start, static_cast<std::size_t>(end - start));
-  }
-
-  void flush() {
-    if (used_ == 0) return;
-    out_.write(text_.get(), static_cast<std::streamsize>(used_));
-    used_ = 0;
-  }
-
- private:
-  static constexpr std::size_t CAPACITY = std::size_t{1} << 20;
-  std::ostream& out_;
-  std::unique_ptr<char[]> text_;
-  std::size_t used_ = 0;
-};
-
-// A report block's text, built in memory with the same operators as BlockWriter.
+// A report block's text, built in memory.
 class TextBuffer {
  public:
   explicit TextBuffer(std::string& into) : text(into) {}
