@@ -38,21 +38,21 @@ void readExpectingRows(const std::string& text, Rows& rows, std::vector<bool>& m
 // Hands out `text` on the first read, then fails as a device would.
 class FailingBuf : public std::streambuf {
  public:
-  explicit FailingBuf(std::string text) : text_(std::move(text)) {}
+  explicit FailingBuf(std::string text) : content(std::move(text)) {}
 
  protected:
   int_type underflow() override {
-    if (!served_ && !text_.empty()) {
-      served_ = true;
-      setg(text_.data(), text_.data(), text_.data() + text_.size());
+    if (!served && !content.empty()) {
+      served = true;
+      setg(content.data(), content.data(), content.data() + content.size());
       return traits_type::to_int_type(*gptr());
     }
     throw std::runtime_error("device error");
   }
 
  private:
-  std::string text_;
-  bool served_ = false;
+  std::string content;
+  bool served = false;
 };
 
 struct LexCase {

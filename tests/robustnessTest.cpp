@@ -127,7 +127,7 @@ TEST(RobustnessTest, ExhaustedMemoryIsReported) {
 class UnprivilegedTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    asRoot_ = geteuid() == 0;
+    runAsRoot = geteuid() == 0;
     const support::Run probe = run("");
     if (probe.status == 126) GTEST_SKIP() << "cannot switch to uid/gid " << NOBODY;
     if (probe.status == 127) {
@@ -136,11 +136,11 @@ class UnprivilegedTest : public ::testing::Test {
     ASSERT_EQ(probe.console, PROMPT + NO_PARENTS) << "probe run as the unprivileged user";
   }
 
-  const fs::path& dir() const { return dir_.path(); }
+  const fs::path& dir() const { return tempDir.path(); }
 
   // Hands a file or folder to the user the binary runs as.
   void own(const fs::path& path) const {
-    if (asRoot_ && lchown(path.c_str(), NOBODY, NOBODY) != 0) {
+    if (runAsRoot && lchown(path.c_str(), NOBODY, NOBODY) != 0) {
       throw std::runtime_error("chown failed: " + path.string());
     }
   }
@@ -157,7 +157,7 @@ class UnprivilegedTest : public ::testing::Test {
   // runBinary, as nobody when this process is root. 126: could not drop privileges.
   support::Run run(const std::string& input) const {
     own(dir());
-    const bool asRoot = asRoot_;
+    const bool asRoot = runAsRoot;
     return runBinary(dir(), input, [asRoot] {
       if (!asRoot) return 0;
       return setgroups(0, nullptr) == 0 && setgid(NOBODY) == 0 && setuid(NOBODY) == 0 ? 0 : 126;
@@ -165,8 +165,8 @@ class UnprivilegedTest : public ::testing::Test {
   }
 
  private:
-  ScopedTempDir dir_;
-  bool asRoot_ = false;
+  ScopedTempDir tempDir;
+  bool runAsRoot = false;
 };
 
 enum class After { UNCHANGED, CLEAN, REWRITTEN, GONE };

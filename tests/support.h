@@ -90,41 +90,41 @@ inline std::string errorOf(const std::function<void()>& call) {
 // directory is removed on destruction, also when an assertion failed.
 class ScopedTempDir {
  public:
-  ScopedTempDir() : previous_(std::filesystem::current_path()) {
+  ScopedTempDir() : previous(std::filesystem::current_path()) {
     std::string pattern = (std::filesystem::temp_directory_path() / "parentage-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-    std::filesystem::current_path(path_);
+    root = pattern;
+    std::filesystem::current_path(root);
   }
   ~ScopedTempDir() {
     std::error_code ignored;
-    std::filesystem::current_path(previous_, ignored);
+    std::filesystem::current_path(previous, ignored);
     // Tests may leave read-only folders behind; give them back before removing.
-    std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
+    std::filesystem::permissions(root, std::filesystem::perms::owner_all,
                                  std::filesystem::perm_options::add, ignored);
-    std::filesystem::remove_all(path_, ignored);
+    std::filesystem::remove_all(root, ignored);
   }
   ScopedTempDir(const ScopedTempDir&) = delete;
   ScopedTempDir& operator=(const ScopedTempDir&) = delete;
 
-  const std::filesystem::path& path() const { return path_; }
+  const std::filesystem::path& path() const { return root; }
 
  private:
-  std::filesystem::path previous_;
-  std::filesystem::path path_;
+  std::filesystem::path previous;
+  std::filesystem::path root;
 };
 
 // Sets the run's missing-value code for the test and restores it afterwards.
 class MissingCodeTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    saved_ = valoresperdidos;
+    saved = valoresperdidos;
     valoresperdidos = -99;
   }
-  void TearDown() override { valoresperdidos = saved_; }
+  void TearDown() override { valoresperdidos = saved; }
 
  private:
-  int saved_ = 0;
+  int saved = 0;
 };
 
 // What a call wrote to std::cout, and whether it stopped the run.

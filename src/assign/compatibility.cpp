@@ -40,17 +40,17 @@ bool checkCompatibility(const Son& son, const Progenitor& mother, const Progenit
 TrioTest::TrioTest(const Son& son) : TrioTest(son.genotype(), son.radius()) {}
 
 TrioTest::TrioTest(const Punto& genotype, const Par& radius)
-    : genotype_(genotype),
-      radius_(radius),
-      words_((genotype.size() + 63) / 64),
-      lastWord_(genotype.size() % 64 == 0 ? ~std::uint64_t{0}
+    : sonGenotype(genotype),
+      sonRadius(radius),
+      words((genotype.size() + 63) / 64),
+      lastWord(genotype.size() % 64 == 0 ? ~std::uint64_t{0}
                                           : (std::uint64_t{1} << (genotype.size() % 64)) - 1) {}
 
 void TrioTest::cover(const Progenitor& parent, std::uint64_t* out) const {
-  const Punto& s = genotype_;
+  const Punto& s = sonGenotype;
   const Punto& p = parent.genotype();
-  const Par& r = radius_;
-  for (std::size_t w = 0; w < words_; ++w) {
+  const Par& r = sonRadius;
+  for (std::size_t w = 0; w < words; ++w) {
     std::uint64_t first = 0;
     std::uint64_t second = 0;
     const std::size_t end = std::min(s.size(), (w + 1) * 64);
@@ -64,10 +64,10 @@ void TrioTest::cover(const Progenitor& parent, std::uint64_t* out) const {
 }
 
 bool TrioTest::compatible(const std::uint64_t* mother, const std::uint64_t* father) const {
-  for (std::size_t w = 0; w < words_; ++w) {
+  for (std::size_t w = 0; w < words; ++w) {
     const std::uint64_t a = mother[2 * w] & father[2 * w + 1];
     const std::uint64_t b = father[2 * w] & mother[2 * w + 1];
-    if ((a | b) != (w + 1 == words_ ? lastWord_ : ~std::uint64_t{0})) return false;
+    if ((a | b) != (w + 1 == words ? lastWord : ~std::uint64_t{0})) return false;
   }
   return true;
 }

@@ -22,14 +22,14 @@ class TrioTest {
   TrioTest(const Punto& genotype, const Par& radius);
 
   // Words per parent cover.
-  std::size_t width() const { return 2 * words_; }
+  std::size_t width() const { return 2 * words; }
   // Writes width() words at `out`.
   void cover(const Progenitor& parent, std::uint64_t* out) const;
   bool compatible(const std::uint64_t* mother, const std::uint64_t* father) const;
 
  private:
-  const Punto& genotype_;
-  Par radius_;
-  std::size_t words_;
-  std::uint64_t lastWord_;  // the bits of the loci in the last word; the others are full
+  const Punto& sonGenotype;
+  Par sonRadius;
+  std::size_t words;
+  std::uint64_t lastWord;  // the bits of the loci in the last word; the others are full
 };

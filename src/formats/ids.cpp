@@ -29,11 +29,11 @@ std::string_view roleName(Role role) {
 }
 
 IdNames::IdNames(const std::vector<IdEntry>& entries) {
-  for (const IdEntry& e : entries) names_[slot(e.role)].emplace(e.number, e.name);
+  for (const IdEntry& e : entries) byRole[slot(e.role)].emplace(e.number, e.name);
 }
 
 const std::string* IdNames::find(Role role, int number) const {
-  const std::map<int, std::string>& names = names_[slot(role)];
+  const std::map<int, std::string>& names = byRole[slot(role)];
   const auto it = names.find(number);
   return it == names.end() ? nullptr : &it->second;
 }

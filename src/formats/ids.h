@@ -29,7 +29,7 @@ class IdNames {
   const std::string* find(Role role, int number) const;
 
  private:
-  std::map<int, std::string> names_[3];
+  std::map<int, std::string> byRole[3];
 };
 
 // Throws InputError ("FILE:LINE: what") on a bad header or row, a duplicate role and number, or

@@ -39,41 +39,41 @@ std::optional<int> parseWholeInt(std::string_view text) {
 }
 
 OutputFile::OutputFile(const std::filesystem::path& path)
-    : target_(path), temporary_(std::filesystem::path(path) += ".partial") {
-  if (!canBeWritten(target_)) fail();
+    : target(path), temporary(std::filesystem::path(path) += ".partial") {
+  if (!canBeWritten(target)) fail();
   // A device, a pipe or a terminal (also behind a link such as /dev/stdout) is written to as it
   // is: renaming a file over it would replace the device itself.
   std::error_code error;
-  const std::filesystem::file_status status = std::filesystem::status(target_, error);
-  direct_ = !error && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status);
-  file_.reset(std::fopen((direct_ ? target_ : temporary_).c_str(), "wb"));
-  if (!file_) fail();
+  const std::filesystem::file_status status = std::filesystem::status(target, error);
+  direct = !error && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status);
+  file.reset(std::fopen((direct ? target : temporary).c_str(), "wb"));
+  if (!file) fail();
 }
 
 OutputFile::~OutputFile() {
-  if (committed_ || direct_) return;
-  file_.reset();
+  if (committed || direct) return;
+  file.reset();
   std::error_code ignored;
-  std::filesystem::remove(temporary_, ignored);
+  std::filesystem::remove(temporary, ignored);
 }
 
 void OutputFile::write(std::string_view text) {
-  if (std::fwrite(text.data(), 1, text.size(), file_.get()) != text.size()) fail();
+  if (std::fwrite(text.data(), 1, text.size(), file.get()) != text.size()) fail();
 }
 
 void OutputFile::close() {
-  if (std::fclose(file_.release()) != 0) fail();
+  if (std::fclose(file.release()) != 0) fail();
 }
 
 void OutputFile::commit() {
-  if (direct_) return;
+  if (direct) return;
   std::error_code error;
-  std::filesystem::rename(temporary_, target_, error);
+  std::filesystem::rename(temporary, target, error);
   if (error) fail();
-  committed_ = true;
+  committed = true;
 }
 
-void OutputFile::fail() const { throw std::runtime_error(cannotBeWritten(target_)); }
+void OutputFile::fail() const { throw std::runtime_error(cannotBeWritten(target)); }
 
 std::string writeWholeFiles(
     const std::vector<std::pair<std::filesystem::path, std::string_view>>& files,

@@ -57,11 +57,11 @@ class OutputFile {
     void operator()(std::FILE* f) const { std::fclose(f); }
   };
   [[noreturn]] void fail() const;
-  std::filesystem::path target_;
-  std::filesystem::path temporary_;
-  std::unique_ptr<std::FILE, Closer> file_;
-  bool committed_ = false;
-  bool direct_ = false;
+  std::filesystem::path target;
+  std::filesystem::path temporary;
+  std::unique_ptr<std::FILE, Closer> file;
+  bool committed = false;
+  bool direct = false;
 };
 
 // Writes each text as the whole file at its path: all of them to their temporaries first, renamed

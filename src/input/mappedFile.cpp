@@ -15,22 +15,22 @@ MappedFile::MappedFile(const std::string& path) {
     const std::size_t size = static_cast<std::size_t>(status.st_size);
     void* mapped = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
     if (mapped != MAP_FAILED) {
-      data_ = static_cast<char*>(mapped);
-      size_ = size;
+      bytes = static_cast<char*>(mapped);
+      byteCount = size;
     }
   }
   ::close(fd);
 }
 
 MappedFile::~MappedFile() {
-  if (data_ != nullptr) ::munmap(data_, size_);
+  if (bytes != nullptr) ::munmap(bytes, byteCount);
 }
 
 void MappedFile::release(std::size_t offset) {
-  if (data_ == nullptr) return;
+  if (bytes == nullptr) return;
   const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
   const std::size_t end = offset / page * page;
-  if (end <= released_) return;
-  ::madvise(data_ + released_, end - released_, MADV_DONTNEED);
-  released_ = end;
+  if (end <= released) return;
+  ::madvise(bytes + released, end - released, MADV_DONTNEED);
+  released = end;
 }

@@ -14,15 +14,15 @@ class MappedFile {
   MappedFile(const MappedFile&) = delete;
   MappedFile& operator=(const MappedFile&) = delete;
 
-  bool isMapped() const { return data_ != nullptr; }
-  std::string_view text() const { return {data_, size_}; }
+  bool isMapped() const { return bytes != nullptr; }
+  std::string_view text() const { return {bytes, byteCount}; }
 
   // Gives back the pages wholly before `offset`, read and no longer needed, so that the mapping
   // does not hold the whole file in memory at once. They read the same if touched again.
   void release(std::size_t offset);
 
  private:
-  char* data_ = nullptr;
-  std::size_t size_ = 0;
-  std::size_t released_ = 0;  // bytes given back from the start, a whole number of pages
+  char* bytes = nullptr;
+  std::size_t byteCount = 0;
+  std::size_t released = 0;  // bytes given back from the start, a whole number of pages
 };

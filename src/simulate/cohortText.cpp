@@ -17,8 +17,8 @@ constexpr std::size_t SPILL = std::size_t{1} << 20;
 // One text being built; with a spill, emptied into it every megabyte or so.
 class Text {
  public:
-  explicit Text(std::function<void(std::string&)> spill = {}) : spill_(std::move(spill)) {
-    if (spill_) text.reserve(SPILL + 4096);
+  explicit Text(std::function<void(std::string&)> flush = {}) : spill(std::move(flush)) {
+    if (spill) text.reserve(SPILL + 4096);
   }
 
   void number(int value) {
@@ -34,16 +34,16 @@ class Text {
   }
   void endLine() {
     text.push_back('\n');
-    if (spill_ && text.size() >= SPILL) spill_(text);
+    if (spill && text.size() >= SPILL) spill(text);
   }
   void finish() {
-    if (spill_ && !text.empty()) spill_(text);
+    if (spill && !text.empty()) spill(text);
   }
 
   std::string text;
 
  private:
-  std::function<void(std::string&)> spill_;
+  std::function<void(std::string&)> spill;
 };
 
 struct Texts {

@@ -11,7 +11,7 @@
 class Rng {
  public:
   explicit Rng(std::uint64_t seed) {
-    for (std::uint64_t& word : s_) {
+    for (std::uint64_t& word : state) {
       seed += 0x9e3779b97f4a7c15ULL;
       std::uint64_t z = seed;
       z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
@@ -21,14 +21,14 @@ class Rng {
   }
 
   std::uint64_t next() {
-    const std::uint64_t result = rotl(s_[1] * 5, 7) * 9;
-    const std::uint64_t t = s_[1] << 17;
-    s_[2] ^= s_[0];
-    s_[3] ^= s_[1];
-    s_[1] ^= s_[2];
-    s_[0] ^= s_[3];
-    s_[2] ^= t;
-    s_[3] = rotl(s_[3], 45);
+    const std::uint64_t result = rotl(state[1] * 5, 7) * 9;
+    const std::uint64_t t = state[1] << 17;
+    state[2] ^= state[0];
+    state[3] ^= state[1];
+    state[1] ^= state[2];
+    state[0] ^= state[3];
+    state[2] ^= t;
+    state[3] = rotl(state[3], 45);
     return result;
   }
 
@@ -45,7 +45,7 @@ class Rng {
 
  private:
   static std::uint64_t rotl(std::uint64_t x, int k) { return (x << k) | (x >> (64 - k)); }
-  std::array<std::uint64_t, 4> s_{};
+  std::array<std::uint64_t, 4> state{};
 };
 
 // An event of probability p as a threshold on next(): the conversion is exact IEEE arithmetic, so
@@ -53,18 +53,18 @@ class Rng {
 class Chance {
  public:
   explicit Chance(double p)
-      : always_(p >= 1.0),
-        threshold_(p <= 0.0 || p >= 1.0 ? 0
+      : always(p >= 1.0),
+        threshold(p <= 0.0 || p >= 1.0 ? 0
                                         : static_cast<std::uint64_t>(p * 18446744073709551616.0)) {}
 
-  bool never() const { return !always_ && threshold_ == 0; }
+  bool never() const { return !always && threshold == 0; }
   // Draws nothing when the event is certain or impossible.
   bool happens(Rng& rng) const {
-    if (always_) return true;
-    return threshold_ != 0 && rng.next() < threshold_;
+    if (always) return true;
+    return threshold != 0 && rng.next() < threshold;
   }
 
  private:
-  bool always_;
-  std::uint64_t threshold_;
+  bool always;
+  std::uint64_t threshold;
 };

@@ -27,37 +27,37 @@ inline std::int64_t unsampledCount(std::int64_t sampled, double share) {
 class ExactShare {
  public:
   ExactShare(std::int64_t n, double share)
-      : left_(n), yes_(static_cast<std::int64_t>(std::llround(static_cast<double>(n) * share))) {}
+      : drawsLeft(n), yesLeft(static_cast<std::int64_t>(std::llround(static_cast<double>(n) * share))) {}
   bool next(Rng& rng) {
-    if (yes_ == 0) {
-      --left_;
+    if (yesLeft == 0) {
+      --drawsLeft;
       return false;
     }
     const bool yes =
-        static_cast<std::int64_t>(rng.below(static_cast<std::uint64_t>(left_--))) < yes_;
-    if (yes) --yes_;
+        static_cast<std::int64_t>(rng.below(static_cast<std::uint64_t>(drawsLeft--))) < yesLeft;
+    if (yes) --yesLeft;
     return yes;
   }
 
  private:
-  std::int64_t left_;
-  std::int64_t yes_;
+  std::int64_t drawsLeft;
+  std::int64_t yesLeft;
 };
 
 // The breeders of one sex, drawn for pairs without repeats until every one has a pair.
 class Breeders {
  public:
-  explicit Breeders(std::size_t count) : order_(count) {
-    std::iota(order_.begin(), order_.end(), std::size_t{0});
+  explicit Breeders(std::size_t count) : order(count) {
+    std::iota(order.begin(), order.end(), std::size_t{0});
   }
   std::size_t next(Rng& rng) {
-    if (at_ == order_.size()) at_ = 0;
-    const std::size_t j = at_ + rng.below(order_.size() - at_);
-    std::swap(order_[at_], order_[j]);
-    return order_[at_++];
+    if (at == order.size()) at = 0;
+    const std::size_t j = at + rng.below(order.size() - at);
+    std::swap(order[at], order[j]);
+    return order[at++];
   }
 
  private:
-  std::vector<std::size_t> order_;
-  std::size_t at_ = 0;
+  std::vector<std::size_t> order;
+  std::size_t at = 0;
 };

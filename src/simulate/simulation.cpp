@@ -31,21 +31,21 @@ struct Population {
 class Simulator {
  public:
   explicit Simulator(const SimulationOptions& o)
-      : o_(o),
-        rng_(o.seed),
-        loci_(static_cast<std::size_t>(lociOf(o))),
-        error_(o.error),
-        missing_(o.missing),
-        written_(2 * loci_),
-        child_(2 * loci_) {}
+      : options(o),
+        rng(o.seed),
+        loci(static_cast<std::size_t>(lociOf(o))),
+        errorChance(o.error),
+        missingChance(o.missing),
+        written(2 * loci),
+        child(2 * loci) {}
 
   void run(const CohortSink& sink) {
     makePools();
     const Population mothers = population(true);
     const Population fathers = population(false);
-    writeParents(mothers, sink);
-    writeParents(fathers, sink);
-    if (o_.pairs > 0) {
+    emitParents(mothers, sink);
+    emitParents(fathers, sink);
+    if (options.pairs > 0) {
       pairedOffspring(mothers, fathers, sink);
     } else {
       randomOffspring(mothers, fathers, sink);
@@ -60,45 +60,45 @@ class Simulator {
   };
 
   void makePools() {
-    for (std::size_t k = 0; k < loci_; ++k) {
-      pools_.push_back(o_.source == ParentSource::Synthetic ? syntheticPool(rng_, o_)
-                                                            : observedPool(*o_.table, k));
+    for (std::size_t k = 0; k < loci; ++k) {
+      pools.push_back(options.source == ParentSource::Synthetic ? syntheticPool(rng, options)
+                                                            : observedPool(*options.table, k));
     }
   }
 
   Genotype individual() {
-    Genotype g(2 * loci_);
-    for (std::size_t k = 0; k < loci_; ++k) {
-      g[2 * k] = pools_[k].draw(rng_);
-      g[2 * k + 1] = pools_[k].draw(rng_);
+    Genotype g(2 * loci);
+    for (std::size_t k = 0; k < loci; ++k) {
+      g[2 * k] = pools[k].draw(rng);
+      g[2 * k + 1] = pools[k].draw(rng);
     }
     return g;
   }
 
   int tableCount(bool mothers) const {
-    if (o_.table == nullptr) return 0;
-    return mothers ? o_.table->mothers
-                   : static_cast<int>(o_.table->rows.size()) - o_.table->mothers;
+    if (options.table == nullptr) return 0;
+    return mothers ? options.table->mothers
+                   : static_cast<int>(options.table->rows.size()) - options.table->mothers;
   }
 
   Population population(bool mothers) {
     Population p;
-    if (o_.source == ParentSource::Reuse) {
-      const std::size_t from = mothers ? 0 : static_cast<std::size_t>(o_.table->mothers);
+    if (options.source == ParentSource::Reuse) {
+      const std::size_t from = mothers ? 0 : static_cast<std::size_t>(options.table->mothers);
       const std::size_t to = from + static_cast<std::size_t>(tableCount(mothers));
       for (std::size_t r = from; r < to; ++r) {
-        const std::vector<int>& row = o_.table->rows[r];
+        const std::vector<int>& row = options.table->rows[r];
         // An allele the table does not show is drawn, so that offspring inherit a real one.
-        Genotype g(row.begin(), row.begin() + static_cast<std::ptrdiff_t>(2 * loci_));
+        Genotype g(row.begin(), row.begin() + static_cast<std::ptrdiff_t>(2 * loci));
         for (std::size_t c = 0; c < g.size(); ++c) {
-          if (!isTyped(g[c])) g[c] = pools_[c / 2].draw(rng_);
+          if (!isTyped(g[c])) g[c] = pools[c / 2].draw(rng);
         }
         p.sampled.push_back(std::move(g));
         p.ids.push_back(row.back());
         p.rows.push_back(r);
       }
     } else {
-      const int given = mothers ? o_.mothers : o_.fathers;
+      const int given = mothers ? options.mothers : options.fathers;
       const int count = given > 0 ? given : tableCount(mothers);
       for (int i = 0; i < count; ++i) {
         p.sampled.push_back(individual());
@@ -107,15 +107,15 @@ class Simulator {
     }
     // simulationProblem has bounded the count.
     const std::int64_t hidden = unsampledCount(static_cast<std::int64_t>(p.sampled.size()),
-                                               mothers ? o_.unsampledMothers : o_.unsampledFathers);
+                                               mothers ? options.unsampledMothers : options.unsampledFathers);
     for (std::int64_t i = 0; i < hidden; ++i) p.unsampled.push_back(individual());
     return p;
   }
 
-  void writeParents(const Population& p, const CohortSink& sink) {
+  void emitParents(const Population& p, const CohortSink& sink) {
     for (std::size_t i = 0; i < p.sampled.size(); ++i) {
-      if (o_.source == ParentSource::Reuse) {
-        const std::vector<int>& row = o_.table->rows[p.rows[i]];
+      if (options.source == ParentSource::Reuse) {
+        const std::vector<int>& row = options.table->rows[p.rows[i]];
         const Genotype asRead(row.begin(), row.end() - 1);
         sink.parent(asRead, p.ids[i]);
       } else {
@@ -126,38 +126,38 @@ class Simulator {
 
   Pick pick(const Population& p, bool hidden) {
     const std::size_t n = hidden ? p.unsampled.size() : p.sampled.size();
-    return {hidden, rng_.below(n)};
+    return {hidden, rng.below(n)};
   }
 
   void randomOffspring(const Population& mothers, const Population& fathers,
                        const CohortSink& sink) {
-    ExactShare hideMother(o_.offspring, o_.unsampledMothers);
-    ExactShare hideFather(o_.offspring, o_.unsampledFathers);
-    for (int i = 0; i < o_.offspring; ++i) {
-      const Pick m = pick(mothers, hideMother.next(rng_));
-      const Pick f = pick(fathers, hideFather.next(rng_));
+    ExactShare hideMother(options.offspring, options.unsampledMothers);
+    ExactShare hideFather(options.offspring, options.unsampledFathers);
+    for (int i = 0; i < options.offspring; ++i) {
+      const Pick m = pick(mothers, hideMother.next(rng));
+      const Pick f = pick(fathers, hideFather.next(rng));
       offspring(mothers, m, fathers, f, sink);
     }
   }
 
   void pairedOffspring(const Population& mothers, const Population& fathers,
                        const CohortSink& sink) {
-    ExactShare hideMother(o_.pairs, o_.unsampledMothers);
-    ExactShare hideFather(o_.pairs, o_.unsampledFathers);
+    ExactShare hideMother(options.pairs, options.unsampledMothers);
+    ExactShare hideFather(options.pairs, options.unsampledFathers);
     Breeders sampledMothers(mothers.sampled.size());
     Breeders hiddenMothers(mothers.unsampled.size());
     Breeders sampledFathers(fathers.sampled.size());
     Breeders hiddenFathers(fathers.unsampled.size());
     std::vector<std::pair<Pick, Pick>> pairs;
-    for (int i = 0; i < o_.pairs; ++i) {
-      const bool mHidden = hideMother.next(rng_);
-      const bool fHidden = hideFather.next(rng_);
-      const Pick m{mHidden, (mHidden ? hiddenMothers : sampledMothers).next(rng_)};
-      const Pick f{fHidden, (fHidden ? hiddenFathers : sampledFathers).next(rng_)};
+    for (int i = 0; i < options.pairs; ++i) {
+      const bool mHidden = hideMother.next(rng);
+      const bool fHidden = hideFather.next(rng);
+      const Pick m{mHidden, (mHidden ? hiddenMothers : sampledMothers).next(rng)};
+      const Pick f{fHidden, (fHidden ? hiddenFathers : sampledFathers).next(rng)};
       pairs.emplace_back(m, f);
     }
-    for (int i = 0; i < o_.offspring; ++i) {
-      const auto& [m, f] = pairs[rng_.below(pairs.size())];
+    for (int i = 0; i < options.offspring; ++i) {
+      const auto& [m, f] = pairs[rng.below(pairs.size())];
       offspring(mothers, m, fathers, f, sink);
     }
   }
@@ -167,50 +167,50 @@ class Simulator {
     const Genotype& mother = m.hidden ? mothers.unsampled[m.index] : mothers.sampled[m.index];
     const Genotype& father = f.hidden ? fathers.unsampled[f.index] : fathers.sampled[f.index];
     std::uint64_t bits = 0;
-    for (std::size_t k = 0; k < loci_; ++k) {
+    for (std::size_t k = 0; k < loci; ++k) {
       // Three coin flips per locus: which allele of each parent, and the column order.
-      if (k % 21 == 0) bits = rng_.next();
+      if (k % 21 == 0) bits = rng.next();
       const int fromMother = mother[2 * k + (bits & 1)];
       const int fromFather = father[2 * k + ((bits >> 1) & 1)];
       const bool swap = ((bits >> 2) & 1) != 0;
       bits >>= 3;
-      child_[2 * k] = swap ? fromFather : fromMother;
-      child_[2 * k + 1] = swap ? fromMother : fromFather;
+      child[2 * k] = swap ? fromFather : fromMother;
+      child[2 * k + 1] = swap ? fromMother : fromFather;
     }
     const Parentage truth{m.hidden ? 0 : mothers.ids[m.index], f.hidden ? 0 : fathers.ids[f.index]};
-    sink.son(withErrors(child_), truth);
+    sink.son(withErrors(child), truth);
   }
 
   // Typing errors on the way to the file: a locus goes missing, or an allele moves a few rungs.
   const Genotype& withErrors(const Genotype& g) {
-    for (std::size_t k = 0; k < loci_; ++k) {
-      if (missing_.happens(rng_)) {
-        written_[2 * k] = MISSING_VALUE;
-        written_[2 * k + 1] = MISSING_VALUE;
+    for (std::size_t k = 0; k < loci; ++k) {
+      if (missingChance.happens(rng)) {
+        written[2 * k] = MISSING_VALUE;
+        written[2 * k + 1] = MISSING_VALUE;
         continue;
       }
       for (std::size_t c = 2 * k; c < 2 * k + 2; ++c) {
         int allele = g[c];
-        if (error_.happens(rng_)) {
-          const int by = o_.shift * pools_[k].step;
+        if (errorChance.happens(rng)) {
+          const int by = options.shift * pools[k].step;
           // Down only while the allele stays a positive number the reader takes as it is.
-          const bool up = (rng_.next() & 1) != 0 || allele - by < 1;
+          const bool up = (rng.next() & 1) != 0 || allele - by < 1;
           allele += up ? by : -by;
         }
-        written_[c] = allele;
+        written[c] = allele;
       }
     }
-    return written_;
+    return written;
   }
 
-  const SimulationOptions& o_;
-  Rng rng_;
-  std::size_t loci_;
-  Chance error_;
-  Chance missing_;
-  std::vector<AllelePool> pools_;
-  Genotype written_;
-  Genotype child_;
+  const SimulationOptions& options;
+  Rng rng;
+  std::size_t loci;
+  Chance errorChance;
+  Chance missingChance;
+  std::vector<AllelePool> pools;
+  Genotype written;
+  Genotype child;
 };
 
 }  // namespace

@@ -36,58 +36,58 @@ struct Podium {
 
 class Scorer {
  public:
-  Scorer(const Cohort& cohort, const Classification& classes, const Trios& trios,
-         const Likelihood& model)
-      : cohort_(cohort), classes_(classes), trios_(trios), model_(model) {}
+  Scorer(const Cohort& source, const Classification& classification, const Trios& found,
+         const Likelihood& likelihood)
+      : cohort(source), classes(classification), trios(found), model(likelihood) {}
 
   BestAssignment best(std::size_t i) {
-    cohort_.sonGenotype(i, genotype_);
-    const Likelihood::Offspring son = model_.prepare(genotype_);
+    cohort.sonGenotype(i, genotype);
+    const Likelihood::Offspring son = model.prepare(genotype);
     BestAssignment best;
     best.offspring = static_cast<int>(i) + 1;
-    best.trios = trios_.start[i + 1] - trios_.start[i];
+    best.trios = trios.start[i + 1] - trios.start[i];
     if (best.trios > 0) {
       Podium podium;
-      scores_.clear();
-      for (std::size_t t = trios_.start[i]; t < trios_.start[i + 1]; ++t) {
-        const ParentPair& pair = trios_.pairs[t];
-        scores_.push_back(model_.trio(son, genotypeOf(pair.mother), genotypeOf(pair.father)));
-        podium.offer(scores_.back().lod, scores_.size() - 1);
+      scores.clear();
+      for (std::size_t t = trios.start[i]; t < trios.start[i + 1]; ++t) {
+        const ParentPair& pair = trios.pairs[t];
+        scores.push_back(model.trio(son, genotypeOf(pair.mother), genotypeOf(pair.father)));
+        podium.offer(scores.back().lod, scores.size() - 1);
       }
-      const ParentPair& pair = trios_.pairs[trios_.start[i] + podium.bestIndex];
-      best.mother = cohort_.parents[pair.mother].id;
-      best.father = cohort_.parents[pair.father].id;
-      best.score = scores_[podium.bestIndex];
+      const ParentPair& pair = trios.pairs[trios.start[i] + podium.bestIndex];
+      best.mother = cohort.parents[pair.mother].id;
+      best.father = cohort.parents[pair.father].id;
+      best.score = scores[podium.bestIndex];
       best.delta = podium.delta();
-      best.offsets = model_.trioOffsets(son, genotypeOf(pair.mother), genotypeOf(pair.father));
+      best.offsets = model.trioOffsets(son, genotypeOf(pair.mother), genotypeOf(pair.father));
       return best;
     }
-    const std::size_t first = classes_.start[i];
-    const std::size_t last = classes_.start[i + 1];
+    const std::size_t first = classes.start[i];
+    const std::size_t last = classes.start[i + 1];
     if (first == last) return best;
     Podium podium;
-    scores_.clear();
+    scores.clear();
     for (std::size_t c = first; c < last; ++c) {
-      scores_.push_back(model_.pair(son, genotypeOf(classes_.list[c].parent)));
-      podium.offer(scores_.back().lod, scores_.size() - 1);
+      scores.push_back(model.pair(son, genotypeOf(classes.list[c].parent)));
+      podium.offer(scores.back().lod, scores.size() - 1);
     }
-    const std::uint32_t parent = classes_.list[first + podium.bestIndex].parent;
-    (parent < cohort_.mothers ? best.mother : best.father) = cohort_.parents[parent].id;
-    best.score = scores_[podium.bestIndex];
+    const std::uint32_t parent = classes.list[first + podium.bestIndex].parent;
+    (parent < cohort.mothers ? best.mother : best.father) = cohort.parents[parent].id;
+    best.score = scores[podium.bestIndex];
     best.delta = podium.delta();
-    best.offsets = model_.pairOffsets(son, genotypeOf(parent));
+    best.offsets = model.pairOffsets(son, genotypeOf(parent));
     return best;
   }
 
  private:
-  const Punto& genotypeOf(std::uint32_t parent) const { return cohort_.parents[parent].genotype(); }
+  const Punto& genotypeOf(std::uint32_t parent) const { return cohort.parents[parent].genotype(); }
 
-  const Cohort& cohort_;
-  const Classification& classes_;
-  const Trios& trios_;
-  const Likelihood& model_;
-  Punto genotype_;
-  std::vector<LodScore> scores_;
+  const Cohort& cohort;
+  const Classification& classes;
+  const Trios& trios;
+  const Likelihood& model;
+  Punto genotype;
+  std::vector<LodScore> scores;
 };
 
 }  // namespace

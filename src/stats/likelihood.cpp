@@ -19,36 +19,36 @@ bool typedLocus(const Par& p) { return isTyped(p.first) && isTyped(p.second); }
 
 }  // namespace
 
-Likelihood::Likelihood(std::vector<LocusAlleles> loci, ErrorModel model)
-    : loci_(std::move(loci)), model_(model) {
-  shift_.resize(SHIFTS + 1);
+Likelihood::Likelihood(std::vector<LocusAlleles> alleles, ErrorModel errors)
+    : loci(std::move(alleles)), model(errors) {
+  shiftWeight.resize(SHIFTS + 1);
   for (std::size_t d = 1; d <= SHIFTS; ++d) {
-    shift_[d] =
-        0.5 * (1 - model_.shiftDecay) * std::pow(model_.shiftDecay, static_cast<double>(d - 1));
+    shiftWeight[d] =
+        0.5 * (1 - model.shiftDecay) * std::pow(model.shiftDecay, static_cast<double>(d - 1));
   }
 }
 
 double Likelihood::emit(int o, double frequency, int t, int step) const {
-  if (o == t) return 1 - model_.error;
+  if (o == t) return 1 - model.error;
   const std::int64_t d = gap(o, t);
   double shift = 0;
   if (d % step == 0) {
     const std::int64_t steps = d / step;
     shift = steps <= static_cast<std::int64_t>(SHIFTS)
-                ? shift_[static_cast<std::size_t>(steps)]
-                : 0.5 * (1 - model_.shiftDecay) *
-                      std::pow(model_.shiftDecay, static_cast<double>(steps - 1));
+                ? shiftWeight[static_cast<std::size_t>(steps)]
+                : 0.5 * (1 - model.shiftDecay) *
+                      std::pow(model.shiftDecay, static_cast<double>(steps - 1));
   }
-  return model_.error * (model_.shiftShare * shift + (1 - model_.shiftShare) * frequency);
+  return model.error * (model.shiftShare * shift + (1 - model.shiftShare) * frequency);
 }
 
 double Likelihood::observed(std::size_t k, int o, int t) const {
-  return emit(o, loci_[k].frequencyOf(o), t, loci_[k].step);
+  return emit(o, loci[k].frequencyOf(o), t, loci[k].step);
 }
 
 double Likelihood::unrelated(std::size_t k, int o) const {
   // Computed per offspring allele: a locus has tens of alleles, an offspring is prepared once.
-  const LocusAlleles& locus = loci_[k];
+  const LocusAlleles& locus = loci[k];
   const double p = locus.frequencyOf(o);
   double sum = 0;
   for (std::size_t i = 0; i < locus.alleles.size(); ++i) {
@@ -60,14 +60,14 @@ double Likelihood::unrelated(std::size_t k, int o) const {
 Likelihood::Offspring Likelihood::prepare(const Punto& son) const {
   Offspring prepared;
   prepared.loci.resize(son.size());
-  for (std::size_t k = 0; k < son.size() && k < loci_.size(); ++k) {
+  for (std::size_t k = 0; k < son.size() && k < loci.size(); ++k) {
     Offspring::Locus& l = prepared.loci[k];
     l.o1 = son[k].first;
     l.o2 = son[k].second;
     l.typed = typedLocus(son[k]);
     if (!l.typed) continue;
-    l.p1 = loci_[k].frequencyOf(l.o1);
-    l.p2 = loci_[k].frequencyOf(l.o2);
+    l.p1 = loci[k].frequencyOf(l.o1);
+    l.p2 = loci[k].frequencyOf(l.o2);
     l.q1 = unrelated(k, l.o1);
     l.q2 = unrelated(k, l.o2);
   }
@@ -79,7 +79,7 @@ LodScore Likelihood::trio(const Offspring& son, const Punto& mother, const Punto
   for (std::size_t k = 0; k < son.loci.size(); ++k) {
     const Offspring::Locus& l = son.loci[k];
     if (!l.typed || !typedLocus(mother[k]) || !typedLocus(father[k])) continue;
-    const int step = loci_[k].step;
+    const int step = loci[k].step;
     // Each parent's two alleles are equally likely to be the one transmitted.
     const double m1 =
         emit(l.o1, l.p1, mother[k].first, step) + emit(l.o1, l.p1, mother[k].second, step);
@@ -106,7 +106,7 @@ LodScore Likelihood::pair(const Offspring& son, const Punto& parent) const {
   for (std::size_t k = 0; k < son.loci.size(); ++k) {
     const Offspring::Locus& l = son.loci[k];
     if (!l.typed || !typedLocus(parent[k])) continue;
-    const int step = loci_[k].step;
+    const int step = loci[k].step;
     const double a1 =
         emit(l.o1, l.p1, parent[k].first, step) + emit(l.o1, l.p1, parent[k].second, step);
     double ratio = 0;
@@ -129,7 +129,7 @@ std::vector<int> Likelihood::trioOffsets(const Offspring& son, const Punto& moth
   for (std::size_t k = 0; k < son.loci.size(); ++k) {
     const Offspring::Locus& l = son.loci[k];
     if (!l.typed || !typedLocus(mother[k]) || !typedLocus(father[k])) continue;
-    const int step = loci_[k].step;
+    const int step = loci[k].step;
     double best = -1;
     for (int x : {mother[k].first, mother[k].second}) {
       for (int y : {father[k].first, father[k].second}) {
@@ -152,7 +152,7 @@ std::vector<int> Likelihood::pairOffsets(const Offspring& son, const Punto& pare
   for (std::size_t k = 0; k < son.loci.size(); ++k) {
     const Offspring::Locus& l = son.loci[k];
     if (!l.typed || !typedLocus(parent[k])) continue;
-    const int step = loci_[k].step;
+    const int step = loci[k].step;
     double best = -1;
     for (int a : {parent[k].first, parent[k].second}) {
       // The parent explains o1 and the population o2, then the other way round.

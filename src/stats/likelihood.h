@@ -27,10 +27,10 @@ struct LodScore {
 // member lacks an allele adds nothing.
 class Likelihood {
  public:
-  Likelihood(std::vector<LocusAlleles> loci, ErrorModel model);
+  Likelihood(std::vector<LocusAlleles> alleles, ErrorModel errors);
 
-  std::size_t lociCount() const { return loci_.size(); }
-  const LocusAlleles& locus(std::size_t k) const { return loci_[k]; }
+  std::size_t lociCount() const { return loci.size(); }
+  const LocusAlleles& locus(std::size_t k) const { return loci[k]; }
 
   // P(o | t) at locus k.
   double observed(std::size_t k, int o, int t) const;
@@ -68,7 +68,7 @@ class Likelihood {
  private:
   double emit(int o, double frequency, int t, int step) const;
 
-  std::vector<LocusAlleles> loci_;
-  ErrorModel model_;
-  std::vector<double> shift_;  // weight of a shift by d steps, d = 1..SHIFTS
+  std::vector<LocusAlleles> loci;
+  ErrorModel model;
+  std::vector<double> shiftWeight;  // weight of a shift by d steps, d = 1..SHIFTS
 };

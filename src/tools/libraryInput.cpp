@@ -11,15 +11,15 @@ namespace {
 // Restores standard output's buffer however the scope ends.
 class CoutCapture {
  public:
-  CoutCapture() : previous_(std::cout.rdbuf(captured_.rdbuf())) {}
-  ~CoutCapture() { std::cout.rdbuf(previous_); }
+  CoutCapture() : previous(std::cout.rdbuf(captured.rdbuf())) {}
+  ~CoutCapture() { std::cout.rdbuf(previous); }
   CoutCapture(const CoutCapture&) = delete;
   CoutCapture& operator=(const CoutCapture&) = delete;
-  std::string text() const { return captured_.str(); }
+  std::string text() const { return captured.str(); }
 
  private:
-  std::ostringstream captured_;
-  std::streambuf* previous_;
+  std::ostringstream captured;
+  std::streambuf* previous;
 };
 
 }  // namespace

@@ -13,31 +13,31 @@ namespace {
 // The stop helper writes to std::cout; this takes it for the time of one prediction.
 class CapturedConsole {
  public:
-  CapturedConsole() : previous_(std::cout.rdbuf(text_.rdbuf())) {}
-  ~CapturedConsole() { std::cout.rdbuf(previous_); }
+  CapturedConsole() : previous(std::cout.rdbuf(console.rdbuf())) {}
+  ~CapturedConsole() { std::cout.rdbuf(previous); }
   CapturedConsole(const CapturedConsole&) = delete;
   CapturedConsole& operator=(const CapturedConsole&) = delete;
-  std::string text() const { return text_.str(); }
+  std::string text() const { return console.str(); }
 
  private:
-  std::ostringstream text_;
-  std::streambuf* previous_;
+  std::ostringstream console;
+  std::streambuf* previous;
 };
 
 // A text read as a stream in place, without the copy an istringstream makes: tables run to
 // hundreds of megabytes.
 class TextStream : public std::istream {
  public:
-  explicit TextStream(const std::string& text) : std::istream(&buffer_) {
+  explicit TextStream(const std::string& text) : std::istream(&buffer) {
     char* begin = const_cast<char*>(text.data());
-    buffer_.view(begin, begin + text.size());
+    buffer.view(begin, begin + text.size());
   }
 
  private:
   struct Buffer : std::streambuf {
     void view(char* begin, char* end) { setg(begin, begin, end); }
   };
-  Buffer buffer_;
+  Buffer buffer;
 };
 
 }  // namespace

@@ -27,104 +27,105 @@ std::string rowSize(std::size_t n) { return std::to_string(n) + (n == 1 ? " valu
 
 class Review {
  public:
-  Review(const ScannedTable& parents, const ScannedTable& sons) : parents_(parents), sons_(sons) {}
+  Review(const ScannedTable& parentTable, const ScannedTable& sonTable)
+      : parents(parentTable), sons(sonTable) {}
 
   std::vector<Finding> run() {
-    if (parents_.dataLines == 0) {
-      add(parents_, 0, 0, false, "empty",
+    if (parents.dataLines == 0) {
+      add(parents, 0, 0, false, "empty",
           "no data line (parentage: EMPTY PARENTS FILE); fill in the candidate parents");
     }
-    if (sons_.dataLines == 0) {
-      add(sons_, 0, 0, false, "empty",
+    if (sons.dataLines == 0) {
+      add(sons, 0, 0, false, "empty",
           "no data line (parentage: EMPTY SONS FILE); fill in the offspring");
     }
-    if (parents_.rows.empty() || sons_.rows.empty()) return std::move(findings_);
-    widths_ = tableWidths(parents_.rows.front().values, sons_.rows.front().values);
-    loci_ = widths_.sons / 2;
+    if (parents.rows.empty() || sons.rows.empty()) return std::move(findings);
+    widths = tableWidths(parents.rows.front().values, sons.rows.front().values);
+    loci = widths.sons / 2;
     // Everything else is measured in loci, which an odd first row does not give.
-    if (!sonRows()) return std::move(findings_);
+    if (!sonRows()) return std::move(findings);
     parentRows();
-    untyped(parents_, loci_);
-    untyped(sons_, loci_);
+    untyped(parents);
+    untyped(sons);
     ladders();
-    missingLoci(parents_);
-    missingLoci(sons_);
-    return std::move(findings_);
+    missingLoci(parents);
+    missingLoci(sons);
+    return std::move(findings);
   }
 
  private:
   void add(const ScannedTable& table, std::size_t line, std::size_t column, bool warning,
            std::string kind, std::string text) {
-    findings_.push_back({table.file, line, column, warning, std::move(kind), std::move(text)});
+    findings.push_back({table.file, line, column, warning, std::move(kind), std::move(text)});
   }
 
   static std::size_t lastColumn(const ScannedRow& row) { return row.columns.back(); }
 
   // False when the first row cannot be split into loci.
   bool sonRows() {
-    const ScannedRow& first = sons_.rows.front();
-    if (!sonsWidthIsEven(widths_)) {
-      add(sons_, first.line, lastColumn(first), false, "odd",
-          "the first row holds " + rowSize(widths_.sons) +
+    const ScannedRow& first = sons.rows.front();
+    if (!sonsWidthIsEven(widths)) {
+      add(sons, first.line, lastColumn(first), false, "odd",
+          "the first row holds " + rowSize(widths.sons) +
               ", an odd number: it fixes two alleles per locus for both files; give every "
               "locus two alleles (-99 -99 when untyped)");
       return false;
     }
-    for (const ScannedRow& row : sons_.rows) {
-      if (!sonsRowIsLongEnough(row.values, widths_)) {
-        add(sons_, row.line, lastColumn(row), false, "short",
+    for (const ScannedRow& row : sons.rows) {
+      if (!sonsRowIsLongEnough(row.values, widths)) {
+        add(sons, row.line, lastColumn(row), false, "short",
             "the row holds " + rowSize(row.values.size()) + ", the first row " +
-                std::to_string(widths_.sons) + "; give every offspring the same loci");
-      } else if (row.values.size() > widths_.sons) {
-        add(sons_, row.line, row.columns[widths_.sons], true, "long",
+                std::to_string(widths.sons) + "; give every offspring the same loci");
+      } else if (row.values.size() > widths.sons) {
+        add(sons, row.line, row.columns[widths.sons], true, "long",
             "the row holds " + rowSize(row.values.size()) + ", the first row " +
-                std::to_string(widths_.sons) + "; parentage ignores the values from here on");
+                std::to_string(widths.sons) + "; parentage ignores the values from here on");
       }
     }
     return true;
   }
 
   void parentRows() {
-    const std::size_t id = widths_.identifier;
+    const std::size_t id = widths.identifier;
     std::map<int, std::size_t> seen;  // identifier -> line
     MotherOrder order;
     std::size_t firstFather = 0;
-    for (const ScannedRow& row : parents_.rows) {
-      if (!parentsRowIsLongEnough(row.values, widths_)) {
-        add(parents_, row.line, lastColumn(row), false, "short",
+    for (const ScannedRow& row : parents.rows) {
+      if (!parentsRowIsLongEnough(row.values, widths)) {
+        add(parents, row.line, lastColumn(row), false, "short",
             "the row holds " + rowSize(row.values.size()) + ", but " +
-                std::to_string(widths_.parents) + " are needed (" + std::to_string(loci_) +
+                std::to_string(widths.parents) + " are needed (" + std::to_string(loci) +
                 " loci as in the sons file, then the identifier" +
-                (widths_.parents > id + 1 ? ", as long as the first parents row" : "") +
+                (widths.parents > id + 1 ? ", as long as the first parents row" : "") +
                 "); give every parent the offspring's loci and its identifier");
         continue;
       }
-      if (!hasValidIdentifier(row.values, widths_)) {
-        add(parents_, row.line, row.columns[id], false, "identifier",
+      if (!hasValidIdentifier(row.values, widths)) {
+        add(parents, row.line, row.columns[id], false, "identifier",
             "the identifier is invalid (negative, or right after a negative allele other than "
             "-99, which takes the next value with it); use a positive identifier and -99 for "
             "missing alleles");
       } else if (const auto [it, added] = seen.emplace(row.values[id], row.line); !added) {
-        add(parents_, row.line, row.columns[id], true, "duplicate",
+        add(parents, row.line, row.columns[id], true, "duplicate",
             "identifier " + std::to_string(row.values[id]) + " is also on line " +
                 std::to_string(it->second) + "; the reports cannot tell the two apart");
       }
       if (row.values.size() > id + 1) {
-        add(parents_, row.line, row.columns[id + 1], true, "extra",
+        add(parents, row.line, row.columns[id + 1], true, "extra",
             "a value after the identifier; the last column of the first parents row, not the "
             "identifier, decides mother or father");
       }
-      const bool mother = isMotherRow(row.values, widths_.motherColumn);
+      const bool mother = isMotherRow(row.values, widths.motherColumn);
       if (!mother && firstFather == 0) firstFather = row.line;
       if (!order.inOrder(mother)) {
-        add(parents_, row.line, row.columns[widths_.motherColumn], false, "order",
+        add(parents, row.line, row.columns[widths.motherColumn], false, "order",
             "a mother (below 2000) after the father on line " + std::to_string(firstFather) +
                 "; list every mother before the first father (parentage-tools convert does)");
       }
     }
   }
 
-  void untyped(const ScannedTable& table, std::size_t loci) {
+  void untyped(const ScannedTable& table) {
     for (const ScannedRow& row : table.rows) {
       if (row.values.size() < 2 * loci || loci == 0) continue;
       const auto alleles = row.values.begin() + static_cast<std::ptrdiff_t>(2 * loci);
@@ -141,8 +142,8 @@ class Review {
   // A locus whose alleles nearly all share a remainder modulo its repeat unit; a rare value that
   // does not is likely mis-sized.
   void ladders() {
-    const std::array<const ScannedTable*, 2> tables = {&parents_, &sons_};
-    for (std::size_t locus = 0; locus < loci_; ++locus) {
+    const std::array<const ScannedTable*, 2> tables = {&parents, &sons};
+    for (std::size_t locus = 0; locus < loci; ++locus) {
       std::unordered_map<int, std::size_t> perValue;
       std::size_t total = 0;
       for (const ScannedTable* table : tables) {
@@ -191,7 +192,7 @@ class Review {
 
   void missingLoci(const ScannedTable& table) {
     if (table.rows.size() < MISSING_MIN_ROWS) return;
-    for (std::size_t locus = 0; locus < loci_; ++locus) {
+    for (std::size_t locus = 0; locus < loci; ++locus) {
       std::size_t missing = 0;
       const ScannedRow* first = nullptr;
       for (const ScannedRow& row : table.rows) {
@@ -212,11 +213,11 @@ class Review {
     }
   }
 
-  const ScannedTable& parents_;
-  const ScannedTable& sons_;
-  TableWidths widths_;
-  std::size_t loci_ = 0;
-  std::vector<Finding> findings_;
+  const ScannedTable& parents;
+  const ScannedTable& sons;
+  TableWidths widths;
+  std::size_t loci = 0;
+  std::vector<Finding> findings;
 };
 
 }  // namespace

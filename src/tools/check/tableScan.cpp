@@ -32,7 +32,7 @@ std::string shown(std::string_view token) {
 
 class Scanner {
  public:
-  explicit Scanner(ScannedTable& table) : table_(table) {}
+  explicit Scanner(ScannedTable& scanned) : table(scanned) {}
 
   void line(std::string_view text, std::size_t number) {
     if (isBlankLine(text)) return;
@@ -42,16 +42,16 @@ class Scanner {
     bool stops = false;
     std::size_t at = 0;
     Token t;
-    const std::size_t before = table_.findings.size();
+    const std::size_t before = table.findings.size();
     while (nextToken(text, at, marker, t)) {
       if (t.verdict == TokenVerdict::comment) {
         // The line is dropped whole: how its numbers would read no longer matters, but a token
         // that stops the reader before the marker still does.
         const auto misreads =
-            std::remove_if(table_.findings.begin() + static_cast<std::ptrdiff_t>(before),
-                           table_.findings.end(), [](const Finding& f) { return f.warning; });
-        table_.findings.erase(misreads, table_.findings.end());
-        if (stops) ++table_.dataLines;
+            std::remove_if(table.findings.begin() + static_cast<std::ptrdiff_t>(before),
+                           table.findings.end(), [](const Finding& f) { return f.warning; });
+        table.findings.erase(misreads, table.findings.end());
+        if (stops) ++table.dataLines;
         return;
       }
       const std::string_view token = text.substr(t.column, t.length);
@@ -64,18 +64,18 @@ class Scanner {
         stop(token, t, number);
       }
     }
-    ++table_.dataLines;
+    ++table.dataLines;
     if (stops) return;
     // The reader's own reading of the line, for the values it stores.
-    reader_.get_row(text, MISSING_VALUE, row.values);
-    row.hasMissing = reader_.rowHasMissing.back();
-    table_.rows.push_back(std::move(row));
+    reader.get_row(text, MISSING_VALUE, row.values);
+    row.hasMissing = reader.rowHasMissing.back();
+    table.rows.push_back(std::move(row));
   }
 
  private:
   void add(std::size_t line, std::size_t column, bool warning, std::string kind, std::string text) {
-    table_.findings.push_back(
-        {table_.file, line, column, warning, std::move(kind), std::move(text)});
+    table.findings.push_back(
+        {table.file, line, column, warning, std::move(kind), std::move(text)});
   }
 
   void stop(std::string_view token, const Token& t, std::size_t line) {
@@ -131,10 +131,10 @@ class Scanner {
     }
   }
 
-  ScannedTable& table_;
-  std::istringstream empty_;
+  ScannedTable& table;
+  std::istringstream noInput;
   // Reads nothing itself: its get_row gives each clean line the values the reader stores.
-  Data reader_{empty_, MISSING_VALUE, std::string(COMMENT_MARKER)};
+  Data reader{noInput, MISSING_VALUE, std::string(COMMENT_MARKER)};
 };
 
 }  // namespace

@@ -13,11 +13,11 @@ constexpr std::string_view BOM = "\xEF\xBB\xBF";
 // Splits records field by field; `at` walks the text, `line` counts the lines it passed.
 class Scanner {
  public:
-  Scanner(std::string_view text, char separator, const std::string& file)
-      : text_(text), separator_(separator), file_(file) {}
+  Scanner(std::string_view source, char delimiter, const std::string& fileName)
+      : text(source), separator(delimiter), file(fileName) {}
 
-  bool done() const { return at_ >= text_.size(); }
-  std::size_t line() const { return line_; }
+  bool done() const { return at >= text.size(); }
+  std::size_t line() const { return lineNumber; }
 
   // One record; false at the end of the text.
   bool record(std::vector<std::string>& fields) {
@@ -26,19 +26,19 @@ class Scanner {
     for (;;) {
       std::string& field = fields.emplace_back();
       const std::size_t column = fields.size();
-      if (at_ < text_.size() && text_[at_] == '"') {
+      if (at < text.size() && text[at] == '"') {
         quoted(field, column);
       } else {
-        while (at_ < text_.size() && text_[at_] != separator_ && !isLineEnd(text_[at_])) {
-          field += text_[at_++];
+        while (at < text.size() && text[at] != separator && !isLineEnd(text[at])) {
+          field += text[at++];
         }
       }
-      if (at_ < text_.size() && text_[at_] == separator_) {
-        ++at_;
+      if (at < text.size() && text[at] == separator) {
+        ++at;
         continue;
       }
-      if (at_ < text_.size() && !isLineEnd(text_[at_])) {
-        throw InputError(file_, line_, column,
+      if (at < text.size() && !isLineEnd(text[at])) {
+        throw InputError(file, lineNumber, column,
                          "text after the closing quote; a quote inside a quoted field is "
                          "written twice (\"\")");
       }
@@ -52,38 +52,38 @@ class Scanner {
 
   // CR LF, LF or a lone CR.
   void endLine() {
-    const bool cr = at_ < text_.size() && text_[at_] == '\r';
-    if (cr) ++at_;
-    if (at_ < text_.size() && text_[at_] == '\n') ++at_;
-    ++line_;
+    const bool cr = at < text.size() && text[at] == '\r';
+    if (cr) ++at;
+    if (at < text.size() && text[at] == '\n') ++at;
+    ++lineNumber;
   }
 
   void quoted(std::string& field, std::size_t column) {
-    const std::size_t openLine = line_;
-    ++at_;
+    const std::size_t openLine = lineNumber;
+    ++at;
     for (;;) {
-      if (at_ >= text_.size()) {
-        throw InputError(file_, openLine, column, "a quote opens a field that never closes");
+      if (at >= text.size()) {
+        throw InputError(file, openLine, column, "a quote opens a field that never closes");
       }
-      const char c = text_[at_++];
+      const char c = text[at++];
       if (c == '"') {
-        if (at_ < text_.size() && text_[at_] == '"') {
+        if (at < text.size() && text[at] == '"') {
           field += '"';
-          ++at_;
+          ++at;
           continue;
         }
         return;
       }
-      if (c == '\n' || (c == '\r' && (at_ >= text_.size() || text_[at_] != '\n'))) ++line_;
+      if (c == '\n' || (c == '\r' && (at >= text.size() || text[at] != '\n'))) ++lineNumber;
       field += c;
     }
   }
 
-  std::string_view text_;
-  char separator_;
-  const std::string& file_;
-  std::size_t at_ = 0;
-  std::size_t line_ = 1;
+  std::string_view text;
+  char separator;
+  const std::string& file;
+  std::size_t at = 0;
+  std::size_t lineNumber = 1;
 };
 
 bool allEmpty(const std::vector<std::string>& fields) {
