@@ -135,7 +135,7 @@ TEST_F(SimulatedTruth, TrueTrioIsFoundAtRadiusZeroWithoutErrors) {
 // twice that covers every true trio.
 TEST_F(SimulatedTruth, TrueTriosStayCompatibleAtTheRadiusCoveringTheShifts) {
   for (const ParentSource source :
-       {ParentSource::Synthetic, ParentSource::Like, ParentSource::Reuse}) {
+       {ParentSource::synthetic, ParentSource::like, ParentSource::reuse}) {
     SCOPED_TRACE(static_cast<int>(source));
     SimulationOptions base = cohortOptions();
     const CohortText original = simulateText(base);
@@ -150,7 +150,7 @@ TEST_F(SimulatedTruth, TrueTriosStayCompatibleAtTheRadiusCoveringTheShifts) {
     const std::vector<Parentage> truth = truthOf(t.truth);
     Data parents = table(t.parents);
     Data sons = table(t.sons);
-    if (source == ParentSource::Reuse) {
+    if (source == ParentSource::reuse) {
       EXPECT_EQ(parents.rows, table(original.parents).rows);
     }
     const int loci = static_cast<int>(sons.rows.front().size() / 2);
@@ -242,7 +242,7 @@ TEST(Simulation, UserTablesAreCheckedBeforeUse) {
   // A locus missing in every parent gives nothing to draw from.
   ParentTable blank = parentTableOf({{-99, -99, 120, 122, 1}, {-99, -99, 124, 126, 2000}});
   SimulationOptions o = cohortOptions();
-  o.source = ParentSource::Like;
+  o.source = ParentSource::like;
   o.table = &blank;
   EXPECT_NE(simulationProblem(o).find("locus 1"), std::string::npos);
   // Shifted up, the table's largest allele must stay an int.

@@ -68,20 +68,21 @@ void orAnd(std::uint64_t* __restrict out, const std::uint64_t* __restrict a,
 
 // One locus of sum tracking: near[t], the parents that add at most t, is the union of what the
 // son's two alleles reach; reach[j] then becomes the union over t of reach[j - t] & near[t].
-// Every set is R + 1 levels of `words` words. Returns how many parents are left within R.
-std::size_t advance(std::size_t R, std::uint64_t* reach, std::uint64_t* near,
+// Every set is radius + 1 levels of `words` words. Returns how many parents are left within
+// radius.
+std::size_t advance(std::size_t radius, std::uint64_t* reach, std::uint64_t* near,
                     const std::uint64_t* nearLo, const std::uint64_t* nearHi, std::size_t words) {
-  for (std::size_t t = 0; t <= R; ++t) {
+  for (std::size_t t = 0; t <= radius; ++t) {
     orOf(near + t * words, nearLo + t * words, nearHi + t * words, words);
   }
   // Highest level first, so that every level still reads the lower ones of the last locus.
-  for (std::size_t j = R + 1; j-- > 0;) {
+  for (std::size_t j = radius + 1; j-- > 0;) {
     std::uint64_t* level = reach + j * words;
     andWith(level, near, words);
     for (std::size_t t = 1; t <= j; ++t)
       orAnd(level, reach + (j - t) * words, near + t * words, words);
   }
-  return bitCount(reach + R * words, words);
+  return bitCount(reach + radius * words, words);
 }
 
 }  // namespace

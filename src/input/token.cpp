@@ -42,17 +42,17 @@ Token readOtherToken(std::string_view line, std::size_t start, CommentChar marke
     ++i;
   }
   const std::size_t digits = i;
-  constexpr std::uint64_t limit = static_cast<std::uint64_t>(INT_MAX) + 1;
+  constexpr std::uint64_t LIMIT = static_cast<std::uint64_t>(INT_MAX) + 1;
   std::uint64_t magnitude = 0;
   bool tooLarge = false;
   for (; i < end && line[i] >= '0' && line[i] <= '9'; ++i) {
     if (!tooLarge) magnitude = magnitude * 10 + static_cast<std::uint64_t>(line[i] - '0');
-    tooLarge = tooLarge || magnitude > limit;
+    tooLarge = tooLarge || magnitude > LIMIT;
   }
   token.used = i - start;
   if (i == digits) {
     token.verdict = TokenVerdict::notNumber;
-  } else if (tooLarge || (magnitude == limit && !negative)) {
+  } else if (tooLarge || (magnitude == LIMIT && !negative)) {
     // No wrapped value is ever stored.
     token.verdict = TokenVerdict::outOfRange;
   } else if (magnitude == 0) {

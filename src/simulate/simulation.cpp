@@ -18,7 +18,7 @@ constexpr int FIRST_FATHER_ID = MOTHER_ID_LIMIT;
 using Genotype = std::vector<int>;
 
 int lociOf(const SimulationOptions& o) {
-  return o.source == ParentSource::Synthetic ? o.loci : o.table->loci;
+  return o.source == ParentSource::synthetic ? o.loci : o.table->loci;
 }
 
 struct Population {
@@ -61,7 +61,7 @@ class Simulator {
 
   void makePools() {
     for (std::size_t k = 0; k < loci; ++k) {
-      pools.push_back(options.source == ParentSource::Synthetic ? syntheticPool(rng, options)
+      pools.push_back(options.source == ParentSource::synthetic ? syntheticPool(rng, options)
                                                             : observedPool(*options.table, k));
     }
   }
@@ -83,7 +83,7 @@ class Simulator {
 
   Population population(bool mothers) {
     Population p;
-    if (options.source == ParentSource::Reuse) {
+    if (options.source == ParentSource::reuse) {
       const std::size_t from = mothers ? 0 : static_cast<std::size_t>(options.table->mothers);
       const std::size_t to = from + static_cast<std::size_t>(tableCount(mothers));
       for (std::size_t r = from; r < to; ++r) {
@@ -114,7 +114,7 @@ class Simulator {
 
   void emitParents(const Population& p, const CohortSink& sink) {
     for (std::size_t i = 0; i < p.sampled.size(); ++i) {
-      if (options.source == ParentSource::Reuse) {
+      if (options.source == ParentSource::reuse) {
         const std::vector<int>& row = options.table->rows[p.rows[i]];
         const Genotype asRead(row.begin(), row.end() - 1);
         sink.parent(asRead, p.ids[i]);

@@ -20,14 +20,14 @@ struct ParentTable {
 };
 
 enum class ParentSource {
-  Synthetic,  // allele pools made up per locus
-  Like,       // new parents drawn from the table's allele frequencies, locus by locus
-  Reuse,      // the table's parents as they are; only the offspring are simulated
+  synthetic,  // allele pools made up per locus
+  like,       // new parents drawn from the table's allele frequencies, locus by locus
+  reuse,      // the table's parents as they are; only the offspring are simulated
 };
 
 struct SimulationOptions {
   std::uint64_t seed = 1;
-  ParentSource source = ParentSource::Synthetic;
+  ParentSource source = ParentSource::synthetic;
   const ParentTable* table = nullptr;  // Like and Reuse only
   // Synthetic only: loci, alleles per locus drawn from allelesMin..allelesMax, ladder step.
   int loci = 10;

@@ -37,7 +37,7 @@ std::string heldProblem(std::int64_t held) {
 }  // namespace
 
 std::string simulationProblem(const SimulationOptions& o) {
-  const bool synthetic = o.source == ParentSource::Synthetic;
+  const bool synthetic = o.source == ParentSource::synthetic;
   if (!synthetic && o.table == nullptr) return "no parents table to draw from";
   if (synthetic) {
     if (o.loci < 1) return "--loci must be at least 1";
@@ -74,7 +74,7 @@ std::string simulationProblem(const SimulationOptions& o) {
     const ParentTable& t = *o.table;
     const int tableMothers = t.mothers;
     const int tableFathers = static_cast<int>(t.rows.size()) - t.mothers;
-    const bool reuse = o.source == ParentSource::Reuse;
+    const bool reuse = o.source == ParentSource::reuse;
     const int m = reuse || o.mothers == 0 ? tableMothers : o.mothers;
     const int f = reuse || o.fathers == 0 ? tableFathers : o.fathers;
     if (m < 1) return "the parents table has no mother (identifier below 2000)";

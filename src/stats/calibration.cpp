@@ -50,7 +50,7 @@ Calibration calibrate(const Data& parents, const CalibrationOptions& options) {
   const ParentTable table = parentTableOf(std::move(rows));
   SimulationOptions simulation;
   simulation.seed = options.seed;
-  simulation.source = ParentSource::Reuse;
+  simulation.source = ParentSource::reuse;
   simulation.table = &table;
   simulation.offspring = options.offspring;
   simulation.error = options.model.error;

@@ -103,7 +103,7 @@ int runSimulate(const SimulateOptions& o) {
           outputOverInput("--out", std::filesystem::path(o.out) / file, {tablePath});
       if (!problem.empty()) return usage(problem);
     }
-    s.source = o.like.empty() ? ParentSource::Reuse : ParentSource::Like;
+    s.source = o.like.empty() ? ParentSource::reuse : ParentSource::like;
     std::vector<std::vector<int>> rows;
     const bool read = readOrReport(
         COMMAND,
