@@ -17,8 +17,8 @@
 
 namespace {
 
-bool sameTrios(const std::vector<Trio>& a, const std::vector<Trio>& b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const Trio& x, const Trio& y) {
+bool sameTrios(const std::vector<FamilyTrio>& a, const std::vector<FamilyTrio>& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const FamilyTrio& x, const FamilyTrio& y) {
     return x.offspring == y.offspring && x.mother == y.mother && x.father == y.father &&
            x.missing == y.missing;
   });
@@ -33,7 +33,7 @@ void familyRoundTrip(const std::string& text) {
   }
   if (report.radius.has_value() == report.trios.empty()) __builtin_trap();
   std::vector<Family> families;
-  for (const Trio& t : report.trios) {
+  for (const FamilyTrio& t : report.trios) {
     Family& f = families.emplace_back();
     f.son.id = t.offspring;
     f.son.hasMissing = t.missing;

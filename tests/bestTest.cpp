@@ -55,7 +55,7 @@ TEST(BestCommand, WritesOneRowPerOffspringWithTheTriosOfFamOut) {
     EXPECT_EQ(row[0], std::to_string(i));
     std::size_t trios = 0;
     bool listed = false;
-    for (const Trio& t : fam.trios) {
+    for (const FamilyTrio& t : fam.trios) {
       if (t.offspring != static_cast<int>(i)) continue;
       ++trios;
       listed = listed || (std::to_string(t.mother) == row[1] && std::to_string(t.father) == row[2]);

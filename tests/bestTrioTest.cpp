@@ -74,7 +74,7 @@ TEST_F(BestTrio, BestIsTheHighestLodAmongTheTriosOfFamOut) {
     writeSimulation(options, dir.path());
     ASSERT_EQ(runBinary(dir.path(), std::to_string(radius) + "\n").status, 0);
     std::map<int, std::vector<std::pair<int, int>>> listed;
-    for (const Trio& t : readFamilyReport(dir.path() / "Fam.out").trios) {
+    for (const FamilyTrio& t : readFamilyReport(dir.path() / "Fam.out").trios) {
       listed[t.offspring].emplace_back(t.mother, t.father);
     }
 

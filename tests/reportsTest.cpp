@@ -46,7 +46,7 @@ const std::string PARENT_EXAMPLE =
     "\t\t\t\t\t\t\t2007(S-TOTAL MATCH)\n"
     "-----------------------------------------------------------------\n";
 
-std::string trioText(const Trio& t) {
+std::string trioText(const FamilyTrio& t) {
   return std::to_string(t.offspring) + " " + std::to_string(t.mother) + " " +
          std::to_string(t.father) + (t.missing ? "*" : "") + " @" + std::to_string(t.line);
 }
@@ -61,7 +61,7 @@ TEST(FamilyReportReader, ReadsEveryTrioWithItsOffspringAndMark) {
   ASSERT_TRUE(report.radius.has_value());
   EXPECT_EQ(*report.radius, 2);
   std::vector<std::string> trios;
-  for (const Trio& t : report.trios) trios.push_back(trioText(t));
+  for (const FamilyTrio& t : report.trios) trios.push_back(trioText(t));
   EXPECT_EQ(trios, (std::vector<std::string>{"1 102 2001 @5", "1 101 2001 @6", "4 103 2001* @8",
                                              "4 101 2002* @9"}));
 }
@@ -218,7 +218,7 @@ TEST(ReportReaders, ReadBackWhatTheWritersWrite) {
 
     const FamilyReport fam = parseFamilyReport(famText.str(), "Fam.out");
     std::vector<std::string> trios;
-    for (const Trio& t : fam.trios) {
+    for (const FamilyTrio& t : fam.trios) {
       const std::string text = trioText(t);
       trios.push_back(text.substr(0, text.find(" @")));
     }

@@ -11,10 +11,10 @@
 namespace {
 
 // Offspring 1 and 2 have both parents sampled, 3 an unsampled father, 4 an unsampled mother.
-const std::vector<Parentage> TRUTH = {{1, 2000}, {2, 2001}, {3, 0}, {0, 2002}};
+const std::vector<Trio> TRUTH = {{1, 1, 2000}, {2, 2, 2001}, {3, 3, 0}, {4, 0, 2002}};
 
 TEST(Score, TriosCountAgainstTheTruth) {
-  const std::vector<Trio> trios = {{1, 1, 2000}, {2, 1, 2001}, {2, 3, 2001}, {3, 3, 2005}};
+  const std::vector<FamilyTrio> trios = {{1, 1, 2000}, {2, 1, 2001}, {2, 3, 2001}, {3, 3, 2005}};
   const TruthCounts t = scoreTrios(trios, TRUTH);
   EXPECT_EQ(t.sampled, 2);
   EXPECT_EQ(t.listed, 1);

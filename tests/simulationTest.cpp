@@ -32,16 +32,15 @@ SimulationOptions cohortOptions() {
   return o;
 }
 
-std::vector<Parentage> truthOf(const std::string& tsv) {
+std::vector<Trio> truthOf(const std::string& tsv) {
   std::istringstream in(tsv);
   std::string header;
   std::getline(in, header);
   EXPECT_EQ(header, "offspring\tmother\tfather");
-  std::vector<Parentage> truth;
-  int row = 0;
-  Parentage p;
-  while (in >> row >> p.mother >> p.father) {
-    EXPECT_EQ(row, static_cast<int>(truth.size()) + 1);
+  std::vector<Trio> truth;
+  Trio p;
+  while (in >> p.offspring >> p.mother >> p.father) {
+    EXPECT_EQ(p.offspring, static_cast<int>(truth.size()) + 1);
     truth.push_back(p);
   }
   return truth;
@@ -99,7 +98,7 @@ TEST_F(SimulatedTruth, TrueTrioIsFoundAtRadiusZeroWithoutErrors) {
   o.unsampledMothers = 0.1;
   o.unsampledFathers = 0.2;
   const CohortText t = simulateText(o);
-  const std::vector<Parentage> truth = truthOf(t.truth);
+  const std::vector<Trio> truth = truthOf(t.truth);
   ASSERT_EQ(truth.size(), 400u);
 
   Data parents = table(t.parents);
@@ -116,7 +115,7 @@ TEST_F(SimulatedTruth, TrueTrioIsFoundAtRadiusZeroWithoutErrors) {
   int hiddenMothers = 0;
   int hiddenFathers = 0;
   for (std::size_t i = 0; i < truth.size(); ++i) {
-    const Parentage& p = truth[i];
+    const Trio& p = truth[i];
     hiddenMothers += p.mother == 0;
     hiddenFathers += p.father == 0;
     EXPECT_TRUE(p.mother == 0 || listed.count(p.mother)) << "offspring " << i + 1;
@@ -147,7 +146,7 @@ TEST_F(SimulatedTruth, TrueTriosStayCompatibleAtTheRadiusCoveringTheShifts) {
     o.shift = 2;
     o.missing = 0.02;
     const CohortText t = simulateText(o);
-    const std::vector<Parentage> truth = truthOf(t.truth);
+    const std::vector<Trio> truth = truthOf(t.truth);
     Data parents = table(t.parents);
     Data sons = table(t.sons);
     if (source == ParentSource::reuse) {

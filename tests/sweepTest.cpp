@@ -40,14 +40,14 @@ std::map<std::string, std::string> byHeader(const std::vector<std::string>& head
 
 // What the program's own reports say at one radius, counted here without the library's counting.
 std::map<std::string, long long> countsOfReports(const std::filesystem::path& dir, int offspring,
-                                                 const std::vector<Parentage>& truth) {
+                                                 const std::vector<Trio>& truth) {
   const FamilyReport fam = readFamilyReport(dir / "Fam.out");
   const ParentReport parents = readParentReport(dir / "Parent.out");
   std::map<int, int> per;
   std::set<int> trueFound;
-  for (const Trio& t : fam.trios) {
+  for (const FamilyTrio& t : fam.trios) {
     ++per[t.offspring];
-    const Parentage& p = truth[static_cast<std::size_t>(t.offspring - 1)];
+    const Trio& p = truth[static_cast<std::size_t>(t.offspring - 1)];
     if (t.mother == p.mother && t.father == p.father) trueFound.insert(t.offspring);
   }
   std::map<std::string, long long> c;
@@ -56,7 +56,7 @@ std::map<std::string, long long> countsOfReports(const std::filesystem::path& di
   for (int i = 1; i <= offspring; ++i) {
     const int n = per.count(i) ? per[i] : 0;
     c[n == 0 ? "no_trio" : n == 1 ? "one_trio" : "several_trios"] += 1;
-    const Parentage& p = truth[static_cast<std::size_t>(i - 1)];
+    const Trio& p = truth[static_cast<std::size_t>(i - 1)];
     if (p.mother == 0 || p.father == 0) {
       c[n > 0 ? "unsampled_with_trio" : "unsampled_no_trio"] += 1;
     } else if (trueFound.count(i)) {
@@ -96,7 +96,7 @@ TEST(Sweep, AgreesWithTheProgramAndScoreAtEveryRadius) {
     writeFile("parents.PAR", cohort.parents);
     writeFile("sons.PRO", cohort.sons);
     writeFile("truth.tsv", cohort.truth);
-    const std::vector<Parentage> truth = parseTruth(cohort.truth, "truth.tsv");
+    const std::vector<Trio> truth = parseTruth(cohort.truth, "truth.tsv");
 
     const support::ToolRun sweep = runTools(
         dir.path(), {"sweep", "--radii", "0-8:2,5", "--truth", "truth.tsv", "--best", "--tsv"});
@@ -167,12 +167,12 @@ TEST(Score, CountsTheBestTrioOfEveryOffspringAsBestWroteIt) {
   const support::ToolRun best = runTools(dir.path(), {"best", "--radius", "4", "--calibrate", "0"});
   ASSERT_EQ(best.status, 0) << best.err;
 
-  const std::vector<Parentage> truth = parseTruth(cohort.truth, "truth.tsv");
+  const std::vector<Trio> truth = parseTruth(cohort.truth, "truth.tsv");
   std::map<std::string, int> expected;
   const std::vector<std::vector<std::string>> rows = tsvRows(readFile("best.tsv"));
   ASSERT_EQ(rows.size(), truth.size() + 1);
   for (std::size_t r = 1; r < rows.size(); ++r) {
-    const Parentage& p = truth[static_cast<std::size_t>(std::stoi(rows[r][0]) - 1)];
+    const Trio& p = truth[static_cast<std::size_t>(std::stoi(rows[r][0]) - 1)];
     const bool trio = !rows[r][1].empty() && !rows[r][2].empty();
     const bool exact =
         trio && std::stoi(rows[r][1]) == p.mother && std::stoi(rows[r][2]) == p.father;
@@ -222,7 +222,7 @@ TEST(Score, CountsTheBestTrioOfEveryOffspringAsBestWroteIt) {
     writeFile("sons.PRO", other.sons);
     ASSERT_EQ(support::runBinary(dir.path(), std::to_string(stale.radius) + "\n").status, 0);
     std::vector<int> listed(static_cast<std::size_t>(o.offspring), 0);
-    for (const Trio& t : readFamilyReport("Fam.out").trios) ++listed[t.offspring - 1];
+    for (const FamilyTrio& t : readFamilyReport("Fam.out").trios) ++listed[t.offspring - 1];
     std::size_t r = 1;
     while (r < rows.size() && std::stoi(rows[r][5]) == listed[r - 1]) ++r;
     ASSERT_LT(r, rows.size());

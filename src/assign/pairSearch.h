@@ -6,7 +6,8 @@
 
 class TrioTest;
 
-// A compatible pair of one offspring, as positions in its ranked mother and father lists.
+// A compatible pair of one offspring, as positions in its ranked mother and father lists (not
+// rows in the parents table, which ParentPair holds).
 struct RankPair {
   std::uint32_t mother = 0;
   std::uint32_t father = 0;

@@ -2,17 +2,17 @@
 
 namespace {
 
-bool sampled(const Parentage& p) { return p.mother != 0 && p.father != 0; }
+bool sampled(const Trio& p) { return p.mother != 0 && p.father != 0; }
 
 }  // namespace
 
-std::vector<int> triosPerOffspring(const std::vector<Trio>& trios, int offspring) {
+std::vector<int> triosPerOffspring(const std::vector<FamilyTrio>& trios, int offspring) {
   std::vector<int> per(static_cast<std::size_t>(offspring), 0);
-  for (const Trio& t : trios) ++per[static_cast<std::size_t>(t.offspring - 1)];
+  for (const FamilyTrio& t : trios) ++per[static_cast<std::size_t>(t.offspring - 1)];
   return per;
 }
 
-TrioCounts countTrios(const std::vector<Trio>& trios, int offspring) {
+TrioCounts countTrios(const std::vector<FamilyTrio>& trios, int offspring) {
   const std::vector<int> per = triosPerOffspring(trios, offspring);
   TrioCounts c;
   c.offspring = offspring;
@@ -25,10 +25,10 @@ TrioCounts countTrios(const std::vector<Trio>& trios, int offspring) {
   return c;
 }
 
-TruthCounts scoreTrios(const std::vector<Trio>& trios, const std::vector<Parentage>& truth) {
+TruthCounts scoreTrios(const std::vector<FamilyTrio>& trios, const std::vector<Trio>& truth) {
   const std::vector<int> per = triosPerOffspring(trios, static_cast<int>(truth.size()));
   std::vector<bool> found(truth.size(), false);
-  for (const Trio& t : trios) {
+  for (const FamilyTrio& t : trios) {
     const std::size_t i = static_cast<std::size_t>(t.offspring - 1);
     if (t.mother == truth[i].mother && t.father == truth[i].father) found[i] = true;
   }
@@ -50,7 +50,7 @@ TruthCounts scoreTrios(const std::vector<Trio>& trios, const std::vector<Parenta
   return c;
 }
 
-BestCounts scoreBest(const std::vector<BestPick>& picks, const std::vector<Parentage>& truth) {
+BestCounts scoreBest(const std::vector<BestPick>& picks, const std::vector<Trio>& truth) {
   std::vector<const BestPick*> pick(truth.size(), nullptr);
   for (const BestPick& p : picks) {
     if (p.mother != 0 && p.father != 0) pick[static_cast<std::size_t>(p.offspring - 1)] = &p;

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "formats/reports.h"
-#include "simulate/simulation.h"
+#include "formats/trio.h"
 
 struct TrioCounts {
   int offspring = 0;
@@ -29,10 +29,7 @@ struct TruthCounts {
 };
 
 // One offspring's best trio; mother and father 0 when it is left unassigned.
-struct BestPick {
-  int offspring = 0;
-  int mother = 0;
-  int father = 0;
+struct BestPick : Trio {
   int trios = 0;  // the offspring's compatible trios at best's radius
 };
 
@@ -45,10 +42,10 @@ struct BestCounts {
 };
 
 // Entry i counts the trios of offspring i + 1; every trio's offspring must be in 1..offspring.
-std::vector<int> triosPerOffspring(const std::vector<Trio>& trios, int offspring);
+std::vector<int> triosPerOffspring(const std::vector<FamilyTrio>& trios, int offspring);
 // Offspring are numbered 1..offspring; every trio's offspring must be in that range.
-TrioCounts countTrios(const std::vector<Trio>& trios, int offspring);
+TrioCounts countTrios(const std::vector<FamilyTrio>& trios, int offspring);
 // truth[i] is offspring i + 1's; every trio's offspring must be within it.
-TruthCounts scoreTrios(const std::vector<Trio>& trios, const std::vector<Parentage>& truth);
+TruthCounts scoreTrios(const std::vector<FamilyTrio>& trios, const std::vector<Trio>& truth);
 // An offspring without a pick counts as unassigned.
-BestCounts scoreBest(const std::vector<BestPick>& picks, const std::vector<Parentage>& truth);
+BestCounts scoreBest(const std::vector<BestPick>& picks, const std::vector<Trio>& truth);

@@ -18,7 +18,7 @@ class Data;
 struct RadiusResult {
   int radius = 0;
   std::int64_t candidates = 0;  // entries of all four candidate lists over all offspring
-  std::vector<Trio> trios;      // what Fam.out would list, in its order
+  std::vector<FamilyTrio> trios;  // what Fam.out would list, in its order
   std::vector<BestPick> best;   // with a model: every offspring's row of best.tsv at this radius
 };
 

@@ -146,7 +146,7 @@ FamilyReport parseFamilyReport(std::string_view text, const std::string& file) {
       throw InputError(file, number, "expected offspring, mother and father separated by two tabs");
     }
     std::string_view first = line.substr(0, a);
-    Trio trio;
+    FamilyTrio trio;
     trio.line = number;
     trio.missing = !first.empty() && first.back() == '*';
     if (trio.missing) first.remove_suffix(1);

@@ -12,24 +12,22 @@
 #include <string_view>
 #include <vector>
 
+#include "formats/trio.h"
+
 // One line of Fam.out: a compatible trio.
-struct Trio {
-  int offspring = 0;
-  int mother = 0;
-  int father = 0;
+struct FamilyTrio : Trio {
   bool missing = false;  // the report's '*': one of the three has a missing allele
   std::size_t line = 0;  // where it stands in the report, from 1
 };
 
 struct FamilyReport {
   std::optional<int> radius;  // absent when no offspring has a trio
-  std::vector<Trio> trios;    // in report order
+  std::vector<FamilyTrio> trios;  // in report order
 };
 
 FamilyReport parseFamilyReport(std::string_view text, const std::string& fileName);
 FamilyReport readFamilyReport(const std::filesystem::path& path);
 
-enum class Sex { mother, father };
 // How a candidate met the offspring's sphere, as the report tags it.
 enum class MatchTag { insideTotal, halfTotal, halfNonTotal };
 

@@ -5,12 +5,12 @@
 #include "formats/inputError.h"
 #include "formats/textFile.h"
 
-std::vector<Parentage> parseTruth(std::string_view text, const std::string& fileName) {
+std::vector<Trio> parseTruth(std::string_view text, const std::string& fileName) {
   const std::vector<std::string_view> lines = splitLines(text);
   if (lines.empty() || lines[0] != TRUTH_HEADER) {
     throw InputError(fileName, 1, "expected the header \"" + std::string(TRUTH_HEADER) + "\"");
   }
-  std::vector<Parentage> truth;
+  std::vector<Trio> truth;
   truth.reserve(lines.size() - 1);
   for (std::size_t i = 1; i < lines.size(); ++i) {
     std::string_view line = lines[i];
@@ -27,12 +27,12 @@ std::vector<Parentage> parseTruth(std::string_view text, const std::string& file
     if (*fields[0] != static_cast<int>(i)) {
       throw InputError(fileName, i + 1, "expected offspring " + std::to_string(i));
     }
-    truth.push_back({*fields[1], *fields[2]});
+    truth.push_back({*fields[0], *fields[1], *fields[2]});
   }
   return truth;
 }
 
-std::vector<Parentage> readTruth(const std::filesystem::path& path) {
+std::vector<Trio> readTruth(const std::filesystem::path& path) {
   const std::optional<std::string> text = readWholeFile(path);
   if (!text) throw InputError(path.string(), "cannot be read");
   return parseTruth(*text, path.string());

@@ -8,12 +8,16 @@
 #include <string_view>
 #include <vector>
 
-#include "simulate/simulation.h"
+#include "formats/trio.h"
 
-// Entry i is the truth of offspring i + 1. Throws InputError ("FILE:LINE: what") on a bad header,
+// The file beside the two tables that names every offspring's true parents, and its header.
+inline constexpr std::string_view TRUTH_FILE = "truth.tsv";
+inline constexpr std::string_view TRUTH_HEADER = "offspring\tmother\tfather";
+
+// Entry i is the truth of offspring i + 1, the true parents' identifiers in the parents table. Throws InputError ("FILE:LINE: what") on a bad header,
 // a bad row, rows out of order, or a file that cannot be read.
-std::vector<Parentage> parseTruth(std::string_view text, const std::string& fileName);
-std::vector<Parentage> readTruth(const std::filesystem::path& path);
+std::vector<Trio> parseTruth(std::string_view text, const std::string& fileName);
+std::vector<Trio> readTruth(const std::filesystem::path& path);
 
 // "TRUTH has N offspring, SONS M" when a truth of `truthOffspring` rows cannot belong to a sons
 // table of `sonsOffspring` offspring; empty when the counts agree.

@@ -4,7 +4,9 @@
 #include <cstdint>
 #include <vector>
 
-// A compatible trio's parents, as row indices in the parents table.
+// A compatible trio's parents, as row indices in the parents table. Apart from RankPair, which
+// holds positions in one offspring's ranked lists: a rank is not a row, and the two types keep one
+// from being passed for the other.
 struct ParentPair {
   std::uint32_t mother = 0;
   std::uint32_t father = 0;

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "formats/textFile.h"
+#include "formats/truth.h"
 #include "input/data.h"
 #include "simulate/simulation.h"
 
@@ -61,7 +62,6 @@ void generate(const SimulationOptions& options, const std::string& provenance, T
   }
   out.truth.text += TRUTH_HEADER;
   out.truth.endLine();
-  int row = 0;
   CohortSink sink;
   sink.parent = [&](const std::vector<int>& alleles, int id) {
     out.parents.alleles(alleles);
@@ -69,10 +69,10 @@ void generate(const SimulationOptions& options, const std::string& provenance, T
     out.parents.number(id);
     out.parents.endLine();
   };
-  sink.son = [&](const std::vector<int>& alleles, Parentage truth) {
+  sink.son = [&](const std::vector<int>& alleles, const Trio& truth) {
     out.sons.alleles(alleles);
     out.sons.endLine();
-    out.truth.number(++row);
+    out.truth.number(truth.offspring);
     out.truth.text.push_back('\t');
     out.truth.number(truth.mother);
     out.truth.text.push_back('\t');

@@ -177,7 +177,8 @@ class Simulator {
       child[2 * k] = swap ? fromFather : fromMother;
       child[2 * k + 1] = swap ? fromMother : fromFather;
     }
-    const Parentage truth{m.hidden ? 0 : mothers.ids[m.index], f.hidden ? 0 : fathers.ids[f.index]};
+    const Trio truth{++sons, m.hidden ? 0 : mothers.ids[m.index],
+                     f.hidden ? 0 : fathers.ids[f.index]};
     sink.son(withErrors(child), truth);
   }
 
@@ -211,6 +212,7 @@ class Simulator {
   std::vector<AllelePool> pools;
   Genotype written;
   Genotype child;
+  int sons = 0;  // offspring made so far, numbered from 1 as in sons.PRO
 };
 
 }  // namespace

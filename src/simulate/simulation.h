@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "formats/trio.h"
+
 // Candidate parents taken from a user's table: rows as the table reader stores them (two alleles
 // per locus, then the identifier), the mothers in the first `mothers` rows.
 struct ParentTable {
@@ -52,24 +54,14 @@ struct SimulationOptions {
 // Empty when the options can run; otherwise one message naming the first option at fault.
 std::string simulationProblem(const SimulationOptions& options);
 
-// The true parents of one offspring: identifiers in the parents table, 0 for an unsampled one.
-struct Parentage {
-  int mother = 0;
-  int father = 0;
-};
-
 // The generated rows in file order: every parent (mothers, then fathers), then every offspring.
 struct CohortSink {
   std::function<void(const std::vector<int>& alleles, int id)> parent;
-  std::function<void(const std::vector<int>& alleles, Parentage truth)> son;
+  std::function<void(const std::vector<int>& alleles, const Trio& truth)> son;
 };
 
 // Needs simulationProblem(options) empty.
 void simulate(const SimulationOptions& options, const CohortSink& sink);
-
-// The file beside the two tables that names every offspring's true parents, and its header.
-inline constexpr std::string_view TRUTH_FILE = "truth.tsv";
-inline constexpr std::string_view TRUTH_HEADER = "offspring\tmother\tfather";
 
 // The bytes of parents.PAR, sons.PRO and truth.tsv. A non-empty `provenance` becomes the first
 // line, a comment, of both tables.

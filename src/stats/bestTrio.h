@@ -4,6 +4,7 @@
 #include <optional>
 #include <vector>
 
+#include "formats/trio.h"
 #include "stats/likelihood.h"
 
 struct Cohort;
@@ -23,10 +24,7 @@ Likelihood tableModel(const std::vector<std::vector<int>>& parentRows,
                       const ModelOptions& options);
 
 // The best-supported parents of one offspring.
-struct BestAssignment {
-  int offspring = 0;
-  int mother = 0;  // 0: none
-  int father = 0;
+struct BestAssignment : Trio {
   std::size_t trios = 0;          // compatible trios of the offspring
   std::optional<LodScore> score;  // absent when the offspring has no candidate at all
   // Best lod minus the runner-up's; absent when there is no runner-up.

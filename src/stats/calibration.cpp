@@ -63,7 +63,7 @@ Calibration calibrate(const Data& parents, const CalibrationOptions& options) {
   std::istringstream nothing;
   Data simParents(nothing, MISSING_VALUE, std::string(COMMENT_MARKER));
   Data simSons(nothing, MISSING_VALUE, std::string(COMMENT_MARKER));
-  std::vector<Parentage> truth;
+  std::vector<Trio> truth;
   truth.reserve(static_cast<std::size_t>(options.offspring));
   const auto rowOf = [](Data& data, const std::vector<int>& alleles) -> std::vector<int>& {
     std::vector<int>& row = data.rows.emplace_back(alleles);
@@ -74,7 +74,7 @@ Calibration calibrate(const Data& parents, const CalibrationOptions& options) {
   sink.parent = [&](const std::vector<int>& alleles, int id) {
     rowOf(simParents, alleles).push_back(id);
   };
-  sink.son = [&](const std::vector<int>& alleles, Parentage parentage) {
+  sink.son = [&](const std::vector<int>& alleles, const Trio& parentage) {
     rowOf(simSons, alleles);
     truth.push_back(parentage);
   };

@@ -95,11 +95,11 @@ Tables buildTables(const GenotypeSheet& parents, const GenotypeSheet& offspring,
   for (std::size_t k = 0; k < own.size(); ++k) own[k] = k;
   t.parents = "#mothers (1 up), then fathers (2000 up), from " + parents.file +
               "; names in ids.tsv;" + lociComment(parents) + "\n";
-  for (SheetSex sex : {SheetSex::female, SheetSex::male}) {
+  for (Sex sex : {Sex::mother, Sex::father}) {
     for (const SheetIndividual& ind : parents.individuals) {
       if (ind.sex != sex) continue;
       int number = 0;
-      if (sex == SheetSex::female) {
+      if (sex == Sex::mother) {
         number = ++t.mothers;
         if (number == MOTHER_ID_LIMIT) {
           problems.push_back(parents.file + ":" + std::to_string(ind.line) +
@@ -110,7 +110,7 @@ Tables buildTables(const GenotypeSheet& parents, const GenotypeSheet& offspring,
         number = FIRST_FATHER + t.fathers++;
       }
       appendRow(t.parents, ind.alleles, own, number);
-      t.ids.push_back({sex == SheetSex::female ? Role::mother : Role::father, number, ind.name});
+      t.ids.push_back({sex == Sex::mother ? Role::mother : Role::father, number, ind.name});
     }
   }
   t.sons = "#offspring 1 up, from " + offspring.file + "; names in ids.tsv;" +

@@ -93,7 +93,7 @@ int runScore(const ScoreOptions& o) {
     return EXIT_BAD_INPUT;
   };
   try {
-    const std::vector<Parentage> truth = readTruth(o.truth);
+    const std::vector<Trio> truth = readTruth(o.truth);
     const int n = static_cast<int>(truth.size());
     // The reports list only offspring with candidates or trios, so only the table they were made
     // from tells how many offspring there are; it usually lies beside them.
@@ -115,7 +115,7 @@ int runScore(const ScoreOptions& o) {
     }
     const std::string famFile = (dir / "Fam.out").string();
     const FamilyReport report = readFamilyReport(famFile);
-    for (const Trio& t : report.trios) checkOffspring(t.offspring, n, famFile, t.line);
+    for (const FamilyTrio& t : report.trios) checkOffspring(t.offspring, n, famFile, t.line);
     BestCounts best;
     const bool withBest = std::filesystem::exists(bestPath);
     if (withBest) {

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "formats/textFile.h"
+#include "formats/truth.h"
 #include "input/data.h"
 #include "simulate/simulation.h"
 #include "tools/libraryInput.h"

@@ -168,7 +168,7 @@ int runSweep(const SweepOptions& o) {
     if (!problem.empty()) return fail(EXIT_USAGE, problem);
     if (!canBeWritten(*o.plot)) return fail(EXIT_BAD_INPUT, cannotBeWritten(*o.plot));
   }
-  std::vector<Parentage> truth;
+  std::vector<Trio> truth;
   if (o.truth) {
     try {
       truth = readTruth(*o.truth);

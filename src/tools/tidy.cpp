@@ -30,7 +30,7 @@ std::string triosTable(const FamilyReport& fam, const std::optional<IdNames>& na
                        const std::string& report, const std::string& idsFile) {
   std::string text = "offspring\tmother\tfather\tmissing";
   text += names ? "\toffspring_name\tmother_name\tfather_name\n" : "\n";
-  for (const Trio& t : fam.trios) {
+  for (const FamilyTrio& t : fam.trios) {
     text += std::to_string(t.offspring) + '\t' + std::to_string(t.mother) + '\t' +
             std::to_string(t.father) + '\t' + (t.missing ? '1' : '0');
     if (names) {

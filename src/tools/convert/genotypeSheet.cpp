@@ -84,10 +84,10 @@ std::string where(const std::string& file, std::size_t line, std::size_t column)
   return file + ":" + std::to_string(line) + ":" + std::to_string(column + 1) + ": ";
 }
 
-std::optional<SheetSex> sexOf(std::string_view cell) {
+std::optional<Sex> sexOf(std::string_view cell) {
   const std::string text = lower(cell);
-  if (text == "f" || text == "female" || text == "1") return SheetSex::female;
-  if (text == "m" || text == "male" || text == "2") return SheetSex::male;
+  if (text == "f" || text == "female" || text == "1") return Sex::mother;
+  if (text == "m" || text == "male" || text == "2") return Sex::father;
   return std::nullopt;
 }
 
@@ -211,10 +211,8 @@ GenotypeSheet readGenotypeSheet(const CsvTable& table, const std::string& file,
     }
     if (sexColumn) {
       const std::string_view cell = trim(row.fields[*sexColumn]);
-      const std::optional<SheetSex> sex = sexOf(cell);
-      if (sex) {
-        ind.sex = *sex;
-      } else if (layout.sexRequired) {
+      ind.sex = sexOf(cell);
+      if (!ind.sex && layout.sexRequired) {
         problems.push_back(where(file, row.line, *sexColumn) + "unknown sex \"" +
                            std::string(cell) +
                            "\"; use F or M (also female/male, 1 mother/2 father)");

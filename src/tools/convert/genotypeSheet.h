@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/trio.h"
 #include "tools/convert/csv.h"
 
 struct SheetLocus {
@@ -17,12 +18,10 @@ struct SheetLocus {
   std::size_t second = 0;
 };
 
-enum class SheetSex { unknown, female, male };
-
 struct SheetIndividual {
   std::string name;
   std::size_t line = 0;
-  SheetSex sex = SheetSex::unknown;
+  std::optional<Sex> sex;  // absent when the sheet has no sex column or leaves it unknown
   std::vector<int> alleles;  // two per locus in the sheet's locus order; missing is -99
 };
 
