@@ -18,10 +18,11 @@
 namespace {
 
 bool sameTrios(const std::vector<FamilyTrio>& a, const std::vector<FamilyTrio>& b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const FamilyTrio& x, const FamilyTrio& y) {
-    return x.offspring == y.offspring && x.mother == y.mother && x.father == y.father &&
-           x.missing == y.missing;
-  });
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                    [](const FamilyTrio& x, const FamilyTrio& y) {
+                      return x.offspring == y.offspring && x.mother == y.mother &&
+                             x.father == y.father && x.missing == y.missing;
+                    });
 }
 
 void familyRoundTrip(const std::string& text) {

@@ -44,7 +44,7 @@ TrioTest::TrioTest(const Punto& genotype, const Par& radius)
       sonRadius(radius),
       words((genotype.size() + 63) / 64),
       lastWord(genotype.size() % 64 == 0 ? ~std::uint64_t{0}
-                                          : (std::uint64_t{1} << (genotype.size() % 64)) - 1) {}
+                                         : (std::uint64_t{1} << (genotype.size() % 64)) - 1) {}
 
 void TrioTest::cover(const Progenitor& parent, std::uint64_t* out) const {
   const Punto& s = sonGenotype;

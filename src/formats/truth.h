@@ -14,8 +14,9 @@
 inline constexpr std::string_view TRUTH_FILE = "truth.tsv";
 inline constexpr std::string_view TRUTH_HEADER = "offspring\tmother\tfather";
 
-// Entry i is the truth of offspring i + 1, the true parents' identifiers in the parents table. Throws InputError ("FILE:LINE: what") on a bad header,
-// a bad row, rows out of order, or a file that cannot be read.
+// Entry i is the truth of offspring i + 1, the true parents' identifiers in the parents table.
+// Throws InputError ("FILE:LINE: what") on a bad header, a bad row, rows out of order, or a file
+// that cannot be read.
 std::vector<Trio> parseTruth(std::string_view text, const std::string& fileName);
 std::vector<Trio> readTruth(const std::filesystem::path& path);
 

@@ -55,7 +55,7 @@ class Chance {
   explicit Chance(double p)
       : always(p >= 1.0),
         threshold(p <= 0.0 || p >= 1.0 ? 0
-                                        : static_cast<std::uint64_t>(p * 18446744073709551616.0)) {}
+                                       : static_cast<std::uint64_t>(p * 18446744073709551616.0)) {}
 
   bool never() const { return !always && threshold == 0; }
   // Draws nothing when the event is certain or impossible.

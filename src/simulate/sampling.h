@@ -27,7 +27,8 @@ inline std::int64_t unsampledCount(std::int64_t sampled, double share) {
 class ExactShare {
  public:
   ExactShare(std::int64_t n, double share)
-      : drawsLeft(n), yesLeft(static_cast<std::int64_t>(std::llround(static_cast<double>(n) * share))) {}
+      : drawsLeft(n),
+        yesLeft(static_cast<std::int64_t>(std::llround(static_cast<double>(n) * share))) {}
   bool next(Rng& rng) {
     if (yesLeft == 0) {
       --drawsLeft;

@@ -62,7 +62,7 @@ class Simulator {
   void makePools() {
     for (std::size_t k = 0; k < loci; ++k) {
       pools.push_back(options.source == ParentSource::synthetic ? syntheticPool(rng, options)
-                                                            : observedPool(*options.table, k));
+                                                                : observedPool(*options.table, k));
     }
   }
 
@@ -106,8 +106,9 @@ class Simulator {
       }
     }
     // simulationProblem has bounded the count.
-    const std::int64_t hidden = unsampledCount(static_cast<std::int64_t>(p.sampled.size()),
-                                               mothers ? options.unsampledMothers : options.unsampledFathers);
+    const std::int64_t hidden =
+        unsampledCount(static_cast<std::int64_t>(p.sampled.size()),
+                       mothers ? options.unsampledMothers : options.unsampledFathers);
     for (std::int64_t i = 0; i < hidden; ++i) p.unsampled.push_back(individual());
     return p;
   }

@@ -74,8 +74,7 @@ class Scanner {
 
  private:
   void add(std::size_t line, std::size_t column, bool warning, std::string kind, std::string text) {
-    table.findings.push_back(
-        {table.file, line, column, warning, std::move(kind), std::move(text)});
+    table.findings.push_back({table.file, line, column, warning, std::move(kind), std::move(text)});
   }
 
   void stop(std::string_view token, const Token& t, std::size_t line) {

@@ -21,7 +21,7 @@ struct SheetLocus {
 struct SheetIndividual {
   std::string name;
   std::size_t line = 0;
-  std::optional<Sex> sex;  // absent when the sheet has no sex column or leaves it unknown
+  std::optional<Sex> sex;    // absent when the sheet has no sex column or leaves it unknown
   std::vector<int> alleles;  // two per locus in the sheet's locus order; missing is -99
 };
 
