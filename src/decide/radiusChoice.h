@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "decide/score.h"
+#include "decide/truthScore.h"
 
 // The counts of one radius of a sweep; `truth` only when a truth was given, `best` when the
 // best trios were scored against it too.

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "decide/score.h"
+#include "decide/truthScore.h"
 
 // Throws InputError ("FILE:LINE: what") on a bad header or row or a file that cannot be read.
 std::vector<BestPick> parseBestTable(std::string_view text, const std::string& fileName);

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "decide/score.h"
+#include "decide/truthScore.h"
 #include "formats/bestReader.h"
 #include "formats/inputError.h"
 #include "formats/reports.h"

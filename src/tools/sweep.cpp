@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "decide/radiusChoice.h"
-#include "decide/sweep.h"
+#include "decide/radiusSweep.h"
 #include "formats/inputError.h"
 #include "formats/textFile.h"
 #include "formats/truth.h"

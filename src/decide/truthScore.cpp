@@ -1,4 +1,4 @@
-#include "decide/score.h"
+#include "decide/truthScore.h"
 
 namespace {
 

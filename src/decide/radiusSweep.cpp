@@ -1,4 +1,4 @@
-#include "decide/sweep.h"
+#include "decide/radiusSweep.h"
 
 #include <algorithm>
 #include <optional>

@@ -9,7 +9,7 @@
 #include <functional>
 #include <vector>
 
-#include "decide/score.h"
+#include "decide/truthScore.h"
 #include "formats/reports.h"
 #include "stats/bestTrio.h"
 
