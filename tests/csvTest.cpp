@@ -9,7 +9,6 @@
 #include "formats/inputError.h"
 #include "support.h"
 #include "tools/convert/csv.h"
-#include "tools/convert/genotypeSheet.h"
 
 namespace {
 
@@ -87,15 +86,6 @@ TEST(CsvReader, DetectsTheSeparatorOutsideQuotes) {
   EXPECT_EQ(detectSeparator("\"a,b,c\";x"), ';');
   EXPECT_EQ(detectSeparator("a\tb;c"), '\t');
   EXPECT_EQ(detectSeparator("abc"), '\0');
-}
-
-TEST(GenotypeSheet, NamesATwoColumnLocusByWhatItsHeadersShare) {
-  EXPECT_EQ(pairedLocusName("L1_1", "L1_2"), "L1");
-  EXPECT_EQ(pairedLocusName("Loc10a", "Loc10b"), "Loc10");
-  EXPECT_EQ(pairedLocusName("L1", "L1.1"), "L1");
-  EXPECT_EQ(pairedLocusName("L1", ""), "L1");
-  EXPECT_EQ(pairedLocusName("Ssa85 A", "Ssa85 B"), "Ssa85");
-  EXPECT_EQ(pairedLocusName("first", "other"), "first");
 }
 
 }  // namespace

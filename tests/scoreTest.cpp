@@ -1,93 +1,154 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
-#include "decide/score.h"
-#include "formats/bestReader.h"
-#include "formats/inputError.h"
+#include "formats/reports.h"
 #include "formats/truth.h"
+#include "simulate/simulation.h"
+#include "support.h"
 
 namespace {
 
-// Offspring 1 and 2 have both parents sampled, 3 an unsampled father, 4 an unsampled mother.
-const std::vector<Trio> TRUTH = {{1, 1, 2000}, {2, 2, 2001}, {3, 3, 0}, {4, 0, 2002}};
+using support::readFile;
+using support::runTools;
+using support::tsvRows;
+using support::writeFile;
 
-TEST(Score, TriosCountAgainstTheTruth) {
-  const std::vector<FamilyTrio> trios = {{1, 1, 2000}, {2, 1, 2001}, {2, 3, 2001}, {3, 3, 2005}};
-  const TruthCounts t = scoreTrios(trios, TRUTH);
-  EXPECT_EQ(t.sampled, 2);
-  EXPECT_EQ(t.listed, 1);
-  EXPECT_EQ(t.only, 1);
-  EXPECT_EQ(t.noneTrue, 1);
-  EXPECT_EQ(t.noTrio, 0);
-  EXPECT_EQ(t.unsampled, 2);
-  EXPECT_EQ(t.unsampledWithTrio, 1);
-  EXPECT_EQ(t.unsampledNoTrio, 1);
-  const TrioCounts c = countTrios(trios, 4);
-  EXPECT_EQ(c.noTrio, 1);
-  EXPECT_EQ(c.oneTrio, 2);
-  EXPECT_EQ(c.severalTrios, 1);
-  EXPECT_EQ(c.trios, 4);
+// score reads best.tsv as best writes it: its counts must be those of the table's own rows.
+TEST(Score, CountsTheBestTrioOfEveryOffspringAsBestWroteIt) {
+  support::ScopedTempDir dir;
+  SimulationOptions o;
+  o.seed = 8;
+  o.loci = 8;
+  o.mothers = 40;
+  o.fathers = 40;
+  o.offspring = 300;
+  o.error = 0.02;
+  o.missing = 0.02;
+  o.unsampledFathers = 0.1;
+  const CohortText cohort = simulateText(o);
+  writeFile("parents.PAR", cohort.parents);
+  writeFile("sons.PRO", cohort.sons);
+  writeFile("truth.tsv", cohort.truth);
+  ASSERT_EQ(support::runBinary(dir.path(), "4\n").status, 0);
+  const support::ToolRun best = runTools(dir.path(), {"best", "--radius", "4", "--calibrate", "0"});
+  ASSERT_EQ(best.status, 0) << best.err;
+
+  const std::vector<Trio> truth = parseTruth(cohort.truth, "truth.tsv");
+  std::map<std::string, int> expected;
+  const std::vector<std::vector<std::string>> rows = tsvRows(readFile("best.tsv"));
+  ASSERT_EQ(rows.size(), truth.size() + 1);
+  for (std::size_t r = 1; r < rows.size(); ++r) {
+    const Trio& p = truth[static_cast<std::size_t>(std::stoi(rows[r][0]) - 1)];
+    const bool trio = !rows[r][1].empty() && !rows[r][2].empty();
+    const bool exact =
+        trio && std::stoi(rows[r][1]) == p.mother && std::stoi(rows[r][2]) == p.father;
+    if (p.mother == 0 || p.father == 0) {
+      expected[trio ? "unsampled_best_assigned" : "unsampled_best_unassigned"] += 1;
+    } else {
+      expected[!trio ? "best_unassigned" : exact ? "best_exact" : "best_wrong"] += 1;
+    }
+  }
+  const support::ToolRun score = runTools(dir.path(), {"score", "--truth", "truth.tsv", "--tsv"});
+  ASSERT_EQ(score.status, 0) << score.err;
+  int seen = 0;
+  for (const std::vector<std::string>& measure : tsvRows(score.out)) {
+    if (measure[0].find("best") == std::string::npos) continue;
+    ++seen;
+    EXPECT_EQ(std::stoi(measure[1]), expected[measure[0]]) << measure[0];
+  }
+  EXPECT_EQ(seen, 5);
+  EXPECT_GT(expected["best_exact"], 200);
+
+  // A best.tsv that lacks an offspring, or lists one out of place, is another run's table.
+  const std::string table = readFile("best.tsv");
+  const std::size_t lastRow = table.rfind('\n', table.size() - 2) + 1;
+  writeFile("best.tsv", table.substr(0, lastRow));
+  const support::ToolRun shorter = runTools(dir.path(), {"score", "--truth", "truth.tsv"});
+  EXPECT_EQ(shorter.status, 1);
+  EXPECT_EQ(shorter.err, "parentage-tools score: ./best.tsv: has 299 offspring, the truth 300\n");
+  writeFile("best.tsv", table + table.substr(lastRow));
+  const support::ToolRun twice = runTools(dir.path(), {"score", "--truth", "truth.tsv"});
+  EXPECT_EQ(twice.status, 1);
+  EXPECT_EQ(twice.err, "parentage-tools score: ./best.tsv:302: expected offspring 301\n");
+  EXPECT_EQ(twice.out, "");
+
+  // Another run's table of as many offspring passes those checks; its trios column, which counts
+  // each offspring's trios at best's radius, then disagrees with Fam.out.
+  writeFile("best.tsv", table);
+  struct Stale {
+    const char* label;
+    std::uint64_t seed;  // of the tables Fam.out is made from
+    int radius;
+  };
+  for (const Stale& stale : {Stale{"another radius", 8, 2}, Stale{"other tables", 9, 4}}) {
+    SCOPED_TRACE(stale.label);
+    o.seed = stale.seed;
+    const CohortText other = simulateText(o);
+    writeFile("parents.PAR", other.parents);
+    writeFile("sons.PRO", other.sons);
+    ASSERT_EQ(support::runBinary(dir.path(), std::to_string(stale.radius) + "\n").status, 0);
+    std::vector<int> listed(static_cast<std::size_t>(o.offspring), 0);
+    for (const FamilyTrio& t : readFamilyReport("Fam.out").trios) ++listed[t.offspring - 1];
+    std::size_t r = 1;
+    while (r < rows.size() && std::stoi(rows[r][5]) == listed[r - 1]) ++r;
+    ASSERT_LT(r, rows.size());
+    const support::ToolRun run = runTools(dir.path(), {"score", "--truth", "truth.tsv"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "parentage-tools score: ./best.tsv:" + std::to_string(r + 1) +
+                           ": offspring " + std::to_string(r) + " has " + rows[r][5] +
+                           " trios, ./Fam.out lists " + std::to_string(listed[r - 1]) +
+                           ": another run's table; run best with Fam.out's radius (" +
+                           std::to_string(stale.radius) + ") again\n");
+    EXPECT_EQ(run.out, "");
+  }
 }
 
-TEST(Score, BestTableCountsExactWrongAndUnassigned) {
-  const std::string text =
-      "offspring\tmother\tfather\tlod\tdelta\ttrios\tloci\toffsets\tconfidence\n"
-      "1\t1\t2000\t5.1\t2.0\t1\t10\t0\thigh\n"
-      "2\t2\t2009\t1.2\t0.1\t3\t10\t1\tlow\n"
-      "3\t3\t\t\t\t0\t10\t\t\n";
-  const std::vector<BestPick> picks = parseBestTable(text, "best.tsv");
-  ASSERT_EQ(picks.size(), 3u);
-  // A single best parent is no trio.
-  EXPECT_EQ(picks[2].mother, 0);
-  EXPECT_EQ(picks[1].trios, 3);
-  EXPECT_EQ(picks[2].trios, 0);
-  // Offspring 4 has no row: unassigned.
-  const BestCounts b = scoreBest(picks, TRUTH);
-  EXPECT_EQ(b.exact, 1);
-  EXPECT_EQ(b.wrong, 1);
-  EXPECT_EQ(b.unassigned, 0);
-  EXPECT_EQ(b.unsampledAssigned, 0);
-  EXPECT_EQ(b.unsampledUnassigned, 2);
-}
-
-TEST(Score, MalformedTablesNameFileAndLine) {
+// Fam.out can only show that the truth is not too short; the sons.PRO beside it counts the
+// offspring, and score holds the truth to it by sweep's rule.
+TEST(Score, RefusesATruthOfOtherOffspringThanTheSonsTableBesideTheReports) {
+  support::ScopedTempDir dir;
+  std::filesystem::create_directory("run");
+  writeFile("run/parents.PAR", support::SMALL_PARENTS);
+  writeFile("run/sons.PRO", support::SMALL_SONS);
+  ASSERT_EQ(support::runBinary(dir.path() / "run", "2\n").status, 0);
+  const std::string rows = "offspring\tmother\tfather\n1\t102\t2001\n2\t103\t2001\n";
   struct Case {
     const char* label;
-    bool truth;
-    const char* text;
-    const char* message;
+    std::string truth;
+    bool sonsBeside;
+    const char* error;  // empty: scored
   };
   const Case cases[] = {
-      {"truth header", true, "offspring mother father\n", "t:1: "},
-      {"truth row short", true, "offspring\tmother\tfather\n1\t2\n", "t:2: "},
-      {"truth out of order", true, "offspring\tmother\tfather\n2\t1\t2000\n", "t:2: expected"},
-      {"best parent not a number", false,
-       "offspring\tmother\tfather\tlod\tdelta\ttrios\tloci\toffsets\tconfidence\n"
-       "1\tx3\t\t\t\t\t\t\t\n",
-       "t:2: a parent"},
-      {"best too few fields", false,
-       "offspring\tmother\tfather\tlod\tdelta\ttrios\tloci\toffsets\tconfidence\n1\t3\t2000\n",
-       "t:2: expected 9"},
-      {"best trios not a count", false,
-       "offspring\tmother\tfather\tlod\tdelta\ttrios\tloci\toffsets\tconfidence\n"
-       "1\t3\t2000\t1.0\t\t-1\t4\t0,0,0,0\t\n",
-       "t:2: the trios count"},
+      {"one offspring too many", rows + "3\t0\t0\n4\t101\t2002\n", true,
+       "parentage-tools score: truth.tsv has 4 offspring, run/sons.PRO 3\n"},
+      {"one offspring too few", rows, true,
+       "parentage-tools score: truth.tsv has 2 offspring, run/sons.PRO 3\n"},
+      {"the cohort's own", rows + "3\t0\t0\n", true, ""},
+      // Without the table nothing tells the cohort's size.
+      {"no sons.PRO beside the reports", rows + "3\t0\t0\n4\t101\t2002\n", false, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    try {
-      if (c.truth) {
-        parseTruth(c.text, "t");
-      } else {
-        parseBestTable(c.text, "t");
-      }
-      ADD_FAILURE() << "no error";
-    } catch (const InputError& e) {
-      EXPECT_EQ(std::string(e.what()).rfind(c.message, 0), 0u) << e.what();
-    }
+    writeFile("truth.tsv", c.truth);
+    if (!c.sonsBeside) std::filesystem::rename("run/sons.PRO", "sons.PRO");
+    const support::ToolRun run =
+        runTools(dir.path(), {"score", "--truth", "truth.tsv", "--dir", "run"});
+    if (!c.sonsBeside) std::filesystem::rename("sons.PRO", "run/sons.PRO");
+    EXPECT_EQ(run.err, c.error);
+    EXPECT_EQ(run.status, std::string(c.error).empty() ? 0 : 1);
+    EXPECT_EQ(run.out.empty(), !std::string(c.error).empty());
   }
+  // A sons table that cannot be read is named: it is not the one in the working directory.
+  writeFile("run/sons.PRO", "150 NA 210 214\n");
+  const support::ToolRun unreadable =
+      runTools(dir.path(), {"score", "--truth", "truth.tsv", "--dir", "run"});
+  EXPECT_EQ(unreadable.status, 1);
+  EXPECT_EQ(unreadable.err.rfind("parentage-tools score: run/sons.PRO: There was a problem", 0), 0u)
+      << unreadable.err;
 }
 
 }  // namespace

@@ -76,6 +76,19 @@ inline std::string readFile(const std::filesystem::path& path) {
   return text.str();
 }
 
+// The rows of a tab-separated text, a trailing tab giving an empty last field.
+inline std::vector<std::vector<std::string>> tsvRows(const std::string& text) {
+  std::vector<std::vector<std::string>> rows;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    std::vector<std::string>& row = rows.emplace_back();
+    std::istringstream fields(line);
+    for (std::string field; std::getline(fields, field, '\t');) row.push_back(field);
+    if (!line.empty() && line.back() == '\t') row.push_back("");
+  }
+  return rows;
+}
+
 // The message of the InputError that `call` throws; "no error" when it throws none.
 inline std::string errorOf(const std::function<void()>& call) {
   try {
