@@ -17,9 +17,9 @@ class Data;
 
 struct RadiusResult {
   int radius = 0;
-  std::int64_t candidates = 0;  // entries of all four candidate lists over all offspring
+  std::int64_t candidates = 0;    // entries of all four candidate lists over all offspring
   std::vector<FamilyTrio> trios;  // what Fam.out would list, in its order
-  std::vector<BestPick> best;   // with a model: every offspring's row of best.tsv at this radius
+  std::vector<BestPick> best;     // with a model: every offspring's row of best.tsv at this radius
 };
 
 // Calls `result` once per radius, ascending, radii given in any order; the work is split over
