@@ -136,6 +136,91 @@ TEST(Sweep, AgreesWithTheProgramAndScoreAtEveryRadius) {
   EXPECT_GT(bestWrongSeen, 0);  // counts that are all exact could not show a mix-up
 }
 
+// The number after `before` in `text`, or -1.
+long long numberAfter(const std::string& text, const std::string& before) {
+  const std::size_t at = text.find(before);
+  if (at == std::string::npos) return -1;
+  return std::stoll(text.substr(at + before.size()));
+}
+
+// Once the sentence said 48 best trios were wrong where the table's best_wrong said 0, and the
+// chart took all offspring as the denominator where the sentence took the sampled ones.
+TEST(Sweep, SuggestionTableAndChartGiveTheSameCounts) {
+  support::ScopedTempDir dir;
+  SimulationOptions o;
+  o.seed = 12;
+  o.loci = 6;
+  o.mothers = 30;
+  o.fathers = 30;
+  o.offspring = 200;
+  o.error = 0.03;
+  o.missing = 0.02;
+  o.unsampledMothers = 0.15;
+  o.unsampledFathers = 0.15;
+  const CohortText cohort = simulateText(o);
+  writeFile("parents.PAR", cohort.parents);
+  writeFile("sons.PRO", cohort.sons);
+  writeFile("truth.tsv", cohort.truth);
+  const support::ToolRun sweep =
+      runTools(dir.path(), {"sweep", "--radii", "0-8:2", "--truth", "truth.tsv", "--best", "--plot",
+                            "sweep.svg", "--tsv"});
+  ASSERT_EQ(sweep.status, 0) << sweep.err;
+  const std::string& sentence = sweep.err;
+  const long long radius = numberAfter(sentence, "suggested radius: ");
+  std::map<std::string, std::string> row;
+  const std::vector<std::vector<std::string>> rows = tsvRows(sweep.out);
+  for (std::size_t r = 1; r < rows.size(); ++r) {
+    if (rows[r][0] == std::to_string(radius)) row = byHeader(rows[0], rows[r]);
+  }
+  ASSERT_FALSE(row.empty()) << sentence;
+  EXPECT_EQ(numberAfter(sentence, "the best trio is the true one for "),
+            std::stoll(row["best_exact"]));
+  EXPECT_EQ(numberAfter(sentence, "; there "), std::stoll(row["best_wrong"]));
+  EXPECT_EQ(numberAfter(sentence, "(best_wrong) and "), std::stoll(row["unsampled_best_assigned"]));
+  EXPECT_GT(std::stoll(row["unsampled_best_assigned"]), 0) << "nothing to tell apart";
+
+  const long long sampled = numberAfter(sentence, std::string(" of "));
+  const std::string chart = readFile("sweep.svg");
+  EXPECT_NE(
+      chart.find("% of the " + std::to_string(sampled) + " offspring with both parents sampled"),
+      std::string::npos);
+  EXPECT_NE(chart.find("% of all 200 offspring"), std::string::npos);
+  EXPECT_NE(chart.find(">suggested radius " + std::to_string(radius) + "<"), std::string::npos);
+}
+
+TEST(Sweep, PlotsPngThroughRsvgConvertOrSaysWhatIsMissing) {
+  support::ScopedTempDir dir;
+  SimulationOptions o;
+  o.seed = 5;
+  o.mothers = 10;
+  o.fathers = 10;
+  o.offspring = 30;
+  const CohortText cohort = simulateText(o);
+  writeFile("parents.PAR", cohort.parents);
+  writeFile("sons.PRO", cohort.sons);
+
+  // No renderer on PATH: refused before the sweep, nothing written.
+  const support::Run without =
+      support::execute(dir.path(), {.program = PARENTAGE_TOOLS_BINARY,
+                                    .args = {"sweep", "--radii", "0,2", "--plot", "sweep.png"},
+                                    .environment = {"PATH=/nonexistent"}});
+  EXPECT_EQ(without.status, 1);
+  EXPECT_EQ(without.errors,
+            "parentage-tools sweep: sweep.png: a PNG chart needs rsvg-convert, which is not "
+            "installed; install Debian's librsvg2-bin (scripts/install-deps --png), or name an "
+            ".svg file\n");
+  EXPECT_EQ(without.console, "");
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "sweep.png"));
+
+  const support::ToolRun with =
+      runTools(dir.path(), {"sweep", "--radii", "0,2", "--plot", "sweep.png"});
+  if (with.status == 1 && with.err.find("needs rsvg-convert") != std::string::npos) {
+    GTEST_SKIP() << "rsvg-convert is not installed (scripts/install-deps --png or --ci)";
+  }
+  ASSERT_EQ(with.status, 0) << with.err;
+  EXPECT_EQ(readFile("sweep.png").substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+}
+
 TEST(Sweep, RadiusListsReadAsRangesAndItemsOrSayWhatIsWrong) {
   struct Case {
     const char* list;

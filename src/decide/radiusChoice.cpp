@@ -46,9 +46,12 @@ RadiusChoice chooseRadius(const std::vector<SweepRow>& rows) {
       // A larger radius also hands a trio to more offspring whose true parent is missing; the
       // count of exact ones cannot show that cost.
       const BestCounts& b = chosen->best;
-      reason += "; there " + std::to_string(b.wrong + b.unsampledAssigned) +
-                " best trios are wrong, " + std::to_string(b.unsampledAssigned) +
-                " of them for offspring with an unsampled true parent";
+      // Each count is named by its column of the table, so that the two read the same.
+      reason += "; there " + std::to_string(b.wrong) + " best trios are wrong (best_wrong) and " +
+                std::to_string(b.unsampledAssigned) +
+                " offspring with an unsampled true parent get one anyway "
+                "(unsampled_best_assigned): " +
+                std::to_string(b.wrong + b.unsampledAssigned) + " wrong answers in all";
     }
     return {chosen->radius, reason};
   }

@@ -16,6 +16,7 @@
 #include "input/data.h"
 #include "model/genotype.h"
 #include "model/parallel.h"
+#include "plot/png.h"
 #include "plot/svgPlot.h"
 #include "tools/libraryInput.h"
 #include "tools/textTable.h"
@@ -84,33 +85,45 @@ std::vector<std::vector<std::string>> tableOf(const std::vector<SweepRow>& rows,
   return table;
 }
 
-LinePlot plotOf(const std::vector<SweepRow>& rows, bool truth, bool best) {
-  LinePlot plot;
+// Three panels: offspring by trios found (shares of all offspring); with a truth, the true trio
+// found (shares of the offspring with both parents sampled, the denominator of the suggestion's
+// sentence); trios per offspring, on a scale of its own.
+LineChart chartOf(const std::vector<SweepRow>& rows, bool truth, bool best,
+                  const RadiusChoice& choice) {
+  LineChart chart;
   const int n = rows.front().counts.offspring;
-  plot.title = "Trios by radius, " + std::to_string(n) + " offspring";
-  plot.xLabel = "radius";
-  plot.yLabel = "% of offspring";
-  plot.yMax = 100;
-  std::vector<PlotSeries> series = {{"no trio", {}}, {"one trio", {}}, {"two or more trios", {}}};
-  if (truth) {
-    series.push_back({"true trio listed", {}, true});
-    series.push_back({"true trio the only trio", {}, true});
-  }
-  if (best) series.push_back({"best trio true", {}, true});
+  chart.title = "Trios by radius, " + std::to_string(n) + " offspring";
+  chart.xLabel = "radius";
+  chart.marked = choice.radius;
+  chart.markedLabel = "suggested radius " + std::to_string(choice.radius);
+  PlotPanel found{"% of all " + std::to_string(n) + " offspring",
+                  {{"at least one trio", {}}, {"one trio", {}}, {"two or more trios", {}}},
+                  100};
+  const int sampled = truth ? rows.front().truth.sampled : 0;
+  PlotPanel right{"% of the " + std::to_string(sampled) + " offspring with both parents sampled",
+                  {{"true trio listed", {}}, {"true trio the only trio", {}}},
+                  100};
+  if (best) right.series.push_back({"best trio true", {}});
+  PlotPanel perOffspring{"trios per offspring (mean of " + std::to_string(n) + ")",
+                         {{"trios per offspring", {}}}};
   for (const SweepRow& r : rows) {
-    plot.x.push_back(r.radius);
-    const double scale = 100.0 / n;
-    series[0].y.push_back(r.counts.noTrio * scale);
-    series[1].y.push_back(r.counts.oneTrio * scale);
-    series[2].y.push_back(r.counts.severalTrios * scale);
+    chart.x.push_back(r.radius);
+    const double all = 100.0 / n;
+    found.series[0].y.push_back((r.counts.oneTrio + r.counts.severalTrios) * all);
+    found.series[1].y.push_back(r.counts.oneTrio * all);
+    found.series[2].y.push_back(r.counts.severalTrios * all);
     if (truth) {
-      series[3].y.push_back(r.truth.listed * scale);
-      series[4].y.push_back(r.truth.only * scale);
+      const double share = sampled > 0 ? 100.0 / sampled : 0;
+      right.series[0].y.push_back(r.truth.listed * share);
+      right.series[1].y.push_back(r.truth.only * share);
+      if (best) right.series[2].y.push_back(r.best.exact * share);
     }
-    if (best) series.back().y.push_back(r.best.exact * scale);
+    perOffspring.series[0].y.push_back(static_cast<double>(r.counts.trios) / n);
   }
-  plot.series = std::move(series);
-  return plot;
+  chart.panels.push_back(std::move(found));
+  if (truth) chart.panels.push_back(std::move(right));
+  chart.panels.push_back(std::move(perOffspring));
+  return chart;
 }
 
 }  // namespace
@@ -167,6 +180,9 @@ int runSweep(const SweepOptions& o) {
         {std::string(PARENTS_TABLE), std::string(SONS_TABLE), o.truth.value_or("")});
     if (!problem.empty()) return fail(EXIT_USAGE, problem);
     if (!canBeWritten(*o.plot)) return fail(EXIT_BAD_INPUT, cannotBeWritten(*o.plot));
+    if (wantsPng(*o.plot) && pngRenderer().empty()) {
+      return fail(EXIT_BAD_INPUT, noPngRenderer(*o.plot));
+    }
   }
   std::vector<Trio> truth;
   if (o.truth) {
@@ -209,12 +225,20 @@ int runSweep(const SweepOptions& o) {
   if (!problem.empty()) return fail(EXIT_BAD_INPUT, problem);
 
   const bool withTruth = o.truth.has_value();
-  if (o.plot && !writeWholeFile(*o.plot, svgLinePlot(plotOf(rows, withTruth, o.best)))) {
-    return fail(EXIT_BAD_INPUT, cannotBeWritten(*o.plot));
+  const RadiusChoice choice = chooseRadius(rows);
+  if (o.plot) {
+    const std::string svg = svgDocument(svgLineChart(chartOf(rows, withTruth, o.best, choice)));
+    std::optional<std::string> png;
+    if (wantsPng(*o.plot)) {
+      png = pngOf(svg, pngRenderer());
+      if (!png) return fail(EXIT_BAD_INPUT, *o.plot + ": rsvg-convert could not render the chart");
+    }
+    if (!writeWholeFile(*o.plot, png ? *png : svg)) {
+      return fail(EXIT_BAD_INPUT, cannotBeWritten(*o.plot));
+    }
   }
   const std::vector<std::vector<std::string>> table = tableOf(rows, withTruth, o.best);
   std::cout << (o.tsv ? tsvTable(table) : alignedTable(table));
-  const RadiusChoice choice = chooseRadius(rows);
   std::ostream& note = o.tsv ? std::cerr : std::cout;
   note << (o.tsv ? "" : "\n") << "suggested radius: " << choice.radius << ": " << choice.reason
        << '\n';
@@ -233,7 +257,8 @@ void addSweepCommand(CLI::App& app, CommandRun& run) {
       "Run parentage on the working directory's tables at several radii and count the trios");
   c->add_option("--radii", options->radii, "radii: 0,2,4,6,8 or 0-10:2")->required();
   c->add_option("--truth", options->truth, "truth.tsv of a simulated cohort: adds score's counts");
-  c->add_option("--plot", options->plot, "SVG chart of the shares of offspring by radius");
+  c->add_option("--plot", options->plot,
+                "chart of the shares of offspring by radius: SVG, or PNG for a .png name");
   c->add_flag("--best", options->best,
               "with --truth: also count the best trios, as best picks them");
   c->add_flag("--tsv", options->tsv, "tab-separated table; the suggestion goes to standard error");
