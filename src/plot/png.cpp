@@ -29,18 +29,18 @@ class ScratchFile {
     const int fd = ::mkstemp(pattern.data());
     if (fd >= 0) {
       ::close(fd);
-      path_ = pattern;
+      name = pattern;
     }
   }
   ~ScratchFile() {
-    if (!path_.empty()) ::unlink(path_.c_str());
+    if (!name.empty()) ::unlink(name.c_str());
   }
   ScratchFile(const ScratchFile&) = delete;
   ScratchFile& operator=(const ScratchFile&) = delete;
-  const std::string& path() const { return path_; }
+  const std::string& path() const { return name; }
 
  private:
-  std::string path_;
+  std::string name;
 };
 
 }  // namespace
