@@ -51,12 +51,12 @@ RadiusResult searchTrios(const Cohort& cohort, const Classification& classes, un
     for (std::size_t k = trios.start[i]; k < trios.start[i + 1]; ++k) {
       const ParentPair& p = trios.pairs[k];
       result.trios.push_back(
-          {static_cast<int>(i) + 1, cohort.parents[p.mother].id, cohort.parents[p.father].id});
+          {{static_cast<int>(i) + 1, cohort.parents[p.mother].id, cohort.parents[p.father].id}});
     }
   }
   if (model != nullptr) {
     for (const BestAssignment& a : bestAssignments(cohort, classes, trios, *model, threads)) {
-      result.best.push_back({a.offspring, a.mother, a.father, static_cast<int>(a.trios)});
+      result.best.push_back({{a.offspring, a.mother, a.father}, static_cast<int>(a.trios)});
     }
   }
   return result;

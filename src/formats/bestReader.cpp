@@ -55,7 +55,7 @@ std::vector<BestPick> parseBestTable(std::string_view text, const std::string& f
     }
     // A single best parent is no trio.
     if (parents[0] == 0 || parents[1] == 0) parents[0] = parents[1] = 0;
-    picks.push_back({*offspring, parents[0], parents[1], *trios});
+    picks.push_back({{*offspring, parents[0], parents[1]}, *trios});
   }
   return picks;
 }
