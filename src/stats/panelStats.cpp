@@ -20,6 +20,7 @@ constexpr double TIE = 1e-6;
 constexpr std::int64_t RESYNC = 1024;
 constexpr int EM_ITERATIONS = 100000;
 constexpr double EM_TOLERANCE = 1e-14;
+constexpr double ZERO_NULL = 1e-10;
 
 std::uint64_t pairKey(int x, int y) {
   if (x > y) std::swap(x, y);
@@ -163,17 +164,19 @@ HweTest hweTest(const LocusGenotypes& locus, const HweOptions& options, std::uin
   std::int64_t sinceResync = 0;
   // One proposal; true when the table changed.
   const auto step = [&] {
-    const auto distinctPair = [&rng, kInt](std::size_t& a, std::size_t& b) {
-      a = static_cast<std::size_t>(rng.below(kInt));
-      b = static_cast<std::size_t>(rng.below(kInt - 1));
-      if (b >= a) ++b;
+    // Two 32-bit draws from each word, scaled rather than divided: the bias, k / 2^32, is far
+    // below anything the chain could show.
+    const auto scaled = [](std::uint64_t bits, std::uint64_t range) {
+      return static_cast<std::size_t>(((bits & 0xffffffffULL) * range) >> 32);
     };
-    std::size_t i = 0;
-    std::size_t j = 0;
-    std::size_t a = 0;
-    std::size_t b = 0;
-    distinctPair(i, j);
-    distinctPair(a, b);
+    const std::uint64_t first = rng.next();
+    const std::uint64_t second = rng.next();
+    const std::size_t i = scaled(first, kInt);
+    std::size_t j = scaled(first >> 32, kInt - 1);
+    j += j >= i ? 1 : 0;
+    const std::size_t a = scaled(second, kInt);
+    std::size_t b = scaled(second >> 32, kInt - 1);
+    b += b >= a ? 1 : 0;
     const int sign = (rng.next() >> 63) != 0 ? 1 : -1;
     // Up to four cells; cells that coincide add their changes.
     std::array<std::size_t, 4> cells{LocusGenotypes::cell(i, a), LocusGenotypes::cell(j, b),
@@ -265,7 +268,8 @@ double nullFrequency(const LocusGenotypes& locus) {
     r = next;
     if (settled) break;
   }
-  return r;
+  // At the boundary EM only creeps towards 0.
+  return r < ZERO_NULL ? 0 : r;
 }
 
 Exclusion exclusionOf(const std::vector<double>& frequencies) {

@@ -87,7 +87,7 @@ struct HweOptions {
   // Steps of a batch: the typed individuals, within [minBatchSteps, maxSteps / minBatches], so
   // that a batch is long enough for the chain to move through large tables.
   std::int64_t minBatchSteps = 1000;
-  std::int64_t maxSteps = 10000000;
+  std::int64_t maxSteps = 4000000;
 };
 
 struct HweTest {
