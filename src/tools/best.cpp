@@ -112,18 +112,11 @@ int runBest(const BestOptions& options) {
   }
 
   const unsigned threads = threadCountFrom(std::getenv("PARENTAGE_THREADS"));
-  std::unique_ptr<Data> parents;
-  std::unique_ptr<Data> sons;
-  Cohort cohort;
-  const bool read = readOrReport("best", [&] {
-    parents = std::make_unique<Data>(std::string(PARENTS_TABLE), MISSING_VALUE,
-                                     std::string(COMMENT_MARKER));
-    sons =
-        std::make_unique<Data>(std::string(SONS_TABLE), MISSING_VALUE, std::string(COMMENT_MARKER));
-    valoresperdidos = MISSING_VALUE;
-    cohort = makeCohort(*parents, *sons);
-  });
-  if (!read) return EXIT_BAD_INPUT;
+  std::optional<InputTables> tables = readInputTables("best");
+  if (!tables) return EXIT_BAD_INPUT;
+  const std::unique_ptr<Data>& parents = tables->parents;
+  const std::unique_ptr<Data>& sons = tables->sons;
+  const Cohort& cohort = tables->cohort;
 
   const ModelOptions model{options.error, options.step};
   std::vector<BestAssignment> assignments;

@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "input/data.h"
+#include "model/genotype.h"
 #include "model/stop.h"
 
 namespace {
@@ -46,4 +47,18 @@ bool readOrReport(std::string_view command, const std::function<void()>& read,
   }
   std::cerr << '\n';
   return false;
+}
+
+std::optional<InputTables> readInputTables(std::string_view command, unsigned threads) {
+  InputTables tables;
+  const bool read = readOrReport(command, [&] {
+    tables.parents = std::make_unique<Data>(std::string(PARENTS_TABLE), MISSING_VALUE,
+                                            std::string(COMMENT_MARKER), threads);
+    tables.sons = std::make_unique<Data>(std::string(SONS_TABLE), MISSING_VALUE,
+                                         std::string(COMMENT_MARKER), threads);
+    valoresperdidos = MISSING_VALUE;
+    tables.cohort = makeCohort(*tables.parents, *tables.sons);
+  });
+  if (!read) return std::nullopt;
+  return tables;
 }

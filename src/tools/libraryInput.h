@@ -1,7 +1,12 @@
 #pragma once
 
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string_view>
+
+#include "assign/cohort.h"
+#include "input/data.h"
 
 // Runs library code that reads the user's tables and stops the run on bad input. A stop's message
 // goes to standard error after "parentage-tools COMMAND: " instead of standard output, and the
@@ -9,3 +14,13 @@
 // `file`, when given, is the one table `read` reads, and leads a message that does not name it.
 bool readOrReport(std::string_view command, const std::function<void()>& read,
                   std::string_view file = {});
+
+// parents.PAR and sons.PRO of the working directory, read and checked as `parentage` reads them.
+struct InputTables {
+  std::unique_ptr<Data> parents;
+  std::unique_ptr<Data> sons;  // the cohort points into it
+  Cohort cohort;
+};
+
+// Sets valoresperdidos. Absent after readOrReport has written the stop's message.
+std::optional<InputTables> readInputTables(std::string_view command, unsigned threads = 1);
