@@ -1,5 +1,7 @@
 #include "formats/bestReader.h"
 
+#include <algorithm>
+#include <array>
 #include <optional>
 
 #include "formats/bestTable.h"
@@ -64,4 +66,66 @@ std::vector<BestPick> readBestTable(const std::filesystem::path& path) {
   const std::optional<std::string> text = readWholeFile(path);
   if (!text) throw InputError(path.string(), "cannot be read");
   return parseBestTable(*text, path.string());
+}
+
+std::vector<BestExplanation> parseBestExplanations(std::string_view text,
+                                                   const std::string& fileName) {
+  const std::vector<std::string_view> lines = splitLines(text);
+  constexpr std::array<std::string_view, 5> NEEDED = {"offspring", "mother", "father", "offsets",
+                                                      "confidence"};
+  std::array<std::size_t, NEEDED.size()> at{};
+  const std::vector<std::string_view> header =
+      lines.empty() ? std::vector<std::string_view>{} : fieldsOf(lines[0]);
+  for (std::size_t n = 0; n < NEEDED.size(); ++n) {
+    std::size_t c = 0;
+    while (c < header.size() && header[c] != NEEDED[n]) ++c;
+    if (c == header.size()) {
+      throw InputError(fileName, 1,
+                       "the header has no column \"" + std::string(NEEDED[n]) +
+                           "\"; give the best.tsv that parentage-tools best wrote");
+    }
+    at[n] = c;
+  }
+  std::vector<BestExplanation> rows;
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    if (lines[i].empty()) continue;
+    const std::vector<std::string_view> fields = fieldsOf(lines[i]);
+    if (fields.size() != header.size()) {
+      throw InputError(fileName, i + 1, "expected " + std::to_string(header.size()) + " fields");
+    }
+    BestExplanation row;
+    const std::optional<int> offspring = parseWholeInt(fields[at[0]]);
+    if (!offspring || *offspring < 1) {
+      throw InputError(fileName, i + 1, "the offspring is not a number from 1");
+    }
+    row.offspring = *offspring;
+    for (std::size_t side = 0; side < 2; ++side) {
+      const std::string_view field = fields[at[1 + side]];
+      if (field.empty()) continue;
+      const std::optional<int> id = parseWholeInt(field);
+      if (!id) throw InputError(fileName, i + 1, "a parent is not a number");
+      (side == 0 ? row.mother : row.father) = *id;
+    }
+    const std::string_view offsets = fields[at[3]];
+    for (std::size_t from = 0; !offsets.empty() && from <= offsets.size();) {
+      const std::size_t comma = std::min(offsets.find(',', from), offsets.size());
+      const std::string_view piece = offsets.substr(from, comma - from);
+      const std::optional<int> offset =
+          piece == "-" ? std::optional<int>(-1) : parseWholeInt(piece);
+      if (!offset || *offset < -1) {
+        throw InputError(fileName, i + 1, "offsets must be numbers from 0 or -, comma-separated");
+      }
+      row.offsets.push_back(*offset);
+      from = comma + 1;
+    }
+    row.confidence = std::string(fields[at[4]]);
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+std::vector<BestExplanation> readBestExplanations(const std::filesystem::path& path) {
+  const std::optional<std::string> text = readWholeFile(path);
+  if (!text) throw InputError(path.string(), "cannot be read");
+  return parseBestExplanations(*text, path.string());
 }

@@ -13,3 +13,19 @@
 // Throws InputError ("FILE:LINE: what") on a bad header or row or a file that cannot be read.
 std::vector<BestPick> parseBestTable(std::string_view text, const std::string& fileName);
 std::vector<BestPick> readBestTable(const std::filesystem::path& path);
+
+// A best.tsv row as `loci` reads it. Columns are found by their header names, so that columns
+// added to the table do not matter.
+struct BestExplanation {
+  int offspring = 0;
+  int mother = 0;  // 0: none named
+  int father = 0;
+  std::vector<int> offsets;  // per locus; -1 where not compared
+  std::string confidence;
+};
+
+// Throws InputError ("FILE:LINE: what") on a header without offspring, mother, father, offsets
+// or confidence, a bad row, or a file that cannot be read.
+std::vector<BestExplanation> parseBestExplanations(std::string_view text,
+                                                   const std::string& fileName);
+std::vector<BestExplanation> readBestExplanations(const std::filesystem::path& path);

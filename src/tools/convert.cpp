@@ -8,6 +8,7 @@
 
 #include "formats/ids.h"
 #include "formats/inputError.h"
+#include "formats/lociTable.h"
 #include "formats/textFile.h"
 #include "input/data.h"
 #include "tools/convert/csv.h"
@@ -31,7 +32,7 @@ std::optional<GenotypeSheet> readSheet(const std::string& file, const SheetLayou
 }
 
 std::string lociComment(const GenotypeSheet& sheet) {
-  std::string text = " loci:";
+  std::string text(LOCI_COMMENT);
   for (const SheetLocus& locus : sheet.loci) text += " " + locus.name;
   return text;
 }
@@ -94,7 +95,7 @@ Tables buildTables(const GenotypeSheet& parents, const GenotypeSheet& offspring,
   std::vector<std::size_t> own(parents.loci.size());
   for (std::size_t k = 0; k < own.size(); ++k) own[k] = k;
   t.parents = "#mothers (1 up), then fathers (2000 up), from " + parents.file +
-              "; names in ids.tsv;" + lociComment(parents) + "\n";
+              "; names in ids.tsv" + lociComment(parents) + "\n";
   for (Sex sex : {Sex::mother, Sex::father}) {
     for (const SheetIndividual& ind : parents.individuals) {
       if (ind.sex != sex) continue;
@@ -113,7 +114,7 @@ Tables buildTables(const GenotypeSheet& parents, const GenotypeSheet& offspring,
       t.ids.push_back({sex == Sex::mother ? Role::mother : Role::father, number, ind.name});
     }
   }
-  t.sons = "#offspring 1 up, from " + offspring.file + "; names in ids.tsv;" +
+  t.sons = "#offspring 1 up, from " + offspring.file + "; names in ids.tsv" +
            lociComment(parents) + "\n";
   int number = 0;
   for (const SheetIndividual& ind : offspring.individuals) {

@@ -9,6 +9,7 @@
 #include "tools/check.h"
 #include "tools/command.h"
 #include "tools/convert.h"
+#include "tools/loci.h"
 #include "tools/score.h"
 #include "tools/simulate.h"
 #include "tools/sweep.h"
@@ -27,6 +28,7 @@ int main(int argc, char** argv) try {
   addCheckCommand(app, run);
   addConvertCommand(app, run);
   addTidyCommand(app, run);
+  addLociCommand(app, run);
   addSimulateCommand(app, run);
   addBestCommand(app, run);
   addScoreCommand(app, run);

@@ -1,0 +1,295 @@
+#include "tools/loci.h"
+
+#include <CLI/CLI.hpp>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "formats/bestReader.h"
+#include "formats/ids.h"
+#include "formats/inputError.h"
+#include "formats/lociTable.h"
+#include "input/data.h"
+#include "model/parallel.h"
+#include "stats/alleleFrequencies.h"
+#include "stats/panelStats.h"
+#include "tools/libraryInput.h"
+#include "tools/seedOption.h"
+#include "tools/textTable.h"
+
+namespace {
+
+constexpr char PREFIX[] = "parentage-tools loci: ";
+// A locus is far above the others when its share of strict rows needing a typing error is at
+// least this many times the median share, and this much above it.
+constexpr double FAR_RATIO = 3;
+constexpr double FAR_MARGIN = 0.05;
+
+// What the strict rows of best.tsv say of one locus.
+struct BestLocus {
+  std::size_t compared = 0;
+  std::size_t needError = 0;  // offset above 0
+  std::size_t oppositeHomozygotes = 0;
+  bool flagged = false;
+
+  std::optional<double> share() const {
+    if (compared == 0) return std::nullopt;
+    return static_cast<double>(needError) / static_cast<double>(compared);
+  }
+};
+
+bool homozygous(int a, int b) { return isTyped(a) && a == b; }
+
+std::vector<BestLocus> bestLoci(const std::vector<BestExplanation>& rows, const InputTables& tables,
+                                const std::string& file) {
+  const std::size_t nLoci = tables.cohort.nLoci;
+  std::map<int, const std::vector<int>*> parentRows;
+  for (const std::vector<int>& row : tables.parents->rows) {
+    if (row.size() > 2 * nLoci) parentRows.emplace(row[2 * nLoci], &row);
+  }
+  const std::vector<std::vector<int>>& sonRows = tables.sons->rows;
+  std::vector<BestLocus> loci(nLoci);
+  // Data lines only: the header is line 1 and best writes no blank line.
+  std::size_t line = 1;
+  for (const BestExplanation& row : rows) {
+    ++line;
+    if (row.confidence != "strict") continue;
+    const auto fault = [&](const std::string& what) {
+      return InputError(file, line, what + "; give the best.tsv written for these tables");
+    };
+    if (row.offsets.size() != nLoci) {
+      throw fault("offsets for " + std::to_string(row.offsets.size()) + " loci, the tables have " +
+                  std::to_string(nLoci));
+    }
+    if (static_cast<std::size_t>(row.offspring) > sonRows.size()) {
+      throw fault("offspring " + std::to_string(row.offspring) + " is not in sons.PRO");
+    }
+    const std::vector<int>& son = sonRows[static_cast<std::size_t>(row.offspring) - 1];
+    std::vector<const std::vector<int>*> parents;
+    for (const int id : {row.mother, row.father}) {
+      if (id == 0) continue;
+      const auto found = parentRows.find(id);
+      if (found == parentRows.end()) {
+        throw fault("parent " + std::to_string(id) + " is not in parents.PAR");
+      }
+      parents.push_back(found->second);
+    }
+    for (std::size_t k = 0; k < nLoci; ++k) {
+      BestLocus& locus = loci[k];
+      if (row.offsets[k] >= 0) {
+        ++locus.compared;
+        locus.needError += row.offsets[k] > 0;
+      }
+      const int o1 = son[2 * k];
+      const int o2 = son[2 * k + 1];
+      if (!homozygous(o1, o2)) continue;
+      for (const std::vector<int>* parent : parents) {
+        const int p1 = (*parent)[2 * k];
+        if (homozygous(p1, (*parent)[2 * k + 1]) && p1 != o1) ++locus.oppositeHomozygotes;
+      }
+    }
+  }
+  std::vector<double> shares;
+  for (const BestLocus& locus : loci) {
+    if (locus.share()) shares.push_back(*locus.share());
+  }
+  if (shares.empty()) return loci;
+  std::sort(shares.begin(), shares.end());
+  const std::size_t middle = shares.size() / 2;
+  const double median =
+      shares.size() % 2 == 1 ? shares[middle] : (shares[middle - 1] + shares[middle]) / 2;
+  for (BestLocus& locus : loci) {
+    const std::optional<double> share = locus.share();
+    locus.flagged = share && *share >= FAR_RATIO * median && *share >= median + FAR_MARGIN;
+  }
+  return loci;
+}
+
+class Cells {
+ public:
+  explicit Cells(bool tsv) : tsv_(tsv) {}
+  // A share or probability: six significant digits in TSV, four decimals aligned.
+  std::string share(double x) const { return tsv_ ? general(x, 6) : fixed(x, 4); }
+  // A probability that can be very small.
+  std::string small(double x) const { return general(x, tsv_ ? 6 : 4); }
+  std::string none() const { return std::string(tsv_ ? NOT_AVAILABLE : "-"); }
+  static std::string flag(bool on, const char* mark) { return on ? mark : ""; }
+
+ private:
+  static std::string general(double x, int digits) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*g", digits, x);
+    return text;
+  }
+  bool tsv_;
+};
+
+std::vector<std::string> headerOf(bool withBest) {
+  std::vector<std::string> header;
+  std::string text(LOCI_HEADER);
+  if (withBest) text += LOCI_BEST_HEADER;
+  for (std::size_t from = 0;;) {
+    const std::size_t tab = text.find('\t', from);
+    header.push_back(text.substr(from, tab - from));
+    if (tab == std::string::npos) return header;
+    from = tab + 1;
+  }
+}
+
+std::vector<std::vector<std::string>> tableRows(const std::vector<std::string>& names,
+                                                const std::vector<LocusStats>& stats,
+                                                const std::vector<BestLocus>* best,
+                                                const Cells& cells) {
+  std::vector<std::vector<std::string>> rows;
+  rows.push_back(headerOf(best != nullptr));
+  std::vector<Exclusion> typedExclusions;
+  double alleles = 0;
+  double ho = 0;
+  double he = 0;
+  double pic = 0;
+  for (std::size_t k = 0; k < stats.size(); ++k) {
+    const LocusStats& s = stats[k];
+    std::vector<std::string> row = {names[k], std::to_string(s.alleles), std::to_string(s.typed)};
+    if (s.typed == 0) {
+      row.resize(rows[0].size() - (best ? 3 : 0), cells.none());
+      row[10] = "";
+    } else {
+      typedExclusions.push_back(s.exclusion);
+      alleles += static_cast<double>(s.alleles);
+      ho += s.ho;
+      he += s.he;
+      pic += s.pic;
+      const bool tested = s.hwe.steps > 0;
+      const bool identified = s.alleles >= 2;
+      const std::vector<std::string> values = {
+          cells.share(s.ho),
+          cells.share(s.he),
+          cells.share(s.pic),
+          s.he > 0 ? cells.share(s.f) : cells.none(),
+          tested ? cells.share(s.hwe.p) : cells.none(),
+          tested ? cells.share(s.hwe.standardError) : cells.none(),
+          identified ? cells.share(s.null) : cells.none(),
+          cells.flag(identified && s.null > NULL_FLAG, "*"),
+          cells.share(s.exclusion.first),
+          cells.share(s.exclusion.second),
+          cells.share(s.exclusion.pair),
+          cells.small(1 - s.exclusion.first),
+          cells.small(1 - s.exclusion.second),
+          cells.small(1 - s.exclusion.pair)};
+      row.insert(row.end(), values.begin(), values.end());
+    }
+    if (best) {
+      const BestLocus& b = (*best)[k];
+      row.push_back(b.share() ? cells.share(*b.share()) : cells.none());
+      row.push_back(std::to_string(b.oppositeHomozygotes));
+      row.push_back(cells.flag(b.flagged, "!"));
+    }
+    rows.push_back(std::move(row));
+  }
+
+  std::vector<std::string> combined = {std::string(COMBINED_ROW)};
+  const auto n = static_cast<double>(typedExclusions.size());
+  const auto mean = [&](double sum) { return n > 0 ? cells.share(sum / n) : cells.none(); };
+  const Exclusion panel = combinedExclusion(typedExclusions);
+  const std::vector<std::string> values = {n > 0 ? cells.share(alleles / n) : cells.none(),
+                                           cells.none(),
+                                           mean(ho),
+                                           mean(he),
+                                           mean(pic),
+                                           cells.none(),
+                                           cells.none(),
+                                           cells.none(),
+                                           cells.none(),
+                                           "",
+                                           cells.share(panel.first),
+                                           cells.share(panel.second),
+                                           cells.share(panel.pair),
+                                           cells.small(1 - panel.first),
+                                           cells.small(1 - panel.second),
+                                           cells.small(1 - panel.pair)};
+  combined.insert(combined.end(), values.begin(), values.end());
+  if (best) {
+    BestLocus all;
+    for (const BestLocus& b : *best) {
+      all.compared += b.compared;
+      all.needError += b.needError;
+      all.oppositeHomozygotes += b.oppositeHomozygotes;
+    }
+    combined.push_back(all.share() ? cells.share(*all.share()) : cells.none());
+    combined.push_back(std::to_string(all.oppositeHomozygotes));
+    combined.push_back("");
+  }
+  rows.push_back(std::move(combined));
+  return rows;
+}
+
+std::vector<std::string> locusNames(const InputTables& tables) {
+  const std::size_t nLoci = tables.cohort.nLoci;
+  for (const std::string_view table : {PARENTS_TABLE, SONS_TABLE}) {
+    std::vector<std::string> names = tableLocusNames(std::string(table));
+    if (names.empty()) continue;
+    if (names.size() == nLoci) return names;
+    std::cerr << PREFIX << table << ": its comment line names " << names.size()
+              << " loci but the table has " << nLoci
+              << "; the loci are numbered instead (mend the list after \"loci:\")\n";
+    break;
+  }
+  std::vector<std::string> numbers;
+  for (std::size_t k = 1; k <= nLoci; ++k) numbers.push_back(std::to_string(k));
+  return numbers;
+}
+
+}  // namespace
+
+int runLoci(const LociOptions& options) {
+  std::vector<BestExplanation> bestRows;
+  try {
+    if (!options.ids.empty()) readIds(options.ids);
+    if (!options.best.empty()) bestRows = readBestExplanations(options.best);
+  } catch (const InputError& e) {
+    std::cerr << PREFIX << e.what() << '\n';
+    return EXIT_BAD_INPUT;
+  }
+
+  const unsigned threads = threadCountFrom(std::getenv("PARENTAGE_THREADS"));
+  const std::optional<InputTables> tables = readInputTables("loci", threads);
+  if (!tables) return EXIT_BAD_INPUT;
+
+  std::optional<std::vector<BestLocus>> best;
+  try {
+    if (!options.best.empty()) best = bestLoci(bestRows, *tables, options.best);
+  } catch (const InputError& e) {
+    std::cerr << PREFIX << e.what() << '\n';
+    return EXIT_BAD_INPUT;
+  }
+
+  const std::vector<LocusGenotypes> genotypes =
+      panelGenotypes(tables->parents->rows, tables->sons->rows, tables->cohort.nLoci, threads);
+  HweOptions hwe;
+  hwe.seed = options.seed;
+  const std::vector<LocusStats> stats = panelStats(genotypes, hwe, threads);
+
+  const Cells cells(options.tsv);
+  const std::vector<std::vector<std::string>> rows =
+      tableRows(locusNames(*tables), stats, best ? &*best : nullptr, cells);
+  std::cout << (options.tsv ? tsvTable(rows) : alignedTable(rows));
+  return EXIT_DONE;
+}
+
+void addLociCommand(CLI::App& app, CommandRun& run) {
+  auto options = std::make_shared<LociOptions>();
+  CLI::App* command = app.add_subcommand(
+      "loci", "Per-locus statistics of the marker panel: diversity, HWE, null alleles, exclusion");
+  command->add_flag("--tsv", options->tsv, "tab-separated, with a header, six significant digits");
+  command->add_option("--ids", options->ids, "ids.tsv written by convert");
+  command->add_option("--best", options->best,
+                      "best.tsv: per locus, its strict rows that need a typing error");
+  addSeedOption(*command, options->seed, "seed of the Hardy-Weinberg test's chain")
+      ->capture_default_str();
+  command->callback([&run, options] { run = [options] { return runLoci(*options); }; });
+}

@@ -1,0 +1,223 @@
+// `loci`: the panel table through the binary, with and without best.tsv, and its refusals.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "formats/bestTable.h"
+#include "formats/lociTable.h"
+#include "formats/textFile.h"
+#include "support.h"
+
+using namespace support;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> fieldsOf(std::string_view line) {
+  std::vector<std::string> out(1);
+  for (char c : line) {
+    if (c == '\t') {
+      out.emplace_back();
+    } else {
+      out.back() += c;
+    }
+  }
+  return out;
+}
+
+std::vector<std::vector<std::string>> tsvRows(const std::string& text) {
+  std::vector<std::vector<std::string>> rows;
+  for (std::string_view line : splitLines(text)) rows.push_back(fieldsOf(line));
+  return rows;
+}
+
+double number(const std::string& text) {
+  char* end = nullptr;
+  const double x = std::strtod(text.c_str(), &end);
+  EXPECT_TRUE(!text.empty() && *end == '\0') << "not a number: \"" << text << "\"";
+  return x;
+}
+
+// Three loci; offspring 1 is a homozygote 150 150 at the first locus, mother 1 one of 154 154.
+const std::string BEST_PARENTS =
+    "154 154 210 214 300 302 1\n150 152 212 216 300 304 2\n"
+    "150 156 210 212 302 306 2000\n146 150 214 218 300 300 2001\n";
+const std::string BEST_SONS = "150 150 210 212 300 304\n150 152 212 218 302 300\n";
+
+std::string bestFile(const std::vector<std::string>& rows) {
+  std::string text = std::string(BEST_HEADER) + "\n";
+  for (const std::string& row : rows) text += row + "\n";
+  return text;
+}
+
+}  // namespace
+
+TEST(LociCommand, TsvHasOneParsableRowPerLocusThenTheCombinedProducts) {
+  ScopedTempDir dir;
+  fs::copy_file(fs::path(PARENTAGE_EXAMPLES) / "parents.PAR", "parents.PAR");
+  fs::copy_file(fs::path(PARENTAGE_EXAMPLES) / "sons.PRO", "sons.PRO");
+  const ToolRun run = runTools(dir.path(), {"loci", "--tsv"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  const std::vector<std::vector<std::string>> rows = tsvRows(run.out);
+  ASSERT_EQ(rows.size(), 12U);
+  EXPECT_EQ(splitLines(run.out)[0], LOCI_HEADER);
+  const std::size_t columns = rows[0].size();
+  double kept[3] = {1, 1, 1};
+  for (std::size_t r = 1; r <= 10; ++r) {
+    SCOPED_TRACE("locus " + std::to_string(r));
+    ASSERT_EQ(rows[r].size(), columns);
+    EXPECT_EQ(rows[r][0], std::to_string(r));
+    for (std::size_t c = 1; c < columns; ++c) {
+      if (rows[0][c] != "null_flag") number(rows[r][c]);
+    }
+    for (std::size_t e = 0; e < 3; ++e) {
+      const double left = number(rows[r][14 + e]);
+      EXPECT_NEAR(number(rows[r][11 + e]), 1 - left, 1e-5);
+      kept[e] *= left;
+    }
+    // Six significant digits: a share is never cut to four decimals.
+    EXPECT_GE(rows[r][3].size(), 7U);
+  }
+  const std::vector<std::string>& combined = rows[11];
+  ASSERT_EQ(combined.size(), columns);
+  EXPECT_EQ(combined[0], COMBINED_ROW);
+  EXPECT_EQ(combined[2], NOT_AVAILABLE);
+  for (std::size_t e = 0; e < 3; ++e) {
+    // Ten loci of six-digit factors.
+    EXPECT_NEAR(number(combined[14 + e]), kept[e], 1e-4 * kept[e]);
+    EXPECT_NEAR(number(combined[11 + e]), 1 - kept[e], 1e-6);
+  }
+
+  // The same seed gives the same p-values; the aligned form has the same rows.
+  EXPECT_EQ(runTools(dir.path(), {"loci", "--tsv", "--seed", "1"}).out, run.out);
+  const ToolRun aligned = runTools(dir.path(), {"loci"});
+  ASSERT_EQ(aligned.status, 0);
+  EXPECT_EQ(splitLines(aligned.out).size(), 12U);
+  EXPECT_EQ(aligned.out.rfind("locus ", 0), 0U);
+}
+
+TEST(LociCommand, NamesLociFromTheCommentLineConvertWrites) {
+  ScopedTempDir dir;
+  writeFile("parents.PAR",
+            "#mothers (1 up), then fathers (2000 up), from p.csv; names in ids.tsv; loci: Ssa85 "
+            "Ssa197\n" +
+                SMALL_PARENTS);
+  writeFile("sons.PRO", SMALL_SONS);
+  ToolRun run = runTools(dir.path(), {"loci", "--tsv"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  std::vector<std::vector<std::string>> rows = tsvRows(run.out);
+  ASSERT_EQ(rows.size(), 4U);
+  EXPECT_EQ(rows[1][0], "Ssa85");
+  EXPECT_EQ(rows[2][0], "Ssa197");
+
+  // A list that does not fit the table is named, and the loci are numbered.
+  writeFile("parents.PAR",
+            "# 7 microsatellite loci: mothers, then fathers; loci: A B C\n" + SMALL_PARENTS);
+  run = runTools(dir.path(), {"loci", "--tsv"});
+  ASSERT_EQ(run.status, 0);
+  EXPECT_EQ(run.err,
+            "parentage-tools loci: parents.PAR: its comment line names 3 loci but the table has "
+            "2; the loci are numbered instead (mend the list after \"loci:\")\n");
+  rows = tsvRows(run.out);
+  EXPECT_EQ(rows[1][0], "1");
+  EXPECT_EQ(rows[2][0], "2");
+}
+
+TEST(LociCommand, StrictRowsOfBestTsvCountTypingErrorsAndOppositeHomozygotes) {
+  ScopedTempDir dir;
+  writeFile("parents.PAR", BEST_PARENTS);
+  writeFile("sons.PRO", BEST_SONS);
+  // Only strict rows count; the relaxed one would add an error at every locus.
+  writeFile("best.tsv", bestFile({"1\t1\t2000\t3.1\t2.0\t1\t3\t0,0,1\tstrict",
+                                  "2\t2\t2001\t4.2\t3.0\t1\t3\t0,-,2\tstrict",
+                                  "1\t2\t2001\t1.0\t0.5\t2\t3\t1,1,1\trelaxed"}));
+  const ToolRun run = runTools(dir.path(), {"loci", "--tsv", "--best", "best.tsv"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::vector<std::vector<std::string>> rows = tsvRows(run.out);
+  ASSERT_EQ(rows.size(), 5U);
+  EXPECT_EQ(splitLines(run.out)[0], std::string(LOCI_HEADER) + std::string(LOCI_BEST_HEADER));
+  const std::size_t share = rows[0].size() - 3;
+  struct Expected {
+    const char* share;
+    const char* opposite;
+    const char* flag;
+  };
+  // Locus 1: mother 1 (154 154) of offspring 1 (150 150). Locus 2: offspring 2 not compared.
+  // Locus 3: both rows need an error, far above the median of 0. Combined: 2 of 5 compared.
+  const Expected expected[] = {{"0", "1", ""}, {"0", "0", ""}, {"1", "0", "!"}, {"0.4", "1", ""}};
+  for (std::size_t r = 1; r < rows.size(); ++r) {
+    SCOPED_TRACE(rows[r][0]);
+    EXPECT_EQ(rows[r][share], expected[r - 1].share);
+    EXPECT_EQ(rows[r][share + 1], expected[r - 1].opposite);
+    EXPECT_EQ(rows[r][share + 2], expected[r - 1].flag);
+  }
+}
+
+TEST(LociCommand, RefusesBadTablesAndOptionsWithOneMessage) {
+  struct Case {
+    const char* label;
+    std::string parents;
+    std::string sons;
+    std::string best;  // written as best.tsv when not empty
+    std::vector<std::string> args;
+    int status;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"no offspring table",
+       SMALL_PARENTS,
+       "",
+       "",
+       {"loci"},
+       1,
+       "parentage-tools loci: can not find sons.PRO input file\n"},
+      {"a best.tsv of another program",
+       SMALL_PARENTS,
+       SMALL_SONS,
+       "offspring\tmother\n1\t101\n",
+       {"loci", "--best", "best.tsv"},
+       1,
+       "parentage-tools loci: best.tsv:1: the header has no column \"father\"; give the best.tsv "
+       "that parentage-tools best wrote\n"},
+      {"a best.tsv of other tables",
+       BEST_PARENTS,
+       BEST_SONS,
+       bestFile({"3\t1\t2000\t3.1\t2.0\t1\t3\t0,0,0\tstrict"}),
+       {"loci", "--best", "best.tsv"},
+       1,
+       "parentage-tools loci: best.tsv:2: offspring 3 is not in sons.PRO; give the best.tsv "
+       "written for these tables\n"},
+      {"a missing best.tsv",
+       SMALL_PARENTS,
+       SMALL_SONS,
+       "",
+       {"loci", "--best", "best.tsv"},
+       1,
+       "parentage-tools loci: best.tsv: cannot be read\n"},
+      {"a seed that is no number", SMALL_PARENTS, SMALL_SONS, "", {"loci", "--seed", "x"}, 2, ""},
+      {"an unknown option", SMALL_PARENTS, SMALL_SONS, "", {"loci", "--radius", "2"}, 2, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    ScopedTempDir dir;
+    writeFile("parents.PAR", c.parents);
+    if (!c.sons.empty()) writeFile("sons.PRO", c.sons);
+    if (!c.best.empty()) writeFile("best.tsv", c.best);
+    const ToolRun run = runTools(dir.path(), c.args);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.out, "");
+    // A usage error's text is CLI11's.
+    if (c.status == 1) {
+      EXPECT_EQ(run.err, c.message);
+    } else {
+      EXPECT_NE(run.err, "");
+    }
+  }
+}
