@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "decide/truthScore.h"
+#include "formats/trio.h"
 
 // Throws InputError ("FILE:LINE: what") on a bad header or row or a file that cannot be read.
 std::vector<BestPick> parseBestTable(std::string_view text, const std::string& fileName);
@@ -16,10 +17,8 @@ std::vector<BestPick> readBestTable(const std::filesystem::path& path);
 
 // A best.tsv row as `loci` reads it. Columns are found by their header names, so that columns
 // added to the table do not matter.
-struct BestExplanation {
-  int offspring = 0;
-  int mother = 0;  // 0: none named
-  int father = 0;
+// A parent not named is 0.
+struct BestExplanation : Trio {
   std::vector<int> offsets;  // per locus; -1 where not compared
   std::string confidence;
 };

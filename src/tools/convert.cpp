@@ -114,8 +114,8 @@ Tables buildTables(const GenotypeSheet& parents, const GenotypeSheet& offspring,
       t.ids.push_back({sex == Sex::mother ? Role::mother : Role::father, number, ind.name});
     }
   }
-  t.sons = "#offspring 1 up, from " + offspring.file + "; names in ids.tsv" +
-           lociComment(parents) + "\n";
+  t.sons = "#offspring 1 up, from " + offspring.file + "; names in ids.tsv" + lociComment(parents) +
+           "\n";
   int number = 0;
   for (const SheetIndividual& ind : offspring.individuals) {
     appendRow(t.sons, ind.alleles, order, std::nullopt);
