@@ -19,24 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<std::string> fieldsOf(std::string_view line) {
-  std::vector<std::string> out(1);
-  for (char c : line) {
-    if (c == '\t') {
-      out.emplace_back();
-    } else {
-      out.back() += c;
-    }
-  }
-  return out;
-}
-
-std::vector<std::vector<std::string>> tsvRows(const std::string& text) {
-  std::vector<std::vector<std::string>> rows;
-  for (std::string_view line : splitLines(text)) rows.push_back(fieldsOf(line));
-  return rows;
-}
-
 double number(const std::string& text) {
   char* end = nullptr;
   const double x = std::strtod(text.c_str(), &end);
