@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -67,13 +68,14 @@ const char* const FAM_OUT =
 // Writes the two sheets as parents.csv and offspring.csv in the working directory (`dir`) and
 // runs convert on them, `extra` options last.
 ToolRun convertSheets(const ScopedTempDir& dir, const std::string& parents,
-                      const std::string& offspring, const std::vector<std::string>& extra = {}) {
+                      const std::string& offspring, const std::vector<std::string>& extra = {},
+                      const std::function<int()>& inChild = {}) {
   writeFile("parents.csv", parents);
   writeFile("offspring.csv", offspring);
   std::vector<std::string> args = {"convert", "--parents", "parents.csv", "--offspring",
                                    "offspring.csv"};
   args.insert(args.end(), extra.begin(), extra.end());
-  return runTools(dir.path(), args);
+  return runTools(dir.path(), args, inChild);
 }
 
 TEST(Convert, EverySpreadsheetShapeGivesTablesParentageRunsOn) {
@@ -279,16 +281,18 @@ TEST(Convert, ReplacesTablesOnlyWithForce) {
   EXPECT_EQ(readFile("sons.PRO"), SONS_PRO);
 }
 
-// A stand-in for a full disk on the last table: the old tables stay together as they were.
+// A full disk, or a folder in a table's place: the old tables stay together as they were.
 TEST(Convert, ATableThatCannotBeWrittenLeavesTheOldTablesAsTheyWere) {
   struct Case {
     const char* label;
-    const char* inTheWay;  // a directory made here first
+    const char* inTheWay;  // a directory made here first, or none
+    std::function<int()> inChild;
     const char* error;
   };
   const Case cases[] = {
-      {"the last table's temporary", "run/ids.tsv.partial", "run/ids.tsv: cannot be written\n"},
-      {"a table", "run/sons.PRO", "run/sons.PRO: cannot be written\n"},
+      // parents.PAR is the largest of the three and the only one past the limit.
+      {"a full disk", nullptr, fileSizeLimit(150), "run/parents.PAR: cannot be written\n"},
+      {"a table", "run/sons.PRO", {}, "run/sons.PRO: cannot be written\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -297,22 +301,21 @@ TEST(Convert, ATableThatCannotBeWrittenLeavesTheOldTablesAsTheyWere) {
     for (const char* name : {"parents.PAR", "sons.PRO", "ids.tsv"}) {
       writeFile(fs::path("run") / name, "old\n");
     }
-    fs::remove(c.inTheWay);
-    fs::create_directory(c.inTheWay);
-    const ToolRun run =
-        convertSheets(dir, SHAPES[0].parents, SHAPES[0].offspring, {"--out", "run", "--force"});
+    if (c.inTheWay != nullptr) {
+      fs::remove(c.inTheWay);
+      fs::create_directory(c.inTheWay);
+    }
+    const ToolRun run = convertSheets(dir, SHAPES[0].parents, SHAPES[0].offspring,
+                                      {"--out", "run", "--force"}, c.inChild);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, std::string(c.error) + "nothing written\n");
     for (const char* name : {"parents.PAR", "sons.PRO", "ids.tsv"}) {
       const fs::path path = fs::path("run") / name;
-      if (path != c.inTheWay) {
+      if (c.inTheWay == nullptr || path != c.inTheWay) {
         EXPECT_EQ(readFile(path), "old\n") << path;
       }
-      fs::path temporary = path;
-      temporary += ".partial";
-      EXPECT_EQ(fs::exists(temporary), temporary == c.inTheWay) << temporary;
     }
-    EXPECT_TRUE(fs::is_directory(c.inTheWay));
+    EXPECT_EQ(partialFiles("run"), std::vector<std::string>{});
   }
 }
 

@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "support.h"
@@ -94,14 +99,16 @@ TEST(SimulateCommand, AFailedWriteLeavesTheCohortAsItWas) {
   struct Case {
     const char* label;
     void (*block)();
+    std::function<int()> inChild;
     const char* message;
   };
   const Case cases[] = {
-      {"a directory in place of a table", [] { fs::create_directory("cohort/sons.PRO"); },
+      {"a directory in place of a table",
+       [] { fs::create_directory("cohort/sons.PRO"); },
+       {},
        "cohort/sons.PRO: cannot be written"},
-      {"a full disk under the last file",
-       [] { fs::create_symlink("/dev/full", "cohort/truth.tsv.partial"); },
-       "cohort/truth.tsv: cannot be written"},
+      // Each table is written whole at the end, parents.PAR first.
+      {"a full disk", [] {}, support::fileSizeLimit(600), "cohort/parents.PAR: cannot be written"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -109,14 +116,12 @@ TEST(SimulateCommand, AFailedWriteLeavesTheCohortAsItWas) {
     fs::create_directory("cohort");
     writeFile("cohort/parents.PAR", "old parents\n");
     c.block();
-    const support::ToolRun run = runTools(dir.path(), synthetic({"--force"}));
+    const support::ToolRun run = runTools(dir.path(), synthetic({"--force"}), c.inChild);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, std::string("parentage-tools simulate: ") + c.message + "\n");
     EXPECT_EQ(readFile("cohort/parents.PAR"), "old parents\n");
-    EXPECT_FALSE(fs::exists("cohort/parents.PAR.partial"));
-    EXPECT_FALSE(fs::exists("cohort/sons.PRO.partial"));
     EXPECT_FALSE(fs::is_regular_file("cohort/truth.tsv"));
-    EXPECT_FALSE(fs::exists(fs::symlink_status("cohort/truth.tsv.partial")));
+    EXPECT_EQ(support::partialFiles("cohort"), std::vector<std::string>{});
   }
 }
 
@@ -161,6 +166,41 @@ TEST(SimulateCommand, WritesTheThreeFilesReproducibly) {
   std::string reused = readFile("again/parents.PAR");
   // Same candidates, row for row, below the comment line.
   EXPECT_EQ(reused.substr(reused.find('\n')), parents.substr(parents.find('\n')));
+}
+
+// A run ended by SIGINT, SIGTERM or SIGHUP removes its temporaries, of many megabytes by then,
+// and leaves the tables that were there.
+TEST(SimulateCommand, ASignalLeavesNoTemporaryBehind) {
+  namespace fs = std::filesystem;
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signal);
+    support::ScopedTempDir dir;
+    fs::create_directory("cohort");
+    writeFile("cohort/parents.PAR", "old parents\n");
+    const pid_t child = support::startTools(
+        dir.path(), {"simulate", "--out", "cohort", "--seed", "1", "--force", "--offspring",
+                     "5000000", "--loci", "20", "--mothers", "100", "--fathers", "100"});
+    // Under way once the three temporaries are there and the sons' holds a few spills.
+    const auto started = std::chrono::steady_clock::now();
+    const auto underWay = [] {
+      for (const std::string& name : support::partialFiles("cohort")) {
+        std::error_code ignored;
+        if (name.starts_with("sons.PRO.") && fs::file_size("cohort/" + name, ignored) > (4 << 20)) {
+          return support::partialFiles("cohort").size() == 3;
+        }
+      }
+      return false;
+    };
+    while (!underWay() && std::chrono::steady_clock::now() - started < std::chrono::seconds(20)) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_TRUE(underWay());
+    ::kill(child, signal);
+    EXPECT_EQ(support::waitFor(child), 128 + signal);
+    EXPECT_EQ(support::partialFiles("cohort"), std::vector<std::string>{});
+    EXPECT_EQ(readFile("cohort/parents.PAR"), "old parents\n");
+    EXPECT_FALSE(fs::exists("cohort/sons.PRO"));
+  }
 }
 
 }  // namespace

@@ -5,9 +5,11 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -87,6 +89,17 @@ inline std::vector<std::vector<std::string>> tsvRows(const std::string& text) {
     if (!line.empty() && line.back() == '\t') row.push_back("");
   }
   return rows;
+}
+
+// The names in `dir` that end in ".partial": the temporaries a run left behind.
+inline std::vector<std::string> partialFiles(const std::filesystem::path& dir) {
+  std::vector<std::string> names;
+  std::error_code ignored;
+  for (const auto& entry : std::filesystem::directory_iterator(dir, ignored)) {
+    const std::string name = entry.path().filename().string();
+    if (name.ends_with(".partial")) names.push_back(name);
+  }
+  return names;
 }
 
 // The message of the InputError that `call` throws; "no error" when it throws none.
@@ -322,10 +335,49 @@ struct ToolRun {
   std::string err;
 };
 
-// parentage-tools with `args`, run in `dir`.
-inline ToolRun runTools(const std::filesystem::path& dir, const std::vector<std::string>& args) {
-  const Run run = execute(dir, Command{.program = PARENTAGE_TOOLS_BINARY, .args = args});
+// parentage-tools with `args`, run in `dir`; `inChild` as in Command.
+inline ToolRun runTools(const std::filesystem::path& dir, const std::vector<std::string>& args,
+                        const std::function<int()>& inChild = {}) {
+  const Run run =
+      execute(dir, Command{.program = PARENTAGE_TOOLS_BINARY, .args = args, .inChild = inChild});
   return {run.status, run.console, run.errors};
+}
+
+// parentage-tools with `args` started in `dir`, its output thrown away, the three signals that
+// end a run at their defaults; waitFor collects it.
+inline pid_t startTools(const std::filesystem::path& dir, const std::vector<std::string>& args) {
+  std::vector<std::string> words = {PARENTAGE_TOOLS_BINARY};
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  const pid_t child = fork();
+  if (child == 0) {
+    const int null = open("/dev/null", O_RDWR);
+    if (null < 0 || chdir(dir.c_str()) != 0) _exit(127);
+    for (int fd : {0, 1, 2}) dup2(null, fd);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) std::signal(signal, SIG_DFL);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  return child;
+}
+
+// The exit status as Run::status gives it.
+inline int waitFor(pid_t child) {
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// For Command::inChild: a stand-in for a full disk, every file the child writes cut at `bytes`
+// (the write past it fails instead of ending the child).
+inline std::function<int()> fileSizeLimit(rlim_t bytes) {
+  return [bytes] {
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{bytes, bytes};
+    return setrlimit(RLIMIT_FSIZE, &limit);
+  };
 }
 
 // A run function in process, with `input` on std::cin and std::cout and std::cerr captured: a

@@ -116,14 +116,13 @@ TEST(Tidy, ATableThatCannotBeWrittenLeavesBothAsTheyWere) {
   runExample(dir.path());
   writeFile("trios.tsv", "old\n");
   writeFile("candidates.tsv", "old\n");
-  fs::create_directory("candidates.tsv.partial");
-  const ToolRun run = runTools(dir.path(), {"tidy"});
+  // trios.tsv takes 97 bytes here, candidates.tsv 270.
+  const ToolRun run = runTools(dir.path(), {"tidy"}, support::fileSizeLimit(150));
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, "./candidates.tsv: cannot be written\n");
   EXPECT_EQ(readFile("trios.tsv"), "old\n");
   EXPECT_EQ(readFile("candidates.tsv"), "old\n");
-  EXPECT_FALSE(fs::exists("trios.tsv.partial"));
-  EXPECT_TRUE(fs::is_directory("candidates.tsv.partial"));
+  EXPECT_EQ(support::partialFiles("."), std::vector<std::string>{});
 }
 
 // A Fam.out without trios states no radius, so any Parent.out's goes with it.

@@ -1,12 +1,9 @@
 #pragma once
 
-#include <cstdio>
 #include <filesystem>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 // The whole file as bytes; nullopt when it cannot be opened or read.
@@ -35,43 +32,3 @@ bool canBeWritten(const std::filesystem::path& path);
 // (writing it would destroy the input); empty otherwise. Empty inputs are skipped.
 std::string outputOverInput(std::string_view option, const std::filesystem::path& path,
                             const std::vector<std::filesystem::path>& inputs);
-
-// One of the files a command writes together: written beside its place, as PATH.partial, and
-// moved there by commit(). One not committed removes that temporary, so that a failed run leaves
-// the folder as it was; a temporary it could not make is not its own and stays. A PATH that is
-// no regular file (a device, a pipe, /dev/stdout) is written directly, and commit() does
-// nothing. Every failure throws std::runtime_error with cannotBeWritten(PATH).
-class OutputFile {
- public:
-  explicit OutputFile(const std::filesystem::path& path);
-  ~OutputFile();
-  OutputFile(const OutputFile&) = delete;
-  OutputFile& operator=(const OutputFile&) = delete;
-
-  void write(std::string_view text);
-  void close();
-  void commit();
-
- private:
-  struct Closer {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-  };
-  [[noreturn]] void fail() const;
-  std::filesystem::path target;
-  std::filesystem::path temporary;
-  std::unique_ptr<std::FILE, Closer> file;
-  bool committed = false;
-  bool direct = false;
-};
-
-// Writes each text as the whole file at its path: all of them to their temporaries first, renamed
-// only once every one is complete, so that the files appear together or an existing set is left
-// as it was. Returns cannotBeWritten of the first file that failed, or empty. Only a rename that
-// fails after others leaves some files new; the message then names them, and `replaced` (when
-// given) counts them.
-std::string writeWholeFiles(
-    const std::vector<std::pair<std::filesystem::path, std::string_view>>& files,
-    std::size_t* replaced = nullptr);
-
-// writeWholeFiles for one file; false on any failure.
-bool writeWholeFile(const std::filesystem::path& path, std::string_view text);

@@ -6,7 +6,7 @@
 #include <string>
 #include <system_error>
 
-#include "formats/textFile.h"
+#include "formats/outputFile.h"
 #include "formats/truth.h"
 #include "input/data.h"
 #include "simulate/simulation.h"
@@ -115,5 +115,5 @@ void writeSimulation(const SimulationOptions& options, const std::filesystem::pa
   Text truth(spillTo(truthFile));
   generate(options, provenance, {parents, sons, truth});
   for (OutputFile* file : {&parentsFile, &sonsFile, &truthFile}) file->close();
-  for (OutputFile* file : {&parentsFile, &sonsFile, &truthFile}) file->commit();
+  commitTogether({&parentsFile, &sonsFile, &truthFile});
 }

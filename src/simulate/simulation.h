@@ -74,7 +74,7 @@ CohortText simulateText(const SimulationOptions& options, const std::string& pro
 
 // Writes the same bytes as simulateText into DIR/parents.PAR, DIR/sons.PRO and DIR/truth.tsv,
 // without holding the tables in memory. Creates DIR; throws std::runtime_error naming a file that
-// can not be written, and then leaves the three files as they were.
+// can not be written, and then leaves the three files as they were (see commitTogether).
 void writeSimulation(const SimulationOptions& options, const std::filesystem::path& dir,
                      const std::string& provenance = "");
 

@@ -13,6 +13,7 @@
 #include "formats/bestTable.h"
 #include "formats/ids.h"
 #include "formats/inputError.h"
+#include "formats/outputFile.h"
 #include "formats/textFile.h"
 #include "input/data.h"
 #include "model/candidates.h"
@@ -152,8 +153,8 @@ int runBest(const BestOptions& options) {
     std::cerr << PREFIX << e.what() << '\n';
     return EXIT_BAD_INPUT;
   }
-  if (!writeWholeFile(options.out, table)) {
-    std::cerr << PREFIX << cannotBeWritten(options.out) << '\n';
+  if (const std::string problem = writeWholeFile(options.out, table); !problem.empty()) {
+    std::cerr << PREFIX << problem << '\n';
     return EXIT_BAD_INPUT;
   }
   return EXIT_DONE;

@@ -9,6 +9,7 @@
 #include "formats/ids.h"
 #include "formats/inputError.h"
 #include "formats/lociTable.h"
+#include "formats/outputFile.h"
 #include "formats/textFile.h"
 #include "input/data.h"
 #include "tools/convert/csv.h"

@@ -11,6 +11,7 @@
 #include "decide/radiusChoice.h"
 #include "decide/radiusSweep.h"
 #include "formats/inputError.h"
+#include "formats/outputFile.h"
 #include "formats/textFile.h"
 #include "formats/truth.h"
 #include "input/data.h"
@@ -233,9 +234,8 @@ int runSweep(const SweepOptions& o) {
       png = pngOf(svg, pngRenderer());
       if (!png) return fail(EXIT_BAD_INPUT, *o.plot + ": rsvg-convert could not render the chart");
     }
-    if (!writeWholeFile(*o.plot, png ? *png : svg)) {
-      return fail(EXIT_BAD_INPUT, cannotBeWritten(*o.plot));
-    }
+    const std::string plotProblem = writeWholeFile(*o.plot, png ? *png : svg);
+    if (!plotProblem.empty()) return fail(EXIT_BAD_INPUT, plotProblem);
   }
   const std::vector<std::vector<std::string>> table = tableOf(rows, withTruth, o.best);
   std::cout << (o.tsv ? tsvTable(table) : alignedTable(table));

@@ -7,8 +7,8 @@
 
 #include "formats/ids.h"
 #include "formats/inputError.h"
+#include "formats/outputFile.h"
 #include "formats/reports.h"
-#include "formats/textFile.h"
 
 namespace {
 
