@@ -168,6 +168,23 @@ TEST(SimulateCommand, WritesTheThreeFilesReproducibly) {
   EXPECT_EQ(reused.substr(reused.find('\n')), parents.substr(parents.find('\n')));
 }
 
+// A path with a line break stays inside the comment line, which would otherwise spill into a row.
+TEST(SimulateCommand, TheCommentLineStaysOneLine) {
+  support::ScopedTempDir dir;
+  writeFile("odd\nname.PAR", "120 122 1\n130 132 2000\n");
+  const support::ToolRun run =
+      runTools(dir.path(), {"simulate", "--out", "cohort", "--seed", "1", "--offspring", "3",
+                            "--like", "odd\nname.PAR"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  for (const char* table : {"cohort/parents.PAR", "cohort/sons.PRO"}) {
+    SCOPED_TRACE(table);
+    const std::string text = readFile(table);
+    const std::string first = text.substr(0, text.find('\n'));
+    EXPECT_NE(first.find("--like odd\\nname.PAR --offspring 3"), std::string::npos) << first;
+    EXPECT_EQ(text.find('#', first.size()), std::string::npos);
+  }
+}
+
 // A run ended by SIGINT, SIGTERM or SIGHUP removes its temporaries, of many megabytes by then,
 // and leaves the tables that were there.
 TEST(SimulateCommand, ASignalLeavesNoTemporaryBehind) {

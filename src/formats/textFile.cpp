@@ -38,6 +38,27 @@ std::optional<int> parseWholeInt(std::string_view text) {
   return value;
 }
 
+std::string commentText(std::string_view text) {
+  std::string line;
+  line.reserve(text.size());
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '\n') {
+      line += "\\n";
+    } else if (c == '\r') {
+      line += "\\r";
+    } else if ((byte < 0x20 && c != '\t') || byte == 0x7f) {
+      static constexpr std::string_view HEX = "0123456789abcdef";
+      line += "\\x";
+      line += HEX[byte >> 4];
+      line += HEX[byte & 0xf];
+    } else {
+      line += c;
+    }
+  }
+  return line;
+}
+
 std::string cannotBeWritten(const std::filesystem::path& path) {
   return path.string() + ": cannot be written";
 }

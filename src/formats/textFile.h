@@ -16,6 +16,11 @@ std::vector<std::string_view> splitLines(std::string_view text);
 // The whole of `text` as an int: an optional '-' and decimal digits, nothing else, in range.
 std::optional<int> parseWholeInt(std::string_view text);
 
+// `text` made fit for one comment line of a table: each line break or other control character
+// but the tab (a path or a header cell may hold one) written as \n, \r or \xHH, so that nothing
+// after it spills into a row of its own.
+std::string commentText(std::string_view text);
+
 // "PATH: cannot be written", the one message of a file that could not be written.
 std::string cannotBeWritten(const std::filesystem::path& path);
 

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "formats/outputFile.h"
+#include "formats/textFile.h"
 #include "formats/truth.h"
 #include "input/data.h"
 #include "simulate/simulation.h"
@@ -56,7 +57,7 @@ struct Texts {
 void generate(const SimulationOptions& options, const std::string& provenance, Texts out) {
   if (!provenance.empty()) {
     for (Text* t : {&out.parents, &out.sons}) {
-      t->text += "# " + provenance;
+      t->text += "# " + commentText(provenance);
       t->endLine();
     }
   }
