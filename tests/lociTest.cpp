@@ -203,3 +203,32 @@ TEST(LociCommand, RefusesBadTablesAndOptionsWithOneMessage) {
     }
   }
 }
+
+// The cohort of the null-allele bench: 2,000 offspring of 200 + 200 parents at 10 loci, 1% one-step
+// errors and 1% missing everywhere, a null of 0.15 at the first two loci.
+TEST(LociCommand, FlagsTheLociWithANullAlleleAndNoOther) {
+  ScopedTempDir dir;
+  const ToolRun made =
+      runTools(dir.path(), {"simulate", "--out",       ".",    "--seed",    "203",  "--offspring",
+                            "2000",     "--mothers",   "200",  "--fathers", "200",  "--loci",
+                            "10",       "--alleles",   "8-15", "--error",   "0.01", "--missing",
+                            "0.01",     "--null-loci", "2",    "--null",    "0.15"});
+  ASSERT_EQ(made.status, 0) << made.err;
+  const ToolRun run = runTools(dir.path(), {"loci", "--tsv"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::vector<std::vector<std::string>> rows = tsvRows(run.out);
+  ASSERT_EQ(rows.size(), 12U);
+  for (std::size_t r = 1; r <= 10; ++r) {
+    SCOPED_TRACE("locus " + rows[r][0]);
+    const double null = number(rows[r][9]);
+    if (r <= 2) {
+      EXPECT_NEAR(null, 0.15, 0.04);
+      EXPECT_EQ(rows[r][10], "*");
+      // A null allele's deficit of heterozygotes is no chance.
+      EXPECT_LT(number(rows[r][7]), 0.001);
+    } else {
+      EXPECT_LT(null, 0.05);
+      EXPECT_EQ(rows[r][10], "");
+    }
+  }
+}

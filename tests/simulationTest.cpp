@@ -215,6 +215,22 @@ TEST(Simulation, ProblemsNameTheOption) {
       {"unsampled share a hair below one",
        [](SimulationOptions& o) { o.unsampledFathers = 1 - 1e-16; },
        "--mothers, --fathers, --loci"},
+      {"null loci without a frequency", [](SimulationOptions& o) { o.nullLoci = 2; },
+       "--null-loci needs"},
+      {"a null frequency without loci", [](SimulationOptions& o) { o.nullFrequency = 0.1; },
+       "--null needs"},
+      {"a null of frequency 1",
+       [](SimulationOptions& o) {
+         o.nullLoci = 1;
+         o.nullFrequency = 1;
+       },
+       "--null must"},
+      {"more null loci than loci",
+       [](SimulationOptions& o) {
+         o.nullLoci = 9;
+         o.nullFrequency = 0.1;
+       },
+       "--null-loci must be at most the loci, 8"},
   };
   EXPECT_EQ(simulationProblem(cohortOptions()), "");
   for (const Case& c : cases) {
@@ -253,3 +269,35 @@ TEST(Simulation, UserTablesAreCheckedBeforeUse) {
 }
 
 }  // namespace
+
+// At the first locus a null of frequency 0.3: double nulls (0.09) are missing, carriers read as
+// homozygotes, so apparent homozygotes rise from sum p_i^2 to sum p_i^2 + 2 r (1 - r) of the
+// typed; the second locus shows neither.
+TEST(Simulation, NullAllelesHideAsHomozygotesAndMissingGenotypes) {
+  SimulationOptions o = cohortOptions();
+  o.mothers = 500;
+  o.fathers = 500;
+  o.offspring = 4000;
+  o.nullLoci = 1;
+  o.nullFrequency = 0.3;
+  const CohortText text = simulateText(o);
+  Data sons = table(text.sons);
+  double missing[2] = {0, 0};
+  double homozygous[2] = {0, 0};
+  for (const std::vector<int>& row : sons.rows) {
+    for (std::size_t k = 0; k < 2; ++k) {
+      if (row[2 * k] == MISSING_VALUE) {
+        EXPECT_EQ(row[2 * k + 1], MISSING_VALUE);
+        ++missing[k];
+      } else {
+        homozygous[k] += row[2 * k] == row[2 * k + 1];
+      }
+    }
+  }
+  const auto n = static_cast<double>(sons.rows.size());
+  EXPECT_NEAR(missing[0] / n, 0.09, 0.015);
+  EXPECT_EQ(missing[1], 0);
+  // Without nulls, 8 to 20 alleles leave at most about a fifth homozygous.
+  EXPECT_LT(homozygous[1] / n, 0.2);
+  EXPECT_GT(homozygous[0] / (n - missing[0]), homozygous[1] / n + 0.35);
+}

@@ -14,6 +14,8 @@
 namespace {
 
 constexpr int FIRST_FATHER_ID = MOTHER_ID_LIMIT;
+// A true allele that no table can hold (the reader refuses 0): the null allele of a locus.
+constexpr int NULL_ALLELE = 0;
 
 using Genotype = std::vector<int>;
 
@@ -36,6 +38,8 @@ class Simulator {
         loci(static_cast<std::size_t>(lociOf(o))),
         errorChance(o.error),
         missingChance(o.missing),
+        nullChance(o.nullFrequency),
+        nullLoci(static_cast<std::size_t>(o.nullLoci)),
         written(2 * loci),
         child(2 * loci) {}
 
@@ -66,11 +70,18 @@ class Simulator {
     }
   }
 
+  // Draws nothing for the null where the locus has none, so that cohorts without nulls keep
+  // their bytes.
+  int allele(std::size_t k) {
+    if (k < nullLoci && nullChance.happens(rng)) return NULL_ALLELE;
+    return pools[k].draw(rng);
+  }
+
   Genotype individual() {
     Genotype g(2 * loci);
     for (std::size_t k = 0; k < loci; ++k) {
-      g[2 * k] = pools[k].draw(rng);
-      g[2 * k + 1] = pools[k].draw(rng);
+      g[2 * k] = allele(k);
+      g[2 * k + 1] = allele(k);
     }
     return g;
   }
@@ -193,13 +204,23 @@ class Simulator {
       }
       for (std::size_t c = 2 * k; c < 2 * k + 2; ++c) {
         int allele = g[c];
-        if (errorChance.happens(rng)) {
+        // The typing sees nothing of a null allele, so it cannot misread it either.
+        if (allele != NULL_ALLELE && errorChance.happens(rng)) {
           const int by = options.shift * pools[k].step;
           // Down only while the allele stays a positive number the reader takes as it is.
           const bool up = (rng.next() & 1) != 0 || allele - by < 1;
           allele += up ? by : -by;
         }
         written[c] = allele;
+      }
+      int& first = written[2 * k];
+      int& second = written[2 * k + 1];
+      if (first == NULL_ALLELE && second == NULL_ALLELE) {
+        first = second = MISSING_VALUE;
+      } else if (first == NULL_ALLELE) {
+        first = second;
+      } else if (second == NULL_ALLELE) {
+        second = first;
       }
     }
     return written;
@@ -210,6 +231,8 @@ class Simulator {
   std::size_t loci;
   Chance errorChance;
   Chance missingChance;
+  Chance nullChance;
+  std::size_t nullLoci;
   std::vector<AllelePool> pools;
   Genotype written;
   Genotype child;

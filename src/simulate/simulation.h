@@ -49,6 +49,11 @@ struct SimulationOptions {
   // Shares of offspring (of pairs, with `pairs`) whose true mother or father is not written.
   double unsampledMothers = 0;
   double unsampledFathers = 0;
+  // The first `nullLoci` loci carry an allele the typing cannot see, at frequency `nullFrequency`
+  // in every simulated genotype: a carrier is written as a homozygote of its other allele, a
+  // double null as missing. Not with Reuse, whose parents are real.
+  int nullLoci = 0;
+  double nullFrequency = 0;
 };
 
 // Empty when the options can run; otherwise one message naming the first option at fault.

@@ -63,6 +63,19 @@ std::string simulationProblem(const SimulationOptions& o) {
   if (!isShare(o.unsampledMothers)) return "--unsampled-mothers must be a share between 0 and 1";
   if (!isShare(o.unsampledFathers)) return "--unsampled-fathers must be a share between 0 and 1";
   if (o.shift < 1) return "--shift must be at least 1";
+  if (o.nullLoci < 0) return "--null-loci can not be negative";
+  if (!(o.nullFrequency >= 0 && o.nullFrequency < 1)) {
+    return "--null must be a share from 0 up to, not including, 1";
+  }
+  if (o.nullLoci > 0 && o.nullFrequency == 0) return "--null-loci needs --null above 0";
+  if (o.nullLoci == 0 && o.nullFrequency > 0) return "--null needs --null-loci, the loci it is at";
+  if (o.nullLoci > 0 && o.source == ParentSource::reuse) {
+    return "--null-loci draws null alleles into simulated parents; --reuse-parents keeps real ones";
+  }
+  if (o.nullLoci > (synthetic ? o.loci : o.table->loci)) {
+    return "--null-loci must be at most the loci, " +
+           std::to_string(synthetic ? o.loci : o.table->loci);
+  }
   if (synthetic) {
     if (largestSyntheticAllele(o) + std::int64_t{o.shift} * o.step > LARGEST_ALLELE) {
       return "--alleles, --step and --shift make alleles past " + std::to_string(LARGEST_ALLELE) +

@@ -65,6 +65,10 @@ std::string provenance(const SimulateOptions& o) {
   line << " --error " << shortest(o.error) << " --shift " << o.shift << " --missing "
        << shortest(o.missing) << " --unsampled-mothers " << shortest(o.unsampledMothers)
        << " --unsampled-fathers " << shortest(o.unsampledFathers);
+  // Only where used, so that the line of a cohort without nulls stays what it was.
+  if (o.nullLoci != 0) {
+    line << " --null-loci " << o.nullLoci << " --null " << shortest(o.nullFrequency);
+  }
   return line.str();
 }
 
@@ -95,6 +99,8 @@ int runSimulate(const SimulateOptions& o) {
   s.missing = o.missing;
   s.unsampledMothers = o.unsampledMothers;
   s.unsampledFathers = o.unsampledFathers;
+  s.nullLoci = o.nullLoci;
+  s.nullFrequency = o.nullFrequency;
 
   std::optional<ParentTable> table;
   const std::string& tablePath = o.like.empty() ? o.reuseParents : o.like;
@@ -181,6 +187,12 @@ void addSimulateCommand(CLI::App& app, CommandRun& run) {
       ->capture_default_str();
   c->add_option("--unsampled-fathers", options->unsampledFathers,
                 "share of offspring (of pairs, with --pairs) whose father is not in parents.PAR")
+      ->capture_default_str();
+  c->add_option("--null-loci", options->nullLoci,
+                "loci (the first K) that carry a null allele: carriers are written homozygous, "
+                "double nulls missing")
+      ->capture_default_str();
+  c->add_option("--null", options->nullFrequency, "frequency of the null allele at those loci")
       ->capture_default_str();
   c->callback([&run, options] { run = [options] { return runSimulate(*options); }; });
 }

@@ -27,6 +27,8 @@ struct SimulateOptions {
   double missing = 0;
   double unsampledMothers = 0;
   double unsampledFathers = 0;
+  int nullLoci = 0;
+  double nullFrequency = 0;
 };
 
 // Writes OUT/parents.PAR, OUT/sons.PRO and OUT/truth.tsv.
