@@ -203,3 +203,29 @@ TEST(BestCommand, WithoutAFatherThereIsNoCalibrationButATable) {
 }
 
 }  // namespace
+
+namespace {
+
+// A last column after the identifier decides the sex, as parentage reads it: the calibration
+// takes that split, not one of its own from identifiers that here say the opposite.
+TEST(BestCommand, CalibratesOnTheCohortsSplitWhenAColumnAfterTheIdentifierDecides) {
+  ScopedTempDir dir;
+  writeFile("parents.PAR",
+            "150 154 210 214 2101 1\n150 150 212 216 2102 1\n158 160 -99 -99 2103 1\n"
+            "154 156 210 212 11 2000\n146 150 214 218 12 2000\n160 164 220 224 13 2000\n");
+  writeFile("sons.PRO", SMALL_SONS);
+  ASSERT_EQ(runBinary(dir.path(), "2\n").status, 0);
+  const ToolRun run = runTools(dir.path(), {"best", "--radius", "2", "--calibrate", "300"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.err.find("calibration on 300 simulated offspring"), std::string::npos) << run.err;
+  const std::vector<std::string_view> lines = splitLines(readFile("best.tsv"));
+  ASSERT_EQ(lines.size(), 4u);
+  for (std::size_t row = 1; row < 3; ++row) {
+    SCOPED_TRACE(row);
+    const std::vector<std::string> best = cells(lines[row]);
+    EXPECT_TRUE(best[1] == "2101" || best[1] == "2102" || best[1] == "2103") << best[1];
+    EXPECT_TRUE(best[2] == "11" || best[2] == "12" || best[2] == "13") << best[2];
+  }
+}
+
+}  // namespace

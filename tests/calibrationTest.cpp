@@ -90,8 +90,8 @@ TEST_F(CalibrationRun, SameSeedGivesTheSameThresholdsAndCounts) {
   options.seed = 5;
   options.radius = 2;
   options.missing = 0.02;
-  const Calibration first = calibrate(parents, options);
-  const Calibration again = calibrate(parents, options);
+  const Calibration first = calibrate(parents, 60, options);
+  const Calibration again = calibrate(parents, 60, options);
   EXPECT_EQ(first.thresholds.strict, again.thresholds.strict);
   EXPECT_EQ(first.thresholds.relaxed, again.thresholds.relaxed);
   EXPECT_EQ(first.exact, again.exact);

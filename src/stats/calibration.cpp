@@ -37,7 +37,7 @@ std::string_view confidenceOf(const BestAssignment& assignment, const Thresholds
   return "";
 }
 
-Calibration calibrate(const Data& parents, const CalibrationOptions& options) {
+Calibration calibrate(const Data& parents, std::size_t mothers, const CalibrationOptions& options) {
   // The loci and the identifier: a row's extra columns mean nothing to the simulation.
   const std::size_t width = 2 * static_cast<std::size_t>(parents.nLoci);
   std::vector<std::vector<int>> rows;
@@ -47,7 +47,8 @@ Calibration calibrate(const Data& parents, const CalibrationOptions& options) {
         rows.emplace_back(row.begin(), row.begin() + static_cast<std::ptrdiff_t>(width));
     kept.push_back(row[width]);
   }
-  const ParentTable table = parentTableOf(std::move(rows));
+  ParentTable table = parentTableOf(std::move(rows));
+  table.mothers = static_cast<int>(mothers);
   SimulationOptions simulation;
   simulation.seed = options.seed;
   simulation.source = ParentSource::reuse;
@@ -71,8 +72,13 @@ Calibration calibrate(const Data& parents, const CalibrationOptions& options) {
     return row;
   };
   CohortSink sink;
+  // The parents come back in table order. A last column marks each as the cohort did, so that
+  // the simulated cohort splits where the user's did whatever the identifiers say.
+  std::size_t parentRow = 0;
   sink.parent = [&](const std::vector<int>& alleles, int id) {
-    rowOf(simParents, alleles).push_back(id);
+    std::vector<int>& row = rowOf(simParents, alleles);
+    row.push_back(id);
+    row.push_back(parentRow++ < mothers ? 1 : MOTHER_ID_LIMIT);
   };
   sink.son = [&](const std::vector<int>& alleles, const Trio& parentage) {
     rowOf(simSons, alleles);

@@ -58,5 +58,6 @@ struct Calibration {
 // of one ladder step at the model's rate, scores them as the tables are scored, and sets the
 // thresholds from how often the best trio was the true one. The same options give the same
 // result, whatever the threads. `parents` needs nLoci set by makeCohort, whose checks it has
-// passed.
-Calibration calibrate(const Data& parents, const CalibrationOptions& options);
+// passed; `mothers` is that cohort's count (Cohort::mothers), which a column after the
+// identifiers may have decided, so the rows' identifiers are not asked again.
+Calibration calibrate(const Data& parents, std::size_t mothers, const CalibrationOptions& options);

@@ -137,7 +137,7 @@ int runBest(const BestOptions& options) {
     calibration.model = model;
     calibration.missing = missingShare(*sons);
     calibration.threads = threads;
-    const Calibration result = calibrate(*parents, calibration);
+    const Calibration result = calibrate(*parents, cohort.mothers, calibration);
     thresholds = result.thresholds;
     if (!result.problem.empty()) {
       std::cerr << PREFIX << "no calibration, so no confidence: " << result.problem << '\n';
