@@ -65,6 +65,31 @@ TEST(ThreadCount, PositiveIntegersOnlyElseTheCores) {
   EXPECT_EQ(threadCountFrom(nullptr), cores);
 }
 
+// Every split covers its items once, in order, with at least one thread however few were asked.
+TEST(BlockSplit, CoversEveryItemWithAtLeastOneThread) {
+  struct Case {
+    std::size_t items;
+    unsigned threads;
+    std::size_t perThread;
+    unsigned workers;
+    std::size_t blocks;
+  };
+  const Case cases[] = {
+      {100, 0, 16, 1, 16}, {100, 4, 16, 4, 64}, {10, 4, 16, 4, 10},
+      {0, 4, 16, 4, 0},    {7, 3, 0, 3, 3},     {1000000007, 15, 16, 15, 240},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.items) + " items, " + std::to_string(c.threads) + " threads");
+    const BlockSplit split(c.items, c.threads, c.perThread);
+    EXPECT_EQ(split.threads, c.workers);
+    EXPECT_EQ(split.blocks, c.blocks);
+    if (split.blocks == 0) continue;
+    EXPECT_EQ(split.first(0), 0u);
+    EXPECT_EQ(split.first(split.blocks), c.items);
+    for (std::size_t b = 0; b < split.blocks; ++b) EXPECT_LT(split.first(b), split.first(b + 1));
+  }
+}
+
 // Every block produced once, consumed once and in order, never more than `window` blocks
 // ahead of the writing, for thread counts below, at and above the block count.
 TEST(InBlocks, ConsumesEveryBlockInOrderWithinTheWindow) {

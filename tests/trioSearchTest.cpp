@@ -79,7 +79,8 @@ TEST_F(TrioSearchTest, SameTriosAsMatingsForEveryThreadCount) {
         EXPECT_LT(p.mother, cohort.mothers);
         EXPECT_GE(p.father, cohort.mothers);
       }
-      for (unsigned threads : {2u, 7u}) {
+      // 0, a caller's unset count, works as 1.
+      for (unsigned threads : {0u, 2u, 7u}) {
         SCOPED_TRACE(std::to_string(threads) + " threads");
         const Classification classes = classifyCohort(cohort, radius, threads);
         EXPECT_TRUE(sameClassification(classes, single));

@@ -73,16 +73,15 @@ Classification classifyCohort(const Cohort& cohort, int radius, unsigned threads
   const std::optional<RadiusFilter> filter =
       RadiusFilter::make(cohort.parentLoci, cohort.nLoci, radius, threads);
 
-  const std::size_t blocks = std::min(sons, std::size_t{threads} * BLOCKS_PER_THREAD);
-  if (blocks == 0) return result;
-  const auto firstOf = [&](std::size_t block) { return block * sons / blocks; };
-  std::vector<std::vector<CandidateEntry>> found(blocks);
-  std::vector<std::optional<Classifier>> classifiers(threads);
-  inBlocks(blocks, threads, [&](std::size_t block, unsigned worker) {
+  const BlockSplit split(sons, threads, BLOCKS_PER_THREAD);
+  if (split.blocks == 0) return result;
+  std::vector<std::vector<CandidateEntry>> found(split.blocks);
+  std::vector<std::optional<Classifier>> classifiers(split.threads);
+  inBlocks(split.blocks, split.threads, [&](std::size_t block, unsigned worker) {
     std::optional<Classifier>& classifier = classifiers[worker];
     if (!classifier) classifier.emplace(cohort, filter, radius);
     std::vector<CandidateEntry>& list = found[block];
-    for (std::size_t i = firstOf(block); i < firstOf(block + 1); ++i) {
+    for (std::size_t i = split.first(block); i < split.first(block + 1); ++i) {
       const std::size_t before = list.size();
       classifier->classify(i, list);
       result.start[i + 1] = list.size() - before;

@@ -70,16 +70,15 @@ Trios findTrios(const Cohort& cohort, const Classification& classes, unsigned th
   Trios trios;
   const std::size_t sons = classes.sons();
   trios.start.assign(sons + 1, 0);
-  const std::size_t blocks = std::min(sons, std::size_t{threads} * BLOCKS_PER_THREAD);
-  if (blocks == 0) return trios;
-  const auto firstOf = [&](std::size_t block) { return block * sons / blocks; };
-  std::vector<std::vector<ParentPair>> found(blocks);
-  std::vector<std::optional<Searcher>> searchers(threads);
-  inBlocks(blocks, threads, [&](std::size_t block, unsigned worker) {
+  const BlockSplit split(sons, threads, BLOCKS_PER_THREAD);
+  if (split.blocks == 0) return trios;
+  std::vector<std::vector<ParentPair>> found(split.blocks);
+  std::vector<std::optional<Searcher>> searchers(split.threads);
+  inBlocks(split.blocks, split.threads, [&](std::size_t block, unsigned worker) {
     std::optional<Searcher>& searcher = searchers[worker];
     if (!searcher) searcher.emplace(cohort);
     std::vector<ParentPair>& list = found[block];
-    for (std::size_t i = firstOf(block); i < firstOf(block + 1); ++i) {
+    for (std::size_t i = split.first(block); i < split.first(block + 1); ++i) {
       const std::size_t before = list.size();
       searcher->search(i, classes, list);
       trios.start[i + 1] = list.size() - before;

@@ -152,6 +152,11 @@ unsigned threadCountFrom(const char* setting) {
   return cores > 0 ? cores : 1;
 }
 
+BlockSplit::BlockSplit(std::size_t count, unsigned asked, std::size_t perThread)
+    : items(count),
+      threads(std::max(asked, 1u)),
+      blocks(std::min(count, std::size_t{threads} * std::max<std::size_t>(perThread, 1))) {}
+
 void inBlocks(std::size_t blocks, unsigned threads, std::size_t window,
               const std::function<void(std::size_t, unsigned)>& produce,
               const std::function<void(std::size_t)>& consume) {

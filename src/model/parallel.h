@@ -11,6 +11,18 @@
 unsigned threadCountFrom(const char* setting);
 inline constexpr unsigned MAX_THREADS = 1024;
 
+// How `items` split into blocks for inBlocks: at most `perThread` blocks per thread, never more
+// than the items, none without items. A thread count of 0 (a caller's unset value) counts as 1, so
+// that no split drops its items or leaves a worker without its state.
+struct BlockSplit {
+  BlockSplit(std::size_t items, unsigned threads, std::size_t perThread);
+  std::size_t items;
+  unsigned threads;  // at least 1: the workers, each with its own state
+  std::size_t blocks;
+  // The first item of `block`; first(blocks) is `items`.
+  std::size_t first(std::size_t block) const { return block * items / blocks; }
+};
+
 // Calls produce(block, worker) once for every block of [0, blocks) on up to `threads` threads,
 // `worker` (below `threads`) naming the thread's own working state, and consume(block) on the
 // calling thread in block order, each once its produce has returned. Produce runs at most `window`

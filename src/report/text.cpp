@@ -27,10 +27,11 @@ void writeBlocks(std::ostream& out, std::size_t blocks, unsigned threads,
                  const std::function<void(std::size_t, std::string&)>& format) {
   // A block is formatted only once the block `window` places before it is written, so the
   // strings can be reused in turn and keep their capacity.
-  const std::size_t window = 2 * std::size_t{threads};
+  const BlockSplit split(blocks, threads, 1);
+  const std::size_t window = 2 * std::size_t{split.threads};
   std::vector<std::string> slots(std::min(window, blocks));
   inBlocks(
-      blocks, threads, window,
+      blocks, split.threads, window,
       [&](std::size_t block, unsigned) {
         std::string& text = slots[block % slots.size()];
         text.clear();

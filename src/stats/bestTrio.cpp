@@ -114,13 +114,13 @@ std::vector<BestAssignment> bestAssignments(const Cohort& cohort, const Classifi
                                             unsigned threads) {
   const std::size_t sons = cohort.sonCount();
   std::vector<BestAssignment> assignments(sons);
-  const std::size_t blocks = std::min(sons, std::size_t{std::max(threads, 1u)} * BLOCKS_PER_THREAD);
-  if (blocks == 0) return assignments;
-  std::vector<std::optional<Scorer>> scorers(std::max(threads, 1u));
-  inBlocks(blocks, threads, [&](std::size_t block, unsigned worker) {
+  const BlockSplit split(sons, threads, BLOCKS_PER_THREAD);
+  if (split.blocks == 0) return assignments;
+  std::vector<std::optional<Scorer>> scorers(split.threads);
+  inBlocks(split.blocks, split.threads, [&](std::size_t block, unsigned worker) {
     std::optional<Scorer>& scorer = scorers[worker];
     if (!scorer) scorer.emplace(cohort, classes, trios, model);
-    for (std::size_t i = block * sons / blocks; i < (block + 1) * sons / blocks; ++i) {
+    for (std::size_t i = split.first(block); i < split.first(block + 1); ++i) {
       assignments[i] = scorer->best(i);
     }
   });
