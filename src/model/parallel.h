@@ -15,7 +15,7 @@ inline constexpr unsigned MAX_THREADS = 1024;
 // than the items, none without items. A thread count of 0 (a caller's unset value) counts as 1, so
 // that no split drops its items or leaves a worker without its state.
 struct BlockSplit {
-  BlockSplit(std::size_t items, unsigned threads, std::size_t perThread);
+  BlockSplit(std::size_t count, unsigned asked, std::size_t perThread);
   std::size_t items;
   unsigned threads;  // at least 1: the workers, each with its own state
   std::size_t blocks;
