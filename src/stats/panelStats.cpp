@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <unordered_map>
 #include <utility>
 
 #include "model/parallel.h"
@@ -28,14 +27,56 @@ std::uint64_t pairKey(int x, int y) {
          static_cast<std::uint32_t>(y);
 }
 
-using PairCounts = std::unordered_map<std::uint64_t, std::int64_t>;
+// Counts by genotype key, open addressing: a locus has a few hundred genotypes, and a standard
+// map spent most of the count of a million rows on allocation and hashing.
+class PairCounts {
+ public:
+  std::int64_t& operator[](std::uint64_t key) {
+    if (2 * (filled + 1) > slotKeys.size()) grow();
+    std::size_t at = slot(key);
+    while (slotKeys[at] != EMPTY && slotKeys[at] != key) at = (at + 1) & (slotKeys.size() - 1);
+    if (slotKeys[at] == EMPTY) {
+      slotKeys[at] = key;
+      ++filled;
+    }
+    return slotCounts[at];
+  }
+  template <typename Visit>
+  void forEach(const Visit& visit) const {
+    for (std::size_t at = 0; at < slotKeys.size(); ++at) {
+      if (slotKeys[at] != EMPTY) visit(slotKeys[at], slotCounts[at]);
+    }
+  }
+
+ private:
+  // No genotype has this key: both alleles would be -1, which the reader never keeps.
+  static constexpr std::uint64_t EMPTY = ~std::uint64_t{0};
+
+  std::size_t slot(std::uint64_t key) const {
+    return static_cast<std::size_t>((key * 0x9e3779b97f4a7c15ULL) >> 32) & (slotKeys.size() - 1);
+  }
+  void grow() {
+    std::vector<std::uint64_t> oldKeys = std::move(slotKeys);
+    std::vector<std::int64_t> oldCounts = std::move(slotCounts);
+    slotKeys.assign(std::max<std::size_t>(64, 2 * oldKeys.size()), EMPTY);
+    slotCounts.assign(slotKeys.size(), 0);
+    filled = 0;
+    for (std::size_t at = 0; at < oldKeys.size(); ++at) {
+      if (oldKeys[at] != EMPTY) (*this)[oldKeys[at]] = oldCounts[at];
+    }
+  }
+
+  std::vector<std::uint64_t> slotKeys;
+  std::vector<std::int64_t> slotCounts;
+  std::size_t filled = 0;
+};
 
 LocusGenotypes fromPairs(const PairCounts& pairs) {
   LocusGenotypes locus;
-  for (const auto& [key, count] : pairs) {
+  pairs.forEach([&locus](std::uint64_t key, std::int64_t /*count*/) {
     locus.alleles.push_back(static_cast<int>(static_cast<std::uint32_t>(key >> 32)));
     locus.alleles.push_back(static_cast<int>(static_cast<std::uint32_t>(key)));
-  }
+  });
   std::sort(locus.alleles.begin(), locus.alleles.end());
   locus.alleles.erase(std::unique(locus.alleles.begin(), locus.alleles.end()), locus.alleles.end());
   const std::size_t k = locus.alleles.size();
@@ -45,11 +86,11 @@ LocusGenotypes fromPairs(const PairCounts& pairs) {
         std::lower_bound(locus.alleles.begin(), locus.alleles.end(), allele) -
         locus.alleles.begin());
   };
-  for (const auto& [key, count] : pairs) {
+  pairs.forEach([&](std::uint64_t key, std::int64_t count) {
     const std::size_t i = index(static_cast<int>(static_cast<std::uint32_t>(key >> 32)));
     const std::size_t j = index(static_cast<int>(static_cast<std::uint32_t>(key)));
     locus.counts[LocusGenotypes::cell(i, j)] += count;
-  }
+  });
   return locus;
 }
 
@@ -130,8 +171,8 @@ std::vector<LocusGenotypes> panelGenotypes(const std::vector<std::vector<int>>& 
   inBlocks(nLoci, threads, [&](std::size_t k, unsigned /*worker*/) {
     PairCounts all;
     for (std::vector<PairCounts>& block : perBlock) {
-      for (const auto& [key, count] : block[k]) all[key] += count;
-      PairCounts().swap(block[k]);
+      block[k].forEach([&all](std::uint64_t key, std::int64_t count) { all[key] += count; });
+      block[k] = PairCounts();
     }
     loci[k] = fromPairs(all);
   });
@@ -163,6 +204,18 @@ HweTest hweTest(const LocusGenotypes& locus, const HweOptions& options, std::uin
   const auto kInt = static_cast<std::uint64_t>(k);
   std::int64_t sinceResync = 0;
   // One proposal; true when the table changed.
+  // Cells by allele pair, so that a step needs no index arithmetic.
+  std::vector<std::size_t> cellOf(k * k);
+  for (std::size_t x = 0; x < k; ++x) {
+    for (std::size_t y = 0; y < k; ++y) cellOf[x * k + y] = LocusGenotypes::cell(x, y);
+  }
+  const auto logOf = [&logFactorial](std::int64_t m) {
+    return logFactorial[static_cast<std::size_t>(m)] -
+           logFactorial[static_cast<std::size_t>(m - 1)];
+  };
+  // One proposal. Moving one individual from {i,a} and one from {j,b} to {i,b} and {j,a} over
+  // ordered pairs a != b also makes the reverse move (a and b swapped), so no direction is drawn.
+  // P(new) / P(old) as a ratio of counts; a logarithm only for an accepted move.
   const auto step = [&] {
     // Two 32-bit draws from each word, scaled rather than divided: the bias, k / 2^32, is far
     // below anything the chain could show.
@@ -177,36 +230,64 @@ HweTest hweTest(const LocusGenotypes& locus, const HweOptions& options, std::uin
     const std::size_t a = scaled(second, kInt);
     std::size_t b = scaled(second >> 32, kInt - 1);
     b += b >= a ? 1 : 0;
-    const int sign = (rng.next() >> 63) != 0 ? 1 : -1;
-    // Up to four cells; cells that coincide add their changes.
-    std::array<std::size_t, 4> cells{LocusGenotypes::cell(i, a), LocusGenotypes::cell(j, b),
-                                     LocusGenotypes::cell(i, b), LocusGenotypes::cell(j, a)};
-    std::array<std::int64_t, 4> change{-sign, -sign, sign, sign};
-    std::array<bool, 4> heterozygous{i != a, j != b, i != b, j != a};
+    double ratio = 0;
     double delta = 0;
-    for (std::size_t c = 0; c < 4; ++c) {
-      if (change[c] == 0) continue;
-      for (std::size_t d = c + 1; d < 4; ++d) {
-        if (cells[d] == cells[c]) {
-          change[c] += change[d];
-          change[d] = 0;
-        }
-      }
-      const std::int64_t before = counts[cells[c]];
-      const std::int64_t after = before + change[c];
-      if (after < 0) return false;
-      delta += logFactorial[static_cast<std::size_t>(before)] -
-               logFactorial[static_cast<std::size_t>(after)];
-      if (heterozygous[c]) delta += static_cast<double>(change[c]) * std::log(2.0);
+    if (i == b && j == a) {
+      // Two {i,j} become {i,i} and {j,j}.
+      const std::size_t h = cellOf[i * k + j];
+      const std::int64_t pairs = counts[h];
+      if (pairs < 2) return;
+      const std::size_t ii = cellOf[i * k + i];
+      const std::size_t jj = cellOf[j * k + j];
+      ratio = static_cast<double>(pairs) * static_cast<double>(pairs - 1) /
+              (4.0 * static_cast<double>(counts[ii] + 1) * static_cast<double>(counts[jj] + 1));
+      if (ratio < 1 && uniform(rng) >= ratio) return;
+      delta = logOf(pairs) + logOf(pairs - 1) - logOf(counts[ii] + 1) - logOf(counts[jj] + 1) -
+              2 * std::log(2.0);
+      counts[h] -= 2;
+      ++counts[ii];
+      ++counts[jj];
+    } else if (i == a && j == b) {
+      // {i,i} and {j,j} become two {i,j}.
+      const std::size_t ii = cellOf[i * k + i];
+      const std::size_t jj = cellOf[j * k + j];
+      const std::size_t h = cellOf[i * k + j];
+      if (counts[ii] == 0 || counts[jj] == 0) return;
+      const std::int64_t pairs = counts[h];
+      ratio = 4.0 * static_cast<double>(counts[ii]) * static_cast<double>(counts[jj]) /
+              (static_cast<double>(pairs + 1) * static_cast<double>(pairs + 2));
+      if (ratio < 1 && uniform(rng) >= ratio) return;
+      delta = logOf(counts[ii]) + logOf(counts[jj]) - logOf(pairs + 1) - logOf(pairs + 2) +
+              2 * std::log(2.0);
+      --counts[ii];
+      --counts[jj];
+      counts[h] += 2;
+    } else {
+      const std::size_t down[2] = {cellOf[i * k + a], cellOf[j * k + b]};
+      const std::size_t up[2] = {cellOf[i * k + b], cellOf[j * k + a]};
+      const std::int64_t n0 = counts[down[0]];
+      const std::int64_t n1 = counts[down[1]];
+      if (n0 == 0 || n1 == 0) return;
+      const std::int64_t m0 = counts[up[0]] + 1;
+      const std::int64_t m1 = counts[up[1]] + 1;
+      // Heterozygotes gained.
+      const int by = static_cast<int>(i != b) + static_cast<int>(j != a) -
+                     static_cast<int>(i != a) - static_cast<int>(j != b);
+      ratio = static_cast<double>(n0) * static_cast<double>(n1) /
+              (static_cast<double>(m0) * static_cast<double>(m1)) * std::ldexp(1.0, by);
+      if (ratio < 1 && uniform(rng) >= ratio) return;
+      delta =
+          logOf(n0) + logOf(n1) - logOf(m0) - logOf(m1) + static_cast<double>(by) * std::log(2.0);
+      --counts[down[0]];
+      --counts[down[1]];
+      ++counts[up[0]];
+      ++counts[up[1]];
     }
-    if (delta < 0 && uniform(rng) >= std::exp(delta)) return false;
-    for (std::size_t c = 0; c < 4; ++c) counts[cells[c]] += change[c];
     current += delta;
     if (++sinceResync == RESYNC) {
       current = tableLog(counts, k, logFactorial);
       sinceResync = 0;
     }
-    return true;
   };
 
   for (std::int64_t s = 0; s < options.burnIn; ++s) step();

@@ -23,8 +23,9 @@
 //   P(n) = N! prod_i (2N p_i)! 2^H / ((2N)! prod_{i<=j} n_ij!),   H = sum_{i<j} n_ij,
 // and the p-value is the total P of the tables no likelier than the observed one. It is estimated
 // by Guo and Thompson's Markov chain over the tables with the observed allele counts: pick alleles
-// i != j and k != l at random and, each with probability 1/2, move one individual from {i,k} and
-// one from {j,l} to {i,l} and {j,k}, or back; accept with min(1, P(new) / P(old)). After a burn-in
+// i != j and k != l at random (ordered pairs, so that the move and its reverse, k and l swapped,
+// are proposed alike), move one individual from {i,k} and one from {j,l} to {i,l} and {j,k}, and
+// accept with min(1, P(new) / P(old)). After a burn-in
 // the chain runs in batches; the p-value is the mean of the batches' shares of steps at tables no
 // likelier than the observed one (log P within 1e-6 counts as equal), and its standard error is
 // the batches' standard deviation over sqrt(batches). Batches are added until the standard error
