@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
+#include <cmath>
 #include <optional>
+#include <system_error>
 
 #include "formats/bestTable.h"
 #include "formats/inputError.h"
@@ -128,4 +131,87 @@ std::vector<BestExplanation> readBestExplanations(const std::filesystem::path& p
   const std::optional<std::string> text = readWholeFile(path);
   if (!text) throw InputError(path.string(), "cannot be read");
   return parseBestExplanations(*text, path.string());
+}
+
+bool BestRows::has(std::string_view column) const {
+  return std::find(columns.begin(), columns.end(), column) != columns.end();
+}
+
+BestRows parseBestRows(std::string_view text, const std::string& fileName) {
+  const std::vector<std::string_view> lines = splitLines(text);
+  if (lines.empty()) throw InputError(fileName, 1, "no header; run parentage-tools best first");
+  BestRows table;
+  for (const std::string_view name : fieldsOf(lines[0])) table.columns.emplace_back(name);
+  const auto at = [&](std::string_view name) -> std::optional<std::size_t> {
+    const auto it = std::find(table.columns.begin(), table.columns.end(), name);
+    if (it == table.columns.end()) return std::nullopt;
+    return static_cast<std::size_t>(it - table.columns.begin());
+  };
+  for (const char* needed : {"offspring", "mother", "father", "trios"}) {
+    if (!at(needed)) {
+      throw InputError(fileName, 1,
+                       std::string("no column ") + needed + "; expected the header \"" +
+                           std::string(BEST_HEADER) + "\"");
+    }
+  }
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    const std::vector<std::string_view> fields = fieldsOf(lines[i]);
+    const std::size_t line = i + 1;
+    if (fields.size() != table.columns.size()) {
+      throw InputError(fileName, line,
+                       "expected " + std::to_string(table.columns.size()) + " fields");
+    }
+    const auto field = [&](std::string_view name) -> std::string_view {
+      const std::optional<std::size_t> k = at(name);
+      return k ? fields[*k] : std::string_view();
+    };
+    const auto whole = [&](std::string_view name, int least) {
+      const std::string_view value = field(name);
+      if (value.empty()) return 0;
+      const std::optional<int> n = parseWholeInt(value);
+      if (!n || *n < least) {
+        throw InputError(fileName, line,
+                         "the " + std::string(name) + " column holds \"" + std::string(value) +
+                             "\", not a whole number from " + std::to_string(least));
+      }
+      return *n;
+    };
+    const auto decimal = [&](std::string_view name) -> std::optional<double> {
+      const std::string_view value = field(name);
+      if (value.empty()) return std::nullopt;
+      double number = 0;
+      const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number);
+      if (error != std::errc() || end != value.data() + value.size() || !std::isfinite(number)) {
+        throw InputError(fileName, line,
+                         "the " + std::string(name) + " column holds \"" + std::string(value) +
+                             "\", not a number");
+      }
+      return number;
+    };
+    BestRow row;
+    row.offspring = whole("offspring", 1);
+    if (row.offspring == 0)
+      throw InputError(fileName, line, "the offspring is not a number from 1");
+    row.mother = whole("mother", 1);
+    row.father = whole("father", 1);
+    row.trios = whole("trios", 0);
+    row.loci = whole("loci", 0);
+    row.lod = decimal("lod");
+    row.delta = decimal("delta");
+    row.posterior = decimal("posterior");
+    row.motherPosterior = decimal("mother_posterior");
+    row.fatherPosterior = decimal("father_posterior");
+    row.confidence = field("confidence");
+    row.offspringName = field("offspring_name");
+    row.motherName = field("mother_name");
+    row.fatherName = field("father_name");
+    table.rows.push_back(std::move(row));
+  }
+  return table;
+}
+
+BestRows readBestRows(const std::filesystem::path& path) {
+  const std::optional<std::string> text = readWholeFile(path);
+  if (!text) throw InputError(path.string(), "cannot be read");
+  return parseBestRows(*text, path.string());
 }

@@ -4,6 +4,7 @@
 // parent or none gives no trio, and counts as unassigned.
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,3 +29,34 @@ struct BestExplanation : Trio {
 std::vector<BestExplanation> parseBestExplanations(std::string_view text,
                                                    const std::string& fileName);
 std::vector<BestExplanation> readBestExplanations(const std::filesystem::path& path);
+
+// A row of best.tsv with every column the report shows, read by the header's names so that a
+// table with more columns (a posterior, names) reads as well. Absent or empty values are nullopt
+// or empty; a parent column left empty is 0.
+struct BestRow {
+  int offspring = 0;
+  int mother = 0;
+  int father = 0;
+  std::optional<double> lod;
+  std::optional<double> delta;
+  std::optional<double> posterior;  // of the whole trio, where best wrote one
+  std::optional<double> motherPosterior;
+  std::optional<double> fatherPosterior;
+  int trios = 0;
+  int loci = 0;
+  std::string confidence;
+  std::string offspringName;
+  std::string motherName;
+  std::string fatherName;
+};
+
+struct BestRows {
+  std::vector<std::string> columns;  // the header's names, in order
+  std::vector<BestRow> rows;
+  bool has(std::string_view column) const;
+};
+
+// Needs the columns offspring, mother, father and trios; throws InputError ("FILE:LINE: what") on
+// a missing one, a row of another width, or a value that does not read as its column's.
+BestRows parseBestRows(std::string_view text, const std::string& fileName);
+BestRows readBestRows(const std::filesystem::path& path);

@@ -10,6 +10,7 @@
 #include "tools/command.h"
 #include "tools/convert.h"
 #include "tools/loci.h"
+#include "tools/report.h"
 #include "tools/score.h"
 #include "tools/simulate.h"
 #include "tools/sweep.h"
@@ -33,6 +34,7 @@ int main(int argc, char** argv) try {
   addBestCommand(app, run);
   addScoreCommand(app, run);
   addSweepCommand(app, run);
+  addReportCommand(app, run);
 
   // CLI11 reads 010 as octal and 0x10 as hexadecimal; every whole number here is decimal, as in
   // the tables and at parentage's prompt.

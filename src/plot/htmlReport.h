@@ -1,0 +1,85 @@
+#pragma once
+
+// The report a scientist reads after `best`: one HTML page that needs nothing else (no network,
+// no file beside it; the styles and the charts are inline), reads on a phone and prints. Its
+// sections: the run, the assignments, the panel, the offspring to look at, how to read it. Each
+// part appears when its input does. The numbers a reader checks carry an id, so that a test can
+// read them back from the page.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "formats/bestReader.h"
+#include "formats/tsvTable.h"
+
+class IdNames;
+
+struct ReportFile {
+  std::string name;
+  std::uintmax_t bytes = 0;
+  std::string modified;  // "2026-12-25 23:10 UTC"
+};
+
+// The two tables as parentage reads them.
+struct ReportTables {
+  int offspring = 0;
+  int mothers = 0;
+  int fathers = 0;
+  int loci = 0;
+};
+
+// What the model takes from the tables, per locus.
+struct LocusModel {
+  std::size_t alleles = 0;
+  int step = 1;
+};
+
+struct ReportContents {
+  std::string folder;
+  std::string version;
+  std::string generated;  // when the page was made, "2026-12-25 23:10 UTC"
+  std::vector<ReportFile> files;
+  std::optional<ReportTables> tables;
+  std::optional<int> radius;
+  std::string radiusSource;                                // the report it was read from
+  std::vector<std::pair<std::string, std::string>> model;  // parameter, value and where from
+  std::vector<LocusModel> lociModel;
+  std::string bestFile;
+  BestRows best;
+  const IdNames* names = nullptr;  // from ids.tsv; else the names best.tsv holds, if any
+  std::string lociFile;
+  std::optional<TsvTable> loci;
+};
+
+// A trio below this posterior is listed among the offspring to look at.
+inline constexpr double LOW_POSTERIOR = 0.8;
+
+struct AssignmentCounts {
+  int offspring = 0;
+  int assigned = 0;    // a mother and a father
+  int partial = 0;     // one parent only
+  int unassigned = 0;  // neither
+  // Of the assigned, by confidence in the order strict, relaxed, then others by name; "" for
+  // none given. Empty when best.tsv has no confidence column.
+  std::vector<std::pair<std::string, int>> byConfidence;
+  bool hasPosterior = false;
+  int lowPosterior = 0;  // assigned with a posterior below LOW_POSTERIOR
+};
+
+AssignmentCounts countAssignments(const BestRows& best);
+
+// Why an offspring is to be looked at, or empty when it is not: one parent or none; with a
+// posterior, a trio below LOW_POSTERIOR; without, a trio without a level where `confidenceUsed`.
+std::string lookAtReason(const BestRow& row, bool hasPosterior, bool confidenceUsed);
+
+// The loci table's flagged rows: a column named flag, flags or NAME_flag (loci's null_flag and
+// best_flag) holds something other than "" or "-".
+bool lociRowFlagged(const TsvTable& loci, const std::vector<std::string>& row);
+
+std::string htmlEscaped(std::string_view text);
+
+std::string htmlReport(const ReportContents& contents);

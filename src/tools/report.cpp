@@ -1,0 +1,171 @@
+#include "tools/report.h"
+
+#include <sys/stat.h>
+
+#include <CLI/CLI.hpp>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <optional>
+
+#include "assign/cohort.h"
+#include "formats/ids.h"
+#include "formats/inputError.h"
+#include "formats/outputFile.h"
+#include "formats/textFile.h"
+#include "input/data.h"
+#include "model/genotype.h"
+#include "plot/htmlReport.h"
+#include "stats/alleleFrequencies.h"
+#include "stats/bestTrio.h"
+#include "tools/libraryInput.h"
+#include "tools/version.h"
+
+namespace {
+
+constexpr std::string_view COMMAND = "report";
+constexpr std::string_view DEFAULT_LOCI = "loci.tsv";
+
+int fail(int status, const std::string& message) {
+  std::cerr << "parentage-tools " << COMMAND << ": " << message << '\n';
+  return status;
+}
+
+std::string utcText(std::time_t when) {
+  std::tm parts{};
+  gmtime_r(&when, &parts);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M UTC", &parts);
+  return text;
+}
+
+std::optional<ReportFile> fileFacts(const std::filesystem::path& path) {
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(path, error)) return std::nullopt;
+  ReportFile f;
+  f.name = path.string();
+  f.bytes = std::filesystem::file_size(path, error);
+  struct stat facts {};
+  if (::stat(path.c_str(), &facts) == 0) f.modified = utcText(facts.st_mtime);
+  return f;
+}
+
+// The radius on the first line of Parent.out ("Radius = 4") or Fam.out ("... (R =4):").
+std::optional<int> radiusOf(const std::filesystem::path& report, std::string_view marker) {
+  std::ifstream in(report);
+  std::string line;
+  if (!std::getline(in, line)) return std::nullopt;
+  const std::size_t at = line.find(marker);
+  if (at == std::string::npos) return std::nullopt;
+  std::string_view rest = std::string_view(line).substr(at + marker.size());
+  const std::size_t end = rest.find_first_not_of("-0123456789");
+  return parseWholeInt(rest.substr(0, end));
+}
+
+}  // namespace
+
+int runReport(const ReportOptions& o) {
+  for (const auto& [option, name] : {std::pair{"--out", &o.out}, std::pair{"--best", &o.best}}) {
+    if (name->empty()) return fail(EXIT_USAGE, std::string(option) + " needs a file name");
+  }
+  const std::string lociFile =
+      !o.loci.empty() ? o.loci
+                      : (std::filesystem::exists(DEFAULT_LOCI) ? std::string(DEFAULT_LOCI) : "");
+  if (const std::string problem = outputOverInput(
+          "--out", o.out,
+          {o.best, o.ids, lociFile, std::string(PARENTS_TABLE), std::string(SONS_TABLE)});
+      !problem.empty()) {
+    return fail(EXIT_USAGE, problem);
+  }
+  if (!canBeWritten(o.out)) return fail(EXIT_BAD_INPUT, cannotBeWritten(o.out));
+
+  ReportContents c;
+  std::optional<IdNames> names;
+  try {
+    c.best = readBestRows(o.best);
+    if (!o.ids.empty()) names.emplace(readIds(o.ids));
+    if (!lociFile.empty()) c.loci = readTsvTable(lociFile);
+  } catch (const InputError& e) {
+    std::string message = e.what();
+    if (!std::filesystem::exists(o.best)) message += "; run parentage-tools best --radius R first";
+    return fail(EXIT_BAD_INPUT, message);
+  }
+  c.bestFile = o.best;
+  c.lociFile = lociFile;
+  if (names) c.names = &*names;
+
+  std::vector<std::filesystem::path> read = {o.best};
+  if (!o.ids.empty()) read.emplace_back(o.ids);
+  if (!lociFile.empty()) read.emplace_back(lociFile);
+  const bool tables = std::filesystem::exists(PARENTS_TABLE) && std::filesystem::exists(SONS_TABLE);
+  if (tables) {
+    std::unique_ptr<Data> parents;
+    std::unique_ptr<Data> sons;
+    Cohort cohort;
+    const bool done = readOrReport(COMMAND, [&] {
+      parents = std::make_unique<Data>(std::string(PARENTS_TABLE), MISSING_VALUE,
+                                       std::string(COMMENT_MARKER));
+      sons = std::make_unique<Data>(std::string(SONS_TABLE), MISSING_VALUE,
+                                    std::string(COMMENT_MARKER));
+      // With parentage's own checks, so that the sizes are those it would run on.
+      valoresperdidos = MISSING_VALUE;
+      cohort = makeCohort(*parents, *sons);
+    });
+    if (!done) return EXIT_BAD_INPUT;
+    ReportTables t;
+    t.offspring = static_cast<int>(sons->rows.size());
+    t.mothers = static_cast<int>(cohort.mothers);
+    t.fathers = static_cast<int>(cohort.parents.size() - cohort.mothers);
+    t.loci = static_cast<int>(cohort.nLoci);
+    c.tables = t;
+    if (c.best.rows.size() != sons->rows.size()) {
+      return fail(EXIT_BAD_INPUT, o.best + " has " + std::to_string(c.best.rows.size()) +
+                                      " offspring, " + std::string(SONS_TABLE) + " " +
+                                      std::to_string(sons->rows.size()) +
+                                      "; run best again on these tables");
+    }
+    for (const LocusAlleles& locus : locusAlleles(parents->rows, sons->rows, cohort.nLoci)) {
+      c.lociModel.push_back({locus.alleles.size(), locus.step});
+    }
+    read.emplace_back(PARENTS_TABLE);
+    read.emplace_back(SONS_TABLE);
+  }
+  for (const auto& [report, marker] :
+       {std::pair{"Parent.out", "Radius = "}, std::pair{"Fam.out", "(R ="}}) {
+    if (c.radius) break;
+    c.radius = radiusOf(report, marker);
+    if (c.radius) {
+      c.radiusSource = std::string(report) + ", parentage's last run here";
+      read.emplace_back(report);
+    }
+  }
+  const ModelOptions defaults;
+  c.model.emplace_back("error rate of best's model",
+                       std::to_string(defaults.error).substr(0, 4) +
+                           " unless best was given --error (best.tsv does not record it)");
+  for (const std::filesystem::path& path : read) {
+    if (std::optional<ReportFile> f = fileFacts(path)) c.files.push_back(std::move(*f));
+  }
+  std::error_code ignored;
+  c.folder = std::filesystem::current_path(ignored).string();
+  c.version = PARENTAGE_VERSION;
+  c.generated = utcText(std::time(nullptr));
+
+  if (const std::string problem = writeWholeFile(o.out, htmlReport(c)); !problem.empty()) {
+    return fail(EXIT_BAD_INPUT, problem);
+  }
+  return EXIT_DONE;
+}
+
+void addReportCommand(CLI::App& app, CommandRun& run) {
+  auto options = std::make_shared<ReportOptions>();
+  CLI::App* c = app.add_subcommand(std::string(COMMAND),
+                                   "Write one HTML page that sums up best.tsv (and loci's table)");
+  c->add_option("--out", options->out, "the page to write (default report.html)");
+  c->add_option("--ids", options->ids, "ids.tsv written by convert: names the individuals");
+  c->add_option("--best", options->best, "best's table (default best.tsv)");
+  c->add_option("--loci", options->loci, "loci's table (default loci.tsv when it is there)");
+  c->callback([&run, options] { run = [options] { return runReport(*options); }; });
+}

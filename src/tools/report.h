@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+
+#include "tools/command.h"
+
+struct ReportOptions {
+  std::string out = "report.html";
+  std::string ids;  // ids.tsv to name the individuals; empty: best.tsv's own names, if any
+  std::string best = "best.tsv";
+  std::string loci;  // loci's table; empty: loci.tsv when it is in the working directory
+};
+
+// Writes one self-contained HTML page from best.tsv in the working directory, with the tables,
+// Parent.out or Fam.out, and loci's table where they are there. Everything is read before the
+// page is written; a file that does not read writes nothing and returns EXIT_BAD_INPUT.
+int runReport(const ReportOptions& options);
+
+void addReportCommand(CLI::App& app, CommandRun& run);
