@@ -127,13 +127,13 @@ TEST(Convert, BadSheetsWriteNothingAndNameEveryFault) {
        offspring,
        {},
        "parents.csv:2:3: allele \"15a\" is not a positive whole number; write it as one, or as "
-       "a missing code (empty, NA)\n"
+       "a missing code (empty, NA, ?, 0, -9, -99)\n"
        "parents.csv:3:1: \"F-1\" is already the name on line 2; give every individual its own "
        "name\n"
        "parents.csv:3:2: unknown sex \"X\"; use F or M (also female/male, 1 mother/2 father)\n"
        "parents.csv:4:3: \"150-154\" is not two alleles; write both, as 150/154\n"
        "parents.csv:5:3: allele \"-5\" is not a positive whole number; write it as one, or as a "
-       "missing code (empty, NA)\n"
+       "missing code (empty, NA, ?, 0, -9, -99)\n"
        "parents.csv:6:1: no identifier; give every row a name\n"},
       {"no sex column",
        "name,L1\nF-1,150/154\n",
@@ -145,8 +145,9 @@ TEST(Convert, BadSheetsWriteNothingAndNameEveryFault) {
        "name,sex,L1_1,L1_2,L2\nF-1,F,150,154,210\n",
        offspring,
        {},
-       "parents.csv:1:5: column \"L2\" has no partner; give each locus two allele columns, or "
-       "one column holding both alleles as 150/154\n"},
+       "parents.csv:1:5: column \"L2\" has no partner; name a locus's two allele columns as a "
+       "pair (L2_1 and L2_2), or hold both alleles in one column as 150/154, or leave it out "
+       "with --ignore L2\n"},
       {"a one-column locus empty in every row, beside a two-column locus",
        "name,sex,L1,L2_1,L2_2\nF-1,F,?,210,214\n",
        "name,L1,L2_1,L2_2\nO-1,150/154,210,214\n",
@@ -176,7 +177,7 @@ TEST(Convert, BadSheetsWriteNothingAndNameEveryFault) {
        offspring,
        {"--missing", "NA,-99"},
        "parents.csv:2:3: allele \"0\" is not a positive whole number; write it as one, or as a "
-       "missing code (empty, NA)\n"},
+       "missing code (empty, NA, -99)\n"},
       {"broken quoting in the offspring",
        "name,sex,L1\nF-1,F,150/154\n",
        "name,L1\n\"O-1,150\n",
@@ -323,11 +324,14 @@ TEST(Convert, AnOutThatCannotHoldTablesSaysSoInItsOwnWords) {
   struct Case {
     const char* label;
     std::string out;
+    std::string error;
   };
   const Case cases[] = {
-      {"a symbolic link loop", "loop"},
-      {"a name too long", std::string(300, 'x')},
-      {"a file", "parents.csv"},
+      {"a symbolic link loop", "loop", "loop/parents.PAR: cannot be written\n"},
+      {"a name too long", std::string(300, 'x'),
+       std::string(300, 'x') + "/parents.PAR: cannot be written\n"},
+      {"a file", "parents.csv",
+       "parents.csv is not a folder; give --out a folder (it is made when missing)\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -336,7 +340,7 @@ TEST(Convert, AnOutThatCannotHoldTablesSaysSoInItsOwnWords) {
     const ToolRun run =
         convertSheets(dir, SHAPES[0].parents, SHAPES[0].offspring, {"--out", c.out});
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, c.out + "/parents.PAR: cannot be written\nnothing written\n");
+    EXPECT_EQ(run.err, c.error + "nothing written\n");
     EXPECT_EQ(readFile("parents.csv"), SHAPES[0].parents);
   }
 }

@@ -6,19 +6,30 @@
 #include "tools/command.h"
 
 struct ConvertOptions {
-  std::string parents;    // spreadsheet export of the candidate parents
-  std::string offspring;  // spreadsheet export of the offspring
+  // The sheets, in one of three shapes: parents (with a sex column) and offspring; one sheet
+  // with a role column; or mothers, fathers and offspring apart.
+  std::string parents;
+  std::string offspring;
+  std::string sheet;
+  std::string role;  // the role column of `sheet`
+  std::string mothers;
+  std::string fathers;
   std::string out = ".";  // where parents.PAR, sons.PRO and ids.tsv go
   bool force = false;     // replace tables that are already there
   std::string id;         // identifier column; empty: the first column
   std::string sex = "sex";
+  std::vector<std::string> ignore;   // columns left out
   std::vector<std::string> missing;  // empty: the default codes
+  bool round = false;                // decimal sizes rounded to whole numbers
+  bool singleAsHomozygote = false;   // "154" in a one-column locus is 154/154
+  std::string format = "auto";       // auto, plain or genalex
+  std::string encoding = "utf-8";    // utf-8 (UTF-16 with its mark too) or windows-1252
 };
 
 // Writes parents.PAR (mothers numbered 1, 2, ... then fathers 2000, 2001, ..., each in file
 // order), sons.PRO (offspring in file order) and ids.tsv (the names behind the numbers). Every
 // fault found goes to standard error as "FILE:LINE:COLUMN: what; what to do"; then nothing is
-// written and the result is EXIT_BAD_INPUT.
+// written and the result is EXIT_BAD_INPUT. Warnings go there too, and the tables are written.
 int runConvert(const ConvertOptions& options);
 
 void addConvertCommand(CLI::App& app, CommandRun& run);

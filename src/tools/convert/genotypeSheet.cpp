@@ -1,254 +1,476 @@
 #include "tools/convert/genotypeSheet.h"
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
-#include <map>
+#include <deque>
 #include <optional>
-#include <string_view>
+#include <unordered_map>
 
 #include "formats/inputError.h"
 #include "input/data.h"
+#include "tools/convert/alleleColumns.h"
 
 namespace {
 
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
-  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
-  return s;
+// An echoed cell is cut to this many bytes: a value pasted by mistake can be megabytes long.
+constexpr std::size_t SHOWN_LENGTH = 40;
+
+std::string shown(std::string_view cell) {
+  std::string text(1, '"');
+  if (cell.size() <= SHOWN_LENGTH) {
+    text.append(cell);
+  } else {
+    std::size_t cut = SHOWN_LENGTH;
+    // Not inside a UTF-8 character.
+    while (cut > 0 && (static_cast<unsigned char>(cell[cut]) & 0xC0) == 0x80) --cut;
+    text.append(cell.substr(0, cut));
+    text.append("...");
+  }
+  text += '"';
+  return text;
 }
 
 std::string lower(std::string_view s) {
   std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (char& c : out) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
   return out;
 }
 
-bool isMissing(std::string_view cell, const std::vector<std::string>& codes) {
-  if (cell.empty()) return true;
+bool sameName(std::string_view a, std::string_view b) { return lower(a) == lower(b); }
+
+std::optional<Role> sexOf(std::string_view cell) {
   const std::string text = lower(cell);
-  return std::any_of(codes.begin(), codes.end(),
-                     [&](const std::string& code) { return lower(code) == text; });
+  if (text == "f" || text == "female" || text == "1") return Role::mother;
+  if (text == "m" || text == "male" || text == "2") return Role::father;
+  return std::nullopt;
 }
 
-// A positive whole number that fits an int: digits only.
-std::optional<int> alleleValue(std::string_view cell) {
-  int value = 0;
-  const char* end = cell.data() + cell.size();
-  const auto [at, error] = std::from_chars(cell.data(), end, value);
-  if (cell.empty() || cell.front() == '-' || error != std::errc() || at != end || value <= 0) {
-    return std::nullopt;
+enum class RoleValue { mother, father, parent, offspring, unknown };
+
+RoleValue roleOf(std::string_view cell) {
+  const std::string text = lower(cell);
+  for (const char* word : {"mother", "dam", "mothers", "dams"}) {
+    if (text == word) return RoleValue::mother;
   }
-  return value;
-}
-
-// The two halves of a one-column locus: "150/154" or "150 154"; false for anything else.
-bool splitPair(std::string_view cell, std::string_view& a, std::string_view& b) {
-  std::size_t cut = cell.find('/');
-  if (cut == std::string_view::npos) cut = cell.find_first_of(" \t");
-  if (cut == std::string_view::npos) return false;
-  a = trim(cell.substr(0, cut));
-  b = trim(cell.substr(cut + 1));
-  return b.find_first_of("/ \t") == std::string_view::npos;
-}
-
-// A column holds both alleles when any of its cells, not a missing code, has two parts.
-bool holdsPairs(const CsvTable& table, std::size_t column, const std::vector<std::string>& codes) {
-  for (const CsvRow& row : table.rows) {
-    const std::string_view cell = trim(row.fields[column]);
-    std::string_view a;
-    std::string_view b;
-    if (!isMissing(cell, codes) && splitPair(cell, a, b)) return true;
+  for (const char* word : {"father", "sire", "fathers", "sires"}) {
+    if (text == word) return RoleValue::father;
   }
-  return false;
+  for (const char* word : {"parent", "parents", "adult", "adults"}) {
+    if (text == word) return RoleValue::parent;
+  }
+  for (const char* word : {"offspring", "progeny", "child", "children", "juvenile", "juveniles"}) {
+    if (text == word) return RoleValue::offspring;
+  }
+  return RoleValue::unknown;
 }
 
-// A column missing in every row shows neither layout, so it cannot be told apart from half of
-// a pair; taken as one, it would pair with its neighbour and misname the loci after it.
-bool emptyInEveryRow(const CsvTable& table, std::size_t column,
-                     const std::vector<std::string>& codes) {
-  return std::all_of(table.rows.begin(), table.rows.end(),
-                     [&](const CsvRow& row) { return isMissing(trim(row.fields[column]), codes); });
+bool positiveWhole(std::string_view cell, std::size_t& value) {
+  cell = trimCell(cell);
+  const auto [at, error] = std::from_chars(cell.data(), cell.data() + cell.size(), value);
+  return !cell.empty() && error == std::errc() && at == cell.data() + cell.size() && value > 0;
 }
 
-std::optional<std::size_t> findColumn(const std::vector<std::string>& header, std::string_view name,
-                                      bool anyCase) {
-  for (std::size_t k = 0; k < header.size(); ++k) {
-    const std::string_view h = trim(header[k]);
-    if (h == name || (anyCase && lower(h) == lower(name))) return k;
+// GenAlEx's first row: loci, samples and populations, then the size of each population.
+bool genalexCounts(const std::vector<std::string_view>& first, std::size_t& loci) {
+  std::size_t samples = 0;
+  std::size_t populations = 0;
+  return first.size() >= 3 && positiveWhole(first[0], loci) && positiveWhole(first[1], samples) &&
+         positiveWhole(first[2], populations);
+}
+
+// A byte that would break a table or ids.tsv: a tab, a line end, NUL or another control.
+std::optional<char> controlIn(std::string_view s) {
+  for (const char c : s) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == '\x7F') return c;
   }
   return std::nullopt;
 }
 
-std::string where(const std::string& file, std::size_t line, std::size_t column) {
-  return file + ":" + std::to_string(line) + ":" + std::to_string(column + 1) + ": ";
-}
-
-std::optional<Sex> sexOf(std::string_view cell) {
-  const std::string text = lower(cell);
-  if (text == "f" || text == "female" || text == "1") return Sex::mother;
-  if (text == "m" || text == "male" || text == "2") return Sex::father;
-  return std::nullopt;
+std::string codesAdvice(const std::vector<std::string>& codes) {
+  std::string text = "empty";
+  for (const std::string& code : codes) text += ", " + code;
+  return text;
 }
 
 }  // namespace
 
-std::vector<std::string> defaultMissingCodes() { return {"NA", "?", "0", "-9", "-99"}; }
-
-std::string pairedLocusName(const std::string& first, const std::string& second) {
-  const std::string_view a = trim(first);
-  const std::string_view b = trim(second);
-  if (b.empty() || a == b) return std::string(a);
-  std::size_t common = 0;
-  while (common < a.size() && common < b.size() && a[common] == b[common]) ++common;
-  // Suffixes such as "_1"/"_2", ".a"/".b" or "A"/"B" tell the two alleles apart.
-  constexpr std::size_t SUFFIX = 2;
-  if (common == 0 || a.size() - common > SUFFIX || b.size() - common > SUFFIX) {
-    return std::string(a);
-  }
-  std::string_view name = a.substr(0, common);
-  while (name.size() > 1 && std::string_view("_.- ").find(name.back()) != std::string_view::npos) {
-    name.remove_suffix(1);
-  }
-  return std::string(name);
+GenotypeSheet::GenotypeSheet(std::string_view source, std::string file, SheetKind sheetKind,
+                             const SheetLayout& sheetLayout, ConvertMessages& found)
+    : content(source),
+      fileName(std::move(file)),
+      kind(sheetKind),
+      layout(sheetLayout),
+      cells(sheetLayout.cells),
+      messages(found) {
+  CsvReader reader(content, fileName);
+  cells.decimalComma = reader.separator() != ',';
+  findHeader(reader);
+  learnColumns(reader);
+  placeColumns();
 }
 
-GenotypeSheet readGenotypeSheet(const CsvTable& table, const std::string& file,
-                                const SheetLayout& layout, std::vector<std::string>& problems) {
-  GenotypeSheet sheet;
-  sheet.file = file;
-  sheet.header = table.header;
-  // Without rows no column shows how it holds its alleles.
-  if (table.rows.empty()) throw InputError(file, "no rows below the header");
-  std::size_t idColumn = 0;
-  if (!layout.idColumn.empty()) {
-    const std::optional<std::size_t> found = findColumn(table.header, layout.idColumn, true);
-    if (!found)
-      throw InputError(
-          file, 1, 1,
-          "no column named \"" + layout.idColumn + "\"; name the identifier column with --id");
-    idColumn = *found;
+std::string GenotypeSheet::where(std::size_t line, std::size_t column) const {
+  return fileName + ":" + std::to_string(line) + ":" + std::to_string(column + 1) + ": ";
+}
+
+void GenotypeSheet::findHeader(CsvReader& reader) {
+  std::vector<std::string_view> fields;
+  if (!reader.next(fields)) throw InputError(fileName, "no header row; the file is empty");
+  const bool genalex = layout.format == SheetFormat::genalex ||
+                       (layout.format == SheetFormat::detect && genalexCounts(fields, genalexLoci));
+  if (genalex) {
+    if (!genalexCounts(fields, genalexLoci)) {
+      throw InputError(fileName, reader.line(), 1,
+                       "not GenAlEx's layout: its first row holds the counts of loci, samples "
+                       "and populations; leave out --format genalex for a sheet with one header "
+                       "row");
+    }
+    skipRecords = 2;
+    if (!reader.next(fields) || !reader.next(fields)) {
+      throw InputError(fileName, "no header row below GenAlEx's counts and title rows");
+    }
   }
-  const std::optional<std::size_t> sexColumn = findColumn(table.header, layout.sexColumn, true);
-  if (layout.sexRequired && !sexColumn) {
-    throw InputError(file, 1, 1,
+  headerRow = reader.line();
+  for (const std::string_view f : fields) header.emplace_back(trimCell(f));
+  // Spreadsheets often export empty columns after the last named one; GenAlEx's last locus ends
+  // in a blank header, so such a column is kept when it holds values.
+  named = header.size();
+  while (named > 0 && header[named - 1].empty()) --named;
+  if (named == 0) throw InputError(fileName, headerRow, 1, "the header row is empty");
+}
+
+void GenotypeSheet::learnColumns(CsvReader& reader) {
+  facts.assign(header.size(), Facts{});
+  std::vector<std::string_view> fields;
+  bool rows = false;
+  while (reader.next(fields)) {
+    if (!fitRow(fields, header.size(), named, fileName, reader.line())) continue;
+    rows = true;
+    for (std::size_t k = 0; k < fields.size(); ++k) {
+      Facts& f = facts[k];
+      const std::string_view cell = fields[k];
+      if (isMissingCell(cell, cells)) continue;
+      f.empty = false;
+      if (!f.pairs && looksLikePair(cell, cells)) f.pairs = true;
+      if (f.textLine == 0 && looksLikeText(cell, cells)) {
+        f.textLine = reader.line();
+        f.text = std::string(trimCell(cell));
+      }
+    }
+  }
+  // Without rows no column shows how it holds its alleles.
+  if (!rows) throw InputError(fileName, "no rows below the header");
+}
+
+void GenotypeSheet::placeColumns() {
+  const auto find = [&](const std::string& name) -> std::size_t {
+    for (std::size_t k = 0; k < header.size(); ++k) {
+      if (sameName(header[k], trimCell(name))) return k;
+    }
+    return NONE;
+  };
+  if (!layout.idColumn.empty()) {
+    idColumn = find(layout.idColumn);
+    if (idColumn == NONE) {
+      throw InputError(
+          fileName, headerRow, 1,
+          "no column named \"" + layout.idColumn + "\"; name the identifier column with --id");
+    }
+  }
+  sexColumn = find(layout.sexColumn);
+  if (kind == SheetKind::parents && sexColumn == NONE) {
+    throw InputError(fileName, headerRow, 1,
                      "no column named \"" + layout.sexColumn +
                          "\"; parents need a sex column (F or M), named with --sex");
   }
+  if (kind == SheetKind::mixed) {
+    roleColumn = find(layout.roleColumn);
+    if (roleColumn == NONE) {
+      throw InputError(fileName, headerRow, 1,
+                       "no column named \"" + layout.roleColumn +
+                           "\"; name the column saying mother, father or offspring with --role");
+    }
+  }
+  std::vector<bool> taken(header.size(), false);
+  for (const std::size_t k : {idColumn, sexColumn, roleColumn}) {
+    if (k != NONE) taken[k] = true;
+  }
+  for (const std::string& name : layout.ignore) {
+    bool found = false;
+    for (std::size_t k = 0; k < header.size(); ++k) {
+      if (!taken[k] && sameName(header[k], trimCell(name))) taken[k] = found = true;
+    }
+    if (found) ignoredNames.push_back(name);
+  }
+  if (skipRecords > 0) {
+    // GenAlEx: the population column, and what follows the loci, which GenAlEx itself skips.
+    if (header.size() > 1) taken[1] = true;
+    for (std::size_t k = 2 + 2 * genalexLoci; k < header.size(); ++k) taken[k] = true;
+  }
+  std::vector<std::size_t> candidates;
+  for (std::size_t k = 0; k < header.size(); ++k) {
+    if (!taken[k]) candidates.push_back(k);
+  }
+  placeLoci(candidates);
+}
 
-  // Loci: every other column, one that holds pairs on its own, the others two by two.
-  constexpr std::size_t NONE = static_cast<std::size_t>(-1);
-  const auto isLocusColumn = [&](std::size_t k) { return k != idColumn && k != sexColumn; };
-  // A column with no allele in any row shows neither layout; it takes the one the sheet's typed
-  // columns show, and when they show two columns a locus, pairs only with an empty neighbour.
+void GenotypeSheet::placeLoci(const std::vector<std::size_t>& candidates) {
+  const auto fault = [&](std::size_t column, const std::string& text) {
+    messages.fault(where(headerRow, column) + text);
+    fit = false;
+  };
+  // A column with no allele in any row shows no layout; it takes the one the typed loci show.
   bool twoColumnLoci = false;
-  for (std::size_t k = 0; k < table.header.size(); ++k) {
-    twoColumnLoci =
-        twoColumnLoci || (isLocusColumn(k) && !emptyInEveryRow(table, k, layout.missing) &&
-                          !holdsPairs(table, k, layout.missing));
+  for (const std::size_t k : candidates) {
+    const Facts& f = facts[k];
+    twoColumnLoci = twoColumnLoci || (!f.empty && !f.pairs && f.textLine == 0);
   }
-  std::size_t pending = NONE;  // an allele column waiting for its partner
-  for (std::size_t k = 0; k < table.header.size(); ++k) {
-    if (!isLocusColumn(k)) continue;
-    if (emptyInEveryRow(table, k, layout.missing)) {
-      std::size_t next = k + 1;
-      while (next < table.header.size() && !isLocusColumn(next)) ++next;
-      if (pending == NONE && !twoColumnLoci) {
-        sheet.loci.push_back({std::string(trim(table.header[k])), k, k});
-        continue;
-      }
-      if (pending == NONE && next < table.header.size() &&
-          emptyInEveryRow(table, next, layout.missing)) {
-        sheet.loci.push_back({pairedLocusName(table.header[k], table.header[next]), k, next});
-        k = next;
-        continue;
-      }
-      throw InputError(file, 1, k + 1,
-                       "column \"" + std::string(trim(table.header[k])) +
-                           "\" is empty in every row; fill in its alleles, or leave the locus "
-                           "out of both files");
-    }
-    if (pending == NONE && holdsPairs(table, k, layout.missing)) {
-      sheet.loci.push_back({std::string(trim(table.header[k])), k, k});
-    } else if (pending != NONE) {
-      sheet.loci.push_back({pairedLocusName(table.header[pending], table.header[k]), pending, k});
-      pending = NONE;
+  std::vector<AlleleColumn> rest;
+  for (const std::size_t k : candidates) {
+    const Facts& f = facts[k];
+    if (f.pairs) {
+      sheetLoci.push_back({header[k], k, k});
+    } else if (f.empty && !twoColumnLoci) {
+      // Among one-column loci an untyped column is a locus of its own; a nameless one a spacer.
+      if (!header[k].empty()) sheetLoci.push_back({header[k], k, k});
     } else {
-      pending = k;
+      rest.push_back({k, header[k], f.empty});
     }
   }
-  if (pending != NONE) {
-    throw InputError(file, 1, pending + 1,
-                     "column \"" + std::string(trim(table.header[pending])) +
-                         "\" has no partner; give each locus two allele columns, or one column "
-                         "holding both alleles as 150/154");
+  std::vector<AlleleColumn> unpaired;
+  for (const ColumnPair& p : pairAlleleColumns(rest, unpaired)) {
+    const bool firstEmpty = facts[p.first].empty;
+    const bool secondEmpty = facts[p.second].empty;
+    if (firstEmpty != secondEmpty) {
+      const std::size_t k = firstEmpty ? p.first : p.second;
+      fault(k, "column \"" + header[k] +
+                   "\" is empty in every row; fill in its alleles, or leave the locus out of "
+                   "both files");
+    }
+    sheetLoci.push_back({p.name, p.first, p.second});
   }
-  if (sheet.loci.empty()) throw InputError(file, 1, 1, "no locus columns");
-  for (std::size_t i = 0; i < sheet.loci.size(); ++i) {
-    for (std::size_t j = 0; j < i; ++j) {
-      if (sheet.loci[i].name == sheet.loci[j].name) {
-        throw InputError(
-            file, 1, sheet.loci[i].first + 1,
-            "a second locus named \"" + sheet.loci[i].name + "\"; give each locus its own name");
-      }
+  for (const AlleleColumn& c : unpaired) {
+    const Facts& f = facts[c.index];
+    const std::string name = "\"" + c.header + "\"";
+    if (c.header.empty()) {
+      fault(c.index,
+            "a column without a header holds values; give it a header (an allele "
+            "column's name, or one for --ignore)");
+    } else if (f.empty) {
+      fault(c.index, "column " + name +
+                         " is empty in every row; fill in its alleles, or leave the locus out "
+                         "of both files");
+    } else if (f.textLine != 0) {
+      fault(c.index, "column " + name + " holds " + shown(f.text) + " (line " +
+                         std::to_string(f.textLine) +
+                         "), not alleles; leave it out with --ignore " + c.header +
+                         " (or name it with --id, --sex or --role)");
+    } else {
+      fault(c.index, "column " + name +
+                         " has no partner; name a locus's two allele columns as a pair (" +
+                         c.header + "_1 and " + c.header +
+                         "_2), or hold both alleles in one column as 150/154, or leave it out "
+                         "with --ignore " +
+                         c.header);
     }
   }
+  std::sort(sheetLoci.begin(), sheetLoci.end(), [](const SheetLocus& a, const SheetLocus& b) {
+    return std::min(a.first, a.second) < std::min(b.first, b.second);
+  });
+  std::unordered_map<std::string, std::size_t> names;
+  names.reserve(sheetLoci.size());
+  for (const SheetLocus& locus : sheetLoci) {
+    const std::size_t column = std::min(locus.first, locus.second);
+    if (locus.name.find_first_of(" \t\r\n") != std::string::npos || controlIn(locus.name)) {
+      fault(column, "locus name " + shown(locus.name) +
+                        " holds a blank or a line break, which the tables' comment line cannot "
+                        "hold; rename its columns");
+    } else if (!names.emplace(locus.name, column).second) {
+      fault(column, "a second locus named \"" + locus.name + "\"; give each locus its own name");
+    }
+  }
+  if (sheetLoci.empty() && fit) throw InputError(fileName, headerRow, 1, "no locus columns");
+}
 
-  std::map<std::string, std::size_t> seen;  // name -> line
-  for (const CsvRow& row : table.rows) {
-    SheetIndividual ind;
-    ind.line = row.line;
-    ind.name = std::string(trim(row.fields[idColumn]));
-    if (ind.name.empty()) {
-      problems.push_back(where(file, row.line, idColumn) + "no identifier; give every row a name");
-    } else if (ind.name.find_first_of("\t\r\n") != std::string::npos) {
-      problems.push_back(where(file, row.line, idColumn) +
-                         "the identifier holds a tab or a line end; remove it");
-    } else if (const auto [it, added] = seen.emplace(ind.name, row.line); !added) {
-      problems.push_back(where(file, row.line, idColumn) + "\"" + ind.name +
-                         "\" is already the name on line " + std::to_string(it->second) +
-                         "; give every individual its own name");
+void GenotypeSheet::read(const std::function<void(const SheetIndividual&)>& take) {
+  struct Tally {
+    std::size_t count = 0;
+    std::size_t line = 0;
+    std::string cell;
+  };
+  std::vector<Tally> decimals(header.size());
+  std::vector<Tally> singles(header.size());
+  const auto tally = [](Tally& t, std::size_t line, std::string_view cell) {
+    if (t.count++ == 0) {
+      t.line = line;
+      t.cell = std::string(trimCell(cell));
     }
-    if (sexColumn) {
-      const std::string_view cell = trim(row.fields[*sexColumn]);
-      ind.sex = sexOf(cell);
-      if (!ind.sex && layout.sexRequired) {
-        problems.push_back(where(file, row.line, *sexColumn) + "unknown sex \"" +
-                           std::string(cell) +
-                           "\"; use F or M (also female/male, 1 mother/2 father)");
+  };
+  const std::string missingAdvice = codesAdvice(cells.missing);
+
+  CsvReader reader(content, fileName);
+  std::vector<std::string_view> fields;
+  for (std::size_t k = 0; k <= skipRecords; ++k) reader.next(fields);
+  std::unordered_map<std::string_view, std::size_t> seen;  // name -> line
+  // Names that are no piece of the text (doubled quotes); a deque keeps them where they are.
+  std::deque<std::string> ownedNames;
+  std::vector<int> alleles;
+  alleles.reserve(2 * sheetLoci.size());
+  while (reader.next(fields)) {
+    const std::size_t line = reader.line();
+    if (!fitRow(fields, header.size(), named, fileName, line)) continue;
+    SheetIndividual ind;
+    ind.line = line;
+    ind.name = trimCell(fields[idColumn]);
+    if (ind.name.empty()) {
+      messages.fault(fileName, "no identifier",
+                     where(line, idColumn) + "no identifier; give every row a name");
+    } else if (const std::optional<char> c = controlIn(ind.name)) {
+      const bool lineBreak = *c == '\t' || *c == '\r' || *c == '\n';
+      messages.fault(
+          fileName, "identifier control",
+          where(line, idColumn) + (lineBreak ? "the identifier holds a tab or a line end; remove it"
+                                             : "the identifier holds a control character "
+                                               "(a byte below 32, such as NUL); remove it"));
+    } else {
+      std::string_view key = ind.name;
+      if (key.data() < content.data() || key.data() >= content.data() + content.size()) {
+        key = ownedNames.emplace_back(key);
+      }
+      if (const auto [it, added] = seen.emplace(key, line); !added) {
+        messages.fault(fileName, "duplicate name",
+                       where(line, idColumn) + shown(ind.name) + " is already the name on line " +
+                           std::to_string(it->second) + "; give every individual its own name");
       }
     }
+
+    bool placed = true;
+    switch (kind) {
+      case SheetKind::mothers:
+        ind.role = Role::mother;
+        break;
+      case SheetKind::fathers:
+        ind.role = Role::father;
+        break;
+      case SheetKind::offspring:
+        ind.role = Role::offspring;
+        break;
+      case SheetKind::parents: {
+        const std::string_view cell = trimCell(fields[sexColumn]);
+        if (const std::optional<Role> sex = sexOf(cell)) {
+          ind.role = *sex;
+        } else {
+          placed = false;
+          messages.fault(fileName, "sex",
+                         where(line, sexColumn) + "unknown sex " + shown(cell) +
+                             "; use F or M (also female/male, 1 mother/2 father)");
+        }
+        break;
+      }
+      case SheetKind::mixed: {
+        const std::string_view cell = trimCell(fields[roleColumn]);
+        const RoleValue role = roleOf(cell);
+        if (role == RoleValue::mother) ind.role = Role::mother;
+        if (role == RoleValue::father) ind.role = Role::father;
+        if (role == RoleValue::offspring) ind.role = Role::offspring;
+        if (role == RoleValue::unknown) {
+          placed = false;
+          messages.fault(fileName, "role",
+                         where(line, roleColumn) + "unknown role " + shown(cell) +
+                             "; use mother, father or offspring (also dam, sire, progeny, or "
+                             "parent with a sex column)");
+        } else if (role == RoleValue::parent) {
+          const std::optional<Role> sex =
+              sexColumn == NONE ? std::nullopt : sexOf(trimCell(fields[sexColumn]));
+          if (sex) {
+            ind.role = *sex;
+          } else {
+            placed = false;
+            messages.fault(
+                fileName, "sex",
+                where(line, sexColumn == NONE ? roleColumn : sexColumn) +
+                    (sexColumn == NONE
+                         ? "a parent, and no column named \"" + layout.sexColumn +
+                               "\" to tell mother from father; add one (F or M), or name "
+                               "it with --sex"
+                         : "unknown sex " + shown(trimCell(fields[sexColumn])) +
+                               " of a parent; use F or M (also female/male, 1 mother/2 "
+                               "father)"));
+          }
+        }
+        break;
+      }
+    }
+
+    alleles.clear();
     const auto allele = [&](std::string_view cell, std::size_t column) {
-      cell = trim(cell);
-      if (isMissing(cell, layout.missing)) return MISSING_VALUE;
-      const std::optional<int> value = alleleValue(cell);
-      if (value) return *value;
-      problems.push_back(where(file, row.line, column) + "allele \"" + std::string(cell) +
-                         "\" is not a positive whole number; write it as one, or as a missing "
-                         "code (empty, NA)");
+      int value = 0;
+      switch (readAllele(cell, cells, value)) {
+        case CellRead::allele:
+          return value;
+        case CellRead::missing:
+          return MISSING_VALUE;
+        case CellRead::decimal:
+          tally(decimals[column], line, cell);
+          return MISSING_VALUE;
+        case CellRead::notAllele:
+          break;
+      }
+      messages.fault(fileName, "allele",
+                     where(line, column) + "allele " + shown(trimCell(cell)) +
+                         " is not a positive whole number; write it as one, or as a missing "
+                         "code (" +
+                         missingAdvice + ")");
       return MISSING_VALUE;
     };
-    for (const SheetLocus& locus : sheet.loci) {
-      const std::string_view cell = trim(row.fields[locus.first]);
+    for (const SheetLocus& locus : sheetLoci) {
+      const std::string_view cell = fields[locus.first];
       if (locus.first != locus.second) {
-        ind.alleles.push_back(allele(cell, locus.first));
-        ind.alleles.push_back(allele(row.fields[locus.second], locus.second));
+        alleles.push_back(allele(cell, locus.first));
+        alleles.push_back(allele(fields[locus.second], locus.second));
         continue;
       }
       std::string_view a;
       std::string_view b;
-      if (isMissing(cell, layout.missing)) {
-        ind.alleles.insert(ind.alleles.end(), {MISSING_VALUE, MISSING_VALUE});
+      int value = 0;
+      if (isMissingCell(cell, cells)) {
+        alleles.insert(alleles.end(), {MISSING_VALUE, MISSING_VALUE});
       } else if (splitPair(cell, a, b)) {
-        ind.alleles.push_back(allele(a, locus.first));
-        ind.alleles.push_back(allele(b, locus.first));
+        alleles.push_back(allele(a, locus.first));
+        alleles.push_back(allele(b, locus.first));
+      } else if (readAllele(cell, cells, value) == CellRead::allele) {
+        if (!layout.singleAsHomozygote) tally(singles[locus.first], line, cell);
+        alleles.insert(alleles.end(), {value, value});
       } else {
-        problems.push_back(where(file, row.line, locus.first) + "\"" + std::string(cell) +
-                           "\" is not two alleles; write both, as 150/154");
-        ind.alleles.insert(ind.alleles.end(), {MISSING_VALUE, MISSING_VALUE});
+        messages.fault(fileName, "not two alleles",
+                       where(line, locus.first) + shown(trimCell(cell)) +
+                           " is not two alleles; write both, as 150/154");
+        alleles.insert(alleles.end(), {MISSING_VALUE, MISSING_VALUE});
       }
     }
-    sheet.individuals.push_back(std::move(ind));
+    ind.alleles = &alleles;
+    if (placed) take(ind);
   }
-  return sheet;
+
+  for (std::size_t k = 0; k < header.size(); ++k) {
+    const std::string n = std::to_string(decimals[k].count);
+    if (decimals[k].count > 0) {
+      messages.fault(where(decimals[k].line, k) + "column \"" + header[k] + "\" holds " + n +
+                     (decimals[k].count == 1 ? " size" : " sizes") + " with decimals, the first " +
+                     shown(decimals[k].cell) +
+                     "; give --round to round sizes to whole numbers, as the tables need");
+    }
+    if (singles[k].count > 0) {
+      const std::string& cell = singles[k].cell;
+      std::string text = where(singles[k].line, k);
+      text += "column \"" + header[k] + "\" holds " + std::to_string(singles[k].count);
+      text += singles[k].count == 1 ? " cell" : " cells";
+      text += " of one allele, the first " + shown(cell) + "; write both alleles, as ";
+      text += cell;
+      text += '/';
+      text += cell;
+      text += " for a homozygote, or give --single-as-homozygote to read them so";
+      messages.fault(std::move(text));
+    }
+  }
 }

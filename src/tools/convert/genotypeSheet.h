@@ -1,53 +1,112 @@
 #pragma once
 
-// Individuals and their genotypes from a spreadsheet export: an identifier column, for parents a
-// sex column, and the loci, each as two allele columns or as one column holding both alleles
-// ("150/154" or "150 154").
+// Individuals and their genotypes from a spreadsheet export. Every column is accounted for: the
+// identifier (the first column, or --id), the sex (a column named "sex" in any case, or --sex),
+// the role (--role), those --ignore names, and the loci, whose columns are recognised by their
+// headers (alleleColumns.h) or by holding both alleles in one cell ("150/154" or "150 154"). Any
+// other column is a fault naming it and the option that would take it; none becomes a locus by
+// its position.
 
 #include <cstddef>
-#include <optional>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "formats/trio.h"
+#include "formats/ids.h"
+#include "tools/convert/alleleCell.h"
 #include "tools/convert/csv.h"
+#include "tools/convert/messages.h"
+
+// Who a sheet's rows are.
+enum class SheetKind {
+  parents,  // mothers and fathers, told apart by the sex column
+  mothers,
+  fathers,
+  offspring,
+  mixed,  // all of them, told apart by the role column
+};
+
+enum class SheetFormat {
+  detect,  // GenAlEx when the first row holds its counts, else a plain header row
+  plain,
+  genalex,  // a counts row, a title row, then sample, population and two columns per locus
+};
+
+struct SheetLayout {
+  std::string idColumn;  // empty: the first column
+  std::string sexColumn = "sex";
+  std::string roleColumn;
+  std::vector<std::string> ignore;  // columns left out
+  CellRules cells;
+  bool singleAsHomozygote = false;  // "154" in a one-column locus reads as 154/154
+  SheetFormat format = SheetFormat::detect;
+};
 
 struct SheetLocus {
-  std::string name;       // shared by both files; the offspring's loci are matched by it
+  std::string name;
   std::size_t first = 0;  // the columns, from 0; equal when one column holds both alleles
   std::size_t second = 0;
 };
 
 struct SheetIndividual {
-  std::string name;
+  Role role = Role::offspring;
+  std::string_view name;
   std::size_t line = 0;
-  std::optional<Sex> sex;    // absent when the sheet has no sex column or leaves it unknown
-  std::vector<int> alleles;  // two per locus in the sheet's locus order; missing is -99
+  const std::vector<int>* alleles = nullptr;  // two per locus in loci() order; missing is -99
 };
 
-struct SheetLayout {
-  std::string idColumn;   // empty: the first column
-  std::string sexColumn;  // matched in any case
-  bool sexRequired = false;
-  std::vector<std::string> missing;  // codes for a missing allele besides the empty cell
+class GenotypeSheet {
+ public:
+  // Reads the header and learns from every row what each column holds. A fault of the sheet as a
+  // whole (no rows, no identifier, sex or role column, broken quoting) throws InputError; columns
+  // that no rule takes are faults in `messages`, and then usable() is false.
+  GenotypeSheet(std::string_view source, std::string file, SheetKind sheetKind,
+                const SheetLayout& sheetLayout, ConvertMessages& found);
+
+  bool usable() const { return fit; }
+  const std::string& file() const { return fileName; }
+  const std::vector<SheetLocus>& loci() const { return sheetLoci; }
+  std::size_t headerLine() const { return headerRow; }
+  // The --ignore names this sheet has a column of, as given.
+  const std::vector<std::string>& ignoredFound() const { return ignoredNames; }
+
+  // Hands every individual to `take`, in row order. A cell's fault goes to the messages and its
+  // allele reads as missing; a row whose role cannot be told is not handed over.
+  void read(const std::function<void(const SheetIndividual&)>& take);
+
+ private:
+  struct Facts {
+    bool empty = true;         // missing in every row
+    bool pairs = false;        // some cell holds two alleles
+    std::size_t textLine = 0;  // the first row holding text, 0 for none
+    std::string text;
+  };
+
+  void findHeader(CsvReader& reader);
+  void learnColumns(CsvReader& reader);
+  void placeColumns();
+  void placeLoci(const std::vector<std::size_t>& candidates);
+  std::string where(std::size_t line, std::size_t column) const;
+
+  std::string_view content;
+  std::string fileName;
+  SheetKind kind;
+  const SheetLayout& layout;
+  CellRules cells;
+  ConvertMessages& messages;
+  bool fit = true;
+  std::size_t headerRow = 1;
+  std::size_t skipRecords = 0;  // records before the header
+  std::size_t genalexLoci = 0;
+  std::vector<std::string> header;  // trimmed
+  std::size_t named = 0;            // header cells up to the last one not blank
+  std::vector<Facts> facts;
+  std::size_t idColumn = 0;
+  std::size_t sexColumn = NONE;
+  std::size_t roleColumn = NONE;
+  std::vector<SheetLocus> sheetLoci;
+  std::vector<std::string> ignoredNames;
+
+  static constexpr std::size_t NONE = static_cast<std::size_t>(-1);
 };
-
-struct GenotypeSheet {
-  std::string file;
-  std::vector<std::string> header;
-  std::vector<SheetLocus> loci;
-  std::vector<SheetIndividual> individuals;
-};
-
-// The missing codes when none are given: NA, ?, 0, -9 and -99.
-std::vector<std::string> defaultMissingCodes();
-
-// Reads every individual of `table`. Each fault of a cell goes to `problems` as
-// "FILE:LINE:COLUMN: what; what to do" and reading goes on; a fault of the columns themselves
-// (no rows, no such id or sex column, an allele column without a partner) throws InputError.
-GenotypeSheet readGenotypeSheet(const CsvTable& table, const std::string& file,
-                                const SheetLayout& layout, std::vector<std::string>& problems);
-
-// The name of a locus kept in two columns: what their headers share ("L1_1" and "L1_2" give
-// "L1"), or the first header when they share too little.
-std::string pairedLocusName(const std::string& first, const std::string& second);

@@ -1,0 +1,41 @@
+#pragma once
+
+// What a sheet's cell says about an allele: a size, a missing code, two alleles in one cell.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct CellRules {
+  std::vector<std::string> missing;  // codes for a missing allele besides the empty cell
+  bool round = false;                // decimal sizes are rounded to whole numbers
+  bool decimalComma = false;         // "150,3" is a decimal size (sheets not separated by ',')
+};
+
+enum class CellRead {
+  allele,    // a positive whole number (or, with `round`, a decimal rounded to one)
+  missing,   // empty, or one of the missing codes
+  decimal,   // a decimal size, and `round` is off
+  notAllele  // anything else: text, zero or a negative number not among the codes
+};
+
+// The missing codes when none are given: NA, ?, 0, -9 and -99.
+std::vector<std::string> defaultMissingCodes();
+
+// The codes of a --missing list, trimmed, without empty ones.
+std::vector<std::string> missingCodes(const std::vector<std::string>& given);
+
+std::string_view trimCell(std::string_view s);
+
+// `cell` is trimmed first; `value` is set for an allele.
+CellRead readAllele(std::string_view cell, const CellRules& rules, int& value);
+bool isMissingCell(std::string_view cell, const CellRules& rules);
+
+// The two halves of a one-column locus, "150/154" or "150 154", trimmed; false for anything else.
+bool splitPair(std::string_view cell, std::string_view& a, std::string_view& b);
+
+// A cell that reads as two alleles or missing codes side by side, as a one-column locus holds.
+bool looksLikePair(std::string_view cell, const CellRules& rules);
+
+// Neither missing nor a number of any kind: a name, a date written in words, a note.
+bool looksLikeText(std::string_view cell, const CellRules& rules);

@@ -1,0 +1,225 @@
+#include "tools/convert/tables.h"
+
+#include <algorithm>
+#include <charconv>
+#include <unordered_map>
+
+#include "formats/inputError.h"
+#include "formats/lociTable.h"
+#include "formats/textFile.h"
+#include "input/data.h"
+#include "tools/convert/alleleRange.h"
+
+namespace {
+
+constexpr std::size_t FIRST_FATHER = MOTHER_ID_LIMIT;
+
+void appendNumber(std::string& text, long value) {
+  char buffer[24];
+  const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
+  text.append(buffer, end);
+}
+
+class Builder {
+ public:
+  Builder(const SheetLayout& sheetLayout, ConvertMessages& found)
+      : layout(sheetLayout), messages(found) {}
+
+  void add(const SheetSource& source, SheetEncoding encoding) {
+    std::optional<std::string> bytes = source.bytes();
+    if (!bytes) {
+      messages.fault(source.file + ": cannot be read");
+      return;
+    }
+    const std::string text = sheetText(std::move(*bytes), source.file, encoding);
+    bytes.reset();
+    GenotypeSheet sheet(text, source.file, source.kind, layout, messages);
+    for (const std::string& name : sheet.ignoredFound()) ignoredFound.push_back(name);
+    if (!sheet.usable()) return;
+    std::vector<std::size_t> order;
+    if (!haveReference) {
+      haveReference = true;
+      referenceFile = source.file;
+      referenceHeaderLine = sheet.headerLine();
+      for (const SheetLocus& locus : sheet.loci()) {
+        index.emplace(locus.name, names.size());
+        referenceColumns.push_back(std::min(locus.first, locus.second));
+        names.push_back(locus.name);
+        order.push_back(order.size());
+      }
+      ranges.emplace(names.size());
+    } else if (!matchLoci(sheet, order)) {
+      return;
+    }
+    if (messages.hasFaults()) {
+      // Its rows are still read for the faults of their cells, but build nothing.
+      sheet.read([](const SheetIndividual&) {});
+      return;
+    }
+    reserveFor(source.kind, text.size());
+    sheet.read([&](const SheetIndividual& ind) { take(source.file, sheet, order, ind); });
+  }
+
+  ConvertedTables finish(const std::vector<SheetSource>& sources) {
+    for (const std::string& name : layout.ignore) {
+      bool found = false;
+      for (const std::string& f : ignoredFound) found = found || f == name;
+      if (!found) {
+        messages.fault("--ignore " + name +
+                       ": no sheet has a column of that name; check its "
+                       "spelling");
+      }
+    }
+    if (ranges) {
+      for (std::string& w : ranges->warnings(names, layout.cells.missing)) {
+        messages.warning(std::move(w));
+      }
+    }
+    std::string parentSources;
+    std::string offspringSources;
+    for (const SheetSource& s : sources) {
+      if (s.kind != SheetKind::offspring) {
+        parentSources += (parentSources.empty() ? "" : " and ") + commentText(s.file);
+      }
+      if (s.kind == SheetKind::offspring || s.kind == SheetKind::mixed) {
+        offspringSources += (offspringSources.empty() ? "" : " and ") + commentText(s.file);
+      }
+    }
+    std::string loci;
+    for (const std::string& name : names) loci += " " + name;
+    ConvertedTables t;
+    t.parents = "#mothers (1 up), then fathers (2000 up), from " + parentSources +
+                "; names in ids.tsv" + std::string(LOCI_COMMENT) + loci + "\n";
+    t.parents.reserve(t.parents.size() + mothersText.size() + fathersText.size());
+    t.parents += mothersText;
+    mothersText = std::string();
+    t.parents += fathersText;
+    fathersText = std::string();
+    t.sons = "#offspring 1 up, from " + offspringSources + "; names in ids.tsv" +
+             std::string(LOCI_COMMENT) + loci + "\n" + sonsText;
+    sonsText = std::string();
+    t.mothers = mothers.size();
+    t.fathers = fathers.size();
+    t.offspring = offspring.size();
+    t.loci = names.size();
+    t.ids.reserve(t.mothers + t.fathers + t.offspring);
+    for (std::vector<IdEntry>* part : {&mothers, &fathers, &offspring}) {
+      for (IdEntry& e : *part) t.ids.push_back(std::move(e));
+      *part = {};
+    }
+    return t;
+  }
+
+ private:
+  // For each reference locus, its place in `sheet`; false, with a fault per locus, when the
+  // two sheets do not have the same loci.
+  bool matchLoci(const GenotypeSheet& sheet, std::vector<std::size_t>& order) {
+    const std::vector<SheetLocus>& loci = sheet.loci();
+    std::unordered_map<std::string, std::size_t> here;
+    here.reserve(loci.size());
+    for (std::size_t k = 0; k < loci.size(); ++k) here.emplace(loci[k].name, k);
+    bool same = true;
+    for (std::size_t k = 0; k < names.size(); ++k) {
+      const auto found = here.find(names[k]);
+      if (found == here.end()) {
+        same = false;
+        messages.fault(referenceFile + ":" + std::to_string(referenceHeaderLine) + ":" +
+                       std::to_string(referenceColumns[k] + 1) + ": locus \"" + names[k] +
+                       "\" is not in " + sheet.file() +
+                       "; both files need the same loci, under the same names");
+      } else {
+        order.push_back(found->second);
+      }
+    }
+    for (const SheetLocus& locus : loci) {
+      if (index.count(locus.name) == 0) {
+        same = false;
+        messages.fault(sheet.file() + ":" + std::to_string(sheet.headerLine()) + ":" +
+                       std::to_string(std::min(locus.first, locus.second) + 1) + ": locus \"" +
+                       locus.name + "\" is not in " + referenceFile +
+                       "; both files need the same loci, under the same names");
+      }
+    }
+    return same;
+  }
+
+  void reserveFor(SheetKind kind, std::size_t size) {
+    // A table's text is about as long as its sheet's: the growth of a string that doubles would
+    // cost as much again.
+    if (kind == SheetKind::offspring) sonsText.reserve(sonsText.size() + size + size / 8);
+  }
+
+  // `file` outlives the builder: the warnings of far alleles name it at the end.
+  void take(const std::string& file, const GenotypeSheet& sheet,
+            const std::vector<std::size_t>& order, const SheetIndividual& ind) {
+    std::string* text = &sonsText;
+    std::vector<IdEntry>* ids = &offspring;
+    long number = static_cast<long>(offspring.size()) + 1;
+    if (ind.role == Role::mother) {
+      text = &mothersText;
+      ids = &mothers;
+      number = static_cast<long>(mothers.size()) + 1;
+      if (number == MOTHER_ID_LIMIT) {
+        messages.fault(sheet.file() + ":" + std::to_string(ind.line) +
+                       ":1: a 2000th mother; parentage numbers mothers 1 to 1999, so split the "
+                       "mothers into runs of at most 1999");
+      }
+    } else if (ind.role == Role::father) {
+      text = &fathersText;
+      ids = &fathers;
+      number = static_cast<long>(FIRST_FATHER + fathers.size());
+    }
+    const std::vector<SheetLocus>& loci = sheet.loci();
+    const std::vector<int>& alleles = *ind.alleles;
+    for (std::size_t k = 0; k < order.size(); ++k) {
+      const std::size_t at = order[k];
+      for (int half = 0; half < 2; ++half) {
+        const int value = alleles[2 * at + half];
+        if (k > 0 || half > 0) *text += ' ';
+        appendNumber(*text, value);
+        if (value != MISSING_VALUE) {
+          const SheetLocus& locus = loci[at];
+          ranges->add(k, value, file, ind.line, half == 0 ? locus.first : locus.second);
+        }
+      }
+    }
+    if (ind.role != Role::offspring) {
+      *text += ' ';
+      appendNumber(*text, number);
+    }
+    *text += '\n';
+    ids->push_back({ind.role, static_cast<int>(number), std::string(ind.name)});
+  }
+
+  const SheetLayout& layout;
+  ConvertMessages& messages;
+  bool haveReference = false;
+  std::string referenceFile;
+  std::vector<std::string> names;
+  std::vector<std::size_t> referenceColumns;
+  std::size_t referenceHeaderLine = 1;
+  std::unordered_map<std::string, std::size_t> index;
+  std::optional<AlleleRanges> ranges;
+  std::vector<std::string> ignoredFound;
+  std::string mothersText;
+  std::string fathersText;
+  std::string sonsText;
+  std::vector<IdEntry> mothers;
+  std::vector<IdEntry> fathers;
+  std::vector<IdEntry> offspring;
+};
+
+}  // namespace
+
+ConvertedTables convertSheets(const std::vector<SheetSource>& sources, const SheetLayout& layout,
+                              SheetEncoding encoding, ConvertMessages& messages) {
+  Builder builder(layout, messages);
+  for (const SheetSource& source : sources) {
+    try {
+      builder.add(source, encoding);
+    } catch (const InputError& e) {
+      messages.fault(e.what());
+    }
+  }
+  return builder.finish(sources);
+}

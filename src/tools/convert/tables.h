@@ -1,0 +1,39 @@
+#pragma once
+
+// The sheets of one run made into parents.PAR, sons.PRO and ids.tsv, in memory: mothers numbered
+// 1, 2, ... then fathers 2000, 2001, ..., each in the order read, offspring 1, 2, ...; loci in
+// the first sheet's order, matched by name in the others. Each table opens with one comment line
+// naming its sources and loci (the `loci` command reads the names from it).
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "formats/ids.h"
+#include "tools/convert/encoding.h"
+#include "tools/convert/genotypeSheet.h"
+#include "tools/convert/messages.h"
+
+struct SheetSource {
+  std::string file;  // as named in messages and the comment lines
+  SheetKind kind = SheetKind::offspring;
+  // The file's bytes, read when the sheet's turn comes (nullopt: it cannot be read), so that
+  // only one sheet's text is held at a time.
+  std::function<std::optional<std::string>()> bytes;
+};
+
+struct ConvertedTables {
+  std::string parents;  // parents.PAR
+  std::string sons;     // sons.PRO
+  std::vector<IdEntry> ids;
+  std::size_t mothers = 0;
+  std::size_t fathers = 0;
+  std::size_t offspring = 0;
+  std::size_t loci = 0;
+};
+
+// `sources` in order: the sheet of parents (or of mothers, or the one mixed sheet) first. Every
+// fault goes to `messages`; the tables are complete only when it holds none.
+ConvertedTables convertSheets(const std::vector<SheetSource>& sources, const SheetLayout& layout,
+                              SheetEncoding encoding, ConvertMessages& messages);
