@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -124,8 +125,11 @@ TEST(BestCommand, BadOptionsAndTablesGiveOneMessageAndTheirStatus) {
       {"radius missing", "good", {"best"}, 2, "--radius is required"},
       {"radius not a number", "good", {"best", "--radius", "two"}, 2, "--radius"},
       {"negative radius", "good", {"best", "--radius", "-1"}, 2, "--radius must be 0 or more"},
-      {"error of one", "good", with({"--error", "1"}), 2, "--error must be above 0 and below 1"},
-      {"no errors", "good", with({"--error", "0"}), 2, "--error must be above 0 and below 1"},
+      {"error of one", "good", with({"--error", "1"}), 2,
+       "--error must be at least 1e-9 and below 1"},
+      {"no errors", "good", with({"--error", "0"}), 2, "--error must be at least 1e-9 and below 1"},
+      {"errors so rare the lods underflow", "good", with({"--error", "1e-300"}), 2,
+       "--error must be at least 1e-9 and below 1"},
       {"step zero", "good", with({"--step", "0"}), 2, "--step must be 1 or more"},
       {"negative calibration",
        "good",
@@ -218,13 +222,49 @@ TEST(BestCommand, CalibratesOnTheCohortsSplitWhenAColumnAfterTheIdentifierDecide
   const ToolRun run = runTools(dir.path(), {"best", "--radius", "2", "--calibrate", "300"});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.err.find("calibration on 300 simulated offspring"), std::string::npos) << run.err;
-  const std::vector<std::string_view> lines = splitLines(readFile("best.tsv"));
+  const std::string table = readFile("best.tsv");
+  const std::vector<std::string_view> lines = splitLines(table);
   ASSERT_EQ(lines.size(), 4u);
   for (std::size_t row = 1; row < 3; ++row) {
     SCOPED_TRACE(row);
     const std::vector<std::string> best = cells(lines[row]);
     EXPECT_TRUE(best[1] == "2101" || best[1] == "2102" || best[1] == "2103") << best[1];
     EXPECT_TRUE(best[2] == "11" || best[2] == "12" || best[2] == "13") << best[2];
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// At the rarest error the option takes, trios that need errors (a wide radius, typing errors,
+// parents left out) still get finite lods and deltas.
+TEST(BestCommand, TheRarestErrorAllowedGivesFiniteScores) {
+  ScopedTempDir dir;
+  ASSERT_EQ(runTools(dir.path(), {"simulate", "--out", ".", "--seed", "3", "--offspring", "400",
+                                  "--mothers", "30", "--fathers", "30", "--error", "0.05",
+                                  "--unsampled-mothers", "0.3", "--unsampled-fathers", "0.3"})
+                .status,
+            0);
+  const ToolRun run =
+      runTools(dir.path(), {"best", "--radius", "8", "--calibrate", "0", "--error", "1e-9"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string table = readFile("best.tsv");
+  const std::vector<std::string_view> lines = splitLines(table);
+  ASSERT_EQ(lines.size(), 401u);
+  const std::vector<std::string> header = cells(lines[0]);
+  std::vector<std::size_t> scores;
+  for (std::size_t c = 0; c < header.size(); ++c) {
+    if (header[c] == "lod" || header[c] == "delta") scores.push_back(c);
+  }
+  ASSERT_EQ(scores.size(), 2u);
+  for (std::size_t row = 1; row < lines.size(); ++row) {
+    const std::vector<std::string> best = cells(lines[row]);
+    for (const std::size_t column : scores) {
+      if (best[column].empty()) continue;
+      const double value = std::stod(best[column]);
+      EXPECT_TRUE(std::isfinite(value)) << lines[row];
+    }
   }
 }
 

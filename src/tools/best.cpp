@@ -30,11 +30,13 @@ namespace {
 
 constexpr char PREFIX[] = "parentage-tools best: ";
 constexpr int MAX_CALIBRATION = 1000000;
+constexpr double MIN_ERROR = 1e-9;
 
 std::string optionsProblem(const BestOptions& o) {
   if (o.radius < 0) return "--radius must be 0 or more";
-  // Without errors a trio that needs one would score minus infinity.
-  if (!(o.error > 0 && o.error < 1)) return "--error must be above 0 and below 1";
+  // Without errors a trio that needs one would score minus infinity; far below the floor, the
+  // product of two error terms over two unrelated ones underflows to 0 / 0 before its log.
+  if (!(o.error >= MIN_ERROR && o.error < 1)) return "--error must be at least 1e-9 and below 1";
   if (o.step && *o.step < 1) return "--step must be 1 or more";
   if (o.calibrate < 0) return "--calibrate must be 0 or more";
   // The simulated cohort is held whole; a hundred times the default is plenty for the thresholds.
