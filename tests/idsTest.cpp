@@ -37,7 +37,7 @@ TEST(Ids, NamesTheLineThatDoesNotParse) {
       {"two fields", head + "mother\t1\n",
        "ids.tsv:2: expected three tab-separated fields: role, number, name"},
       {"unknown role", head + "dam\t1\tF\n",
-       "ids.tsv:2: the role must be mother, father or offspring, not \"dam\""},
+       "ids.tsv:2: the role must be mother, father, offspring or locus, not \"dam\""},
       {"number with text", head + "mother\t1a\tF\n", "ids.tsv:2: the number is not a whole number"},
       {"empty name", head + "mother\t1\t\n", "ids.tsv:2: the name is empty"},
       {"carriage return left in the name", head + "mother\t1\tF-1\r\r\n",

@@ -110,6 +110,14 @@ TEST(LociCommand, NamesLociFromTheCommentLineConvertWrites) {
   rows = tsvRows(run.out);
   EXPECT_EQ(rows[1][0], "1");
   EXPECT_EQ(rows[2][0], "2");
+
+  // ids.tsv's locus rows come first; a locus it does not name keeps its number.
+  writeFile("ids.tsv", SMALL_IDS + "locus\t2\tSsa197\n");
+  run = runTools(dir.path(), {"loci", "--tsv", "--ids", "ids.tsv"});
+  ASSERT_EQ(run.status, 0);
+  rows = tsvRows(run.out);
+  EXPECT_EQ(rows[1][0], "1");
+  EXPECT_EQ(rows[2][0], "Ssa197");
 }
 
 TEST(LociCommand, StrictRowsOfBestTsvCountTypingErrorsAndOppositeHomozygotes) {

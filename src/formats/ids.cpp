@@ -10,7 +10,7 @@
 namespace {
 
 constexpr std::string_view HEADER = "role\tnumber\tname";
-constexpr std::array<Role, 3> ROLES = {Role::mother, Role::father, Role::offspring};
+constexpr std::array<Role, 4> ROLES = {Role::mother, Role::father, Role::offspring, Role::locus};
 
 std::size_t slot(Role role) { return static_cast<std::size_t>(role); }
 
@@ -22,6 +22,8 @@ std::string_view roleName(Role role) {
       return "mother";
     case Role::father:
       return "father";
+    case Role::locus:
+      return "locus";
     case Role::offspring:
       break;
   }
@@ -69,7 +71,7 @@ std::vector<IdEntry> parseIds(std::string_view text, const std::string& file) {
     if (!known) {
       throw InputError(
           file, i + 1,
-          "the role must be mother, father or offspring, not \"" + std::string(role) + "\"");
+          "the role must be mother, father, offspring or locus, not \"" + std::string(role) + "\"");
     }
     const std::optional<int> number = parseWholeInt(line.substr(a + 1, b - a - 1));
     if (!number) throw InputError(file, i + 1, "the number is not a whole number");

@@ -2,6 +2,7 @@
 
 // ids.tsv: the names behind the numbers of parents.PAR and sons.PRO, written by `convert`.
 // Header "role\tnumber\tname", then one row per individual; role is mother, father or offspring.
+// A row of role locus names the locus of that number (1 for the first), for `loci`.
 
 #include <filesystem>
 #include <map>
@@ -9,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
-enum class Role { mother, father, offspring };
+enum class Role { mother, father, offspring, locus };
 
-std::string_view roleName(Role role);  // "mother", "father", "offspring"
+std::string_view roleName(Role role);  // "mother", "father", "offspring", "locus"
 
 struct IdEntry {
   Role role = Role::mother;
@@ -29,7 +30,7 @@ class IdNames {
   const std::string* find(Role role, int number) const;
 
  private:
-  std::map<int, std::string> byRole[3];
+  std::map<int, std::string> byRole[4];
 };
 
 // Throws InputError ("FILE:LINE: what") on a bad header or row, a duplicate role and number, or

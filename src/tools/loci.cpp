@@ -228,28 +228,41 @@ std::vector<std::vector<std::string>> tableRows(const std::vector<std::string>& 
   return rows;
 }
 
-std::vector<std::string> locusNames(const InputTables& tables) {
+// Per locus: its locus row in ids.tsv, else the list of the tables' comment line, else its number.
+std::vector<std::string> locusNames(const InputTables& tables, const IdNames* ids) {
   const std::size_t nLoci = tables.cohort.nLoci;
+  std::vector<std::string> names;
   for (const std::string_view table : {PARENTS_TABLE, SONS_TABLE}) {
-    std::vector<std::string> names = tableLocusNames(std::string(table));
-    if (names.empty()) continue;
-    if (names.size() == nLoci) return names;
-    std::cerr << PREFIX << table << ": its comment line names " << names.size()
-              << " loci but the table has " << nLoci
-              << "; the loci are numbered instead (mend the list after \"loci:\")\n";
+    std::vector<std::string> listed = tableLocusNames(std::string(table));
+    if (listed.empty()) continue;
+    if (listed.size() == nLoci) {
+      names = std::move(listed);
+    } else {
+      std::cerr << PREFIX << table << ": its comment line names " << listed.size()
+                << " loci but the table has " << nLoci
+                << "; the loci are numbered instead (mend the list after \"loci:\")\n";
+    }
     break;
   }
-  std::vector<std::string> numbers;
-  for (std::size_t k = 1; k <= nLoci; ++k) numbers.push_back(std::to_string(k));
-  return numbers;
+  if (names.empty()) {
+    for (std::size_t k = 1; k <= nLoci; ++k) names.push_back(std::to_string(k));
+  }
+  if (ids != nullptr) {
+    for (std::size_t k = 0; k < nLoci; ++k) {
+      if (const std::string* name = ids->find(Role::locus, static_cast<int>(k + 1)))
+        names[k] = *name;
+    }
+  }
+  return names;
 }
 
 }  // namespace
 
 int runLoci(const LociOptions& options) {
   std::vector<BestExplanation> bestRows;
+  std::optional<IdNames> ids;
   try {
-    if (!options.ids.empty()) readIds(options.ids);
+    if (!options.ids.empty()) ids.emplace(readIds(options.ids));
     if (!options.best.empty()) bestRows = readBestExplanations(options.best);
   } catch (const InputError& e) {
     std::cerr << PREFIX << e.what() << '\n';
@@ -276,7 +289,7 @@ int runLoci(const LociOptions& options) {
 
   const Cells cells(options.tsv);
   const std::vector<std::vector<std::string>> rows =
-      tableRows(locusNames(*tables), stats, best ? &*best : nullptr, cells);
+      tableRows(locusNames(*tables, ids ? &*ids : nullptr), stats, best ? &*best : nullptr, cells);
   std::cout << (options.tsv ? tsvTable(rows) : alignedTable(rows));
   return EXIT_DONE;
 }
@@ -286,7 +299,7 @@ void addLociCommand(CLI::App& app, CommandRun& run) {
   CLI::App* command = app.add_subcommand(
       "loci", "Per-locus statistics of the marker panel: diversity, HWE, null alleles, exclusion");
   command->add_flag("--tsv", options->tsv, "tab-separated, with a header, six significant digits");
-  command->add_option("--ids", options->ids, "ids.tsv written by convert");
+  command->add_option("--ids", options->ids, "ids.tsv: its locus rows name the loci");
   command->add_option("--best", options->best,
                       "best.tsv: per locus, its strict rows that need a typing error");
   addSeedOption(*command, options->seed, "seed of the Hardy-Weinberg test's chain")
