@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <regex>
 #include <string>
 #include <vector>
@@ -228,6 +231,94 @@ TEST(ReportCommand, WritesThePageAfterBestOrNothingWithAMessage) {
     EXPECT_FALSE(std::filesystem::exists("report.html"));
   }
   EXPECT_EQ(readFile("best.tsv"), table);
+}
+
+// Debian's chromium, or the first chromium on PATH; empty when there is none.
+std::string chromiumPath() {
+  std::vector<std::string> places = {"/usr/bin/chromium"};
+  const char* path = std::getenv("PATH");
+  std::string rest = path != nullptr ? path : "";
+  for (std::size_t from = 0; from <= rest.size();) {
+    const std::size_t colon = std::min(rest.find(':', from), rest.size());
+    const std::string dir = rest.substr(from, colon - from);
+    if (!dir.empty()) {
+      places.push_back(dir + "/chromium");
+      places.push_back(dir + "/chromium-browser");
+    }
+    from = colon + 1;
+  }
+  for (const std::string& place : places) {
+    if (access(place.c_str(), X_OK) == 0) return place;
+  }
+  return "";
+}
+
+// The example cohort's page, rendered by a real browser: it loads without a console message,
+// and the numbers its DOM holds are those of best.tsv, counted here from the table itself.
+TEST(ReportInBrowser, ExamplePageRendersWithoutConsoleErrorsAndShowsBestTsvsNumbers) {
+  const std::string chromium = chromiumPath();
+  if (chromium.empty()) {
+    GTEST_SKIP() << "chromium is not installed (scripts/install-deps --browser installs it)";
+  }
+  support::ScopedTempDir dir;
+  for (const char* table : {"parents.PAR", "sons.PRO"}) {
+    std::filesystem::copy_file(std::filesystem::path(PARENTAGE_EXAMPLES) / table,
+                               dir.path() / table);
+  }
+  ASSERT_EQ(runTools(dir.path(), {"best", "--radius", "2", "--calibrate", "1000"}).status, 0);
+  ASSERT_EQ(support::runBinary(dir.path(), "2\n").status, 0);
+  const support::ToolRun loci = runTools(dir.path(), {"loci", "--tsv", "--best", "best.tsv"});
+  ASSERT_EQ(loci.status, 0) << loci.err;
+  writeFile("loci.tsv", loci.out);
+  const support::ToolRun report = runTools(dir.path(), {"report"});
+  ASSERT_EQ(report.status, 0) << report.err;
+
+  // Flags that keep a headless Chromium off this closed network, and a profile of its own.
+  std::vector<std::string> args = {"--headless",
+                                   "--disable-gpu",
+                                   "--disable-quic",
+                                   "--no-first-run",
+                                   "--disable-background-networking",
+                                   "--disable-component-update",
+                                   "--disable-sync",
+                                   "--user-data-dir=" + (dir.path() / "profile").string(),
+                                   "--enable-logging=stderr",
+                                   "--v=0"};
+  // Chromium's sandbox refuses to start as root, as CI runs.
+  if (geteuid() == 0) args.emplace_back("--no-sandbox");
+  args.push_back("--dump-dom");
+  args.push_back("file://" + (dir.path() / "report.html").string());
+  const support::Run browser = support::execute(dir.path(), {.program = chromium, .args = args});
+  ASSERT_EQ(browser.status, 0) << browser.errors;
+  EXPECT_EQ(browser.errors.find(":CONSOLE"), std::string::npos) << browser.errors;
+  const std::string& dom = browser.console;
+  ASSERT_NE(dom.find("<h1>Parentage report</h1>"), std::string::npos) << dom.substr(0, 500);
+
+  std::map<std::string, int> expected;
+  const std::vector<std::vector<std::string>> rows = support::tsvRows(readFile("best.tsv"));
+  const std::vector<std::string>& header = rows[0];
+  const std::size_t confidence = static_cast<std::size_t>(
+      std::find(header.begin(), header.end(), "confidence") - header.begin());
+  for (std::size_t r = 1; r < rows.size(); ++r) {
+    const bool mother = !rows[r][1].empty();
+    const bool father = !rows[r][2].empty();
+    expected["n-offspring"] += 1;
+    if (mother && father) {
+      expected["n-assigned"] += 1;
+      const std::string level = confidence < rows[r].size() ? rows[r][confidence] : "";
+      expected["n-confidence-" + (level.empty() ? std::string("none") : level)] += 1;
+    } else {
+      expected[mother || father ? "n-partial" : "n-unassigned"] += 1;
+    }
+  }
+  expected["run-offspring"] = static_cast<int>(rows.size()) - 1;
+  EXPECT_EQ(expected["n-offspring"], 300);
+  EXPECT_GT(expected["n-assigned"], 250);
+  for (const auto& [id, count] : expected) {
+    EXPECT_EQ(byId(dom, id), std::to_string(count)) << id;
+  }
+  EXPECT_EQ(byId(dom, "run-radius"), "2 ");
+  EXPECT_EQ(byId(dom, "run-loci"), "10");
 }
 
 }  // namespace

@@ -28,6 +28,7 @@ th, td { padding: 0.25rem 0.6rem; border-bottom: 1px solid #ddd; text-align: lef
 th { background: #f2f2f6; }
 td.n, th.n { text-align: right; }
 tr.flagged td { background: #fde8d8; }
+tr.combined td { font-weight: 600; border-top: 2px solid #999; }
 tr.flagged td:first-child { border-left: 4px solid #D55E00; }
 .note { color: #555; font-size: 0.9rem; }
 figure { margin: 0.5rem 0; }
@@ -123,17 +124,23 @@ std::string runSection(const ReportContents& c) {
     html += "</table></div>\n";
   }
   if (!c.lociModel.empty()) {
-    html +=
-        "<p class=\"note\">What the model takes from the tables, per locus: the alleles seen "
-        "(their frequencies come from both tables) and the ladder step.</p>\n"
-        "<div class=\"scroll\"><table>\n<tr><th>locus</th><th class=\"n\">alleles</th>"
-        "<th class=\"n\">step</th></tr>\n";
-    for (std::size_t k = 0; k < c.lociModel.size(); ++k) {
-      html += "<tr><td>" + std::to_string(k + 1) + "</td><td class=\"n\">" +
-              std::to_string(c.lociModel[k].alleles) + "</td><td class=\"n\">" +
-              std::to_string(c.lociModel[k].step) + "</td></tr>\n";
+    // One line, not a table: the panel's own table follows with a row per locus.
+    std::string alleles;
+    std::map<int, int> steps;
+    for (const LocusModel& locus : c.lociModel) {
+      alleles += (alleles.empty() ? "" : ", ") + std::to_string(locus.alleles);
+      ++steps[locus.step];
     }
-    html += "</table></div>\n";
+    std::string step;
+    if (steps.size() == 1) {
+      step = std::to_string(steps.begin()->first) + " at every locus";
+    } else {
+      for (std::size_t k = 0; k < c.lociModel.size(); ++k) {
+        step += (k == 0 ? "" : ", ") + std::to_string(c.lociModel[k].step);
+      }
+    }
+    html += "<p id=\"run-model\">What the model takes from the tables: alleles seen per locus " +
+            alleles + " (their frequencies from both tables); ladder step " + step + ".</p>\n";
   }
   return html + "</section>\n";
 }
@@ -210,6 +217,11 @@ std::string assignmentsSection(const ReportContents& c, const AssignmentCounts& 
   return html + "</section>\n";
 }
 
+// loci's last row sums the panel up rather than being a locus.
+bool combinedRow(const std::vector<std::string>& row) {
+  return !row.empty() && row[0] == "combined";
+}
+
 std::string panelSection(const ReportContents& c) {
   std::string html = "<section id=\"panel\">\n<h2>The panel</h2>\n";
   if (!c.loci) {
@@ -219,8 +231,12 @@ std::string panelSection(const ReportContents& c) {
            "statistics.</p>\n</section>\n";
   }
   int flagged = 0;
-  for (const std::vector<std::string>& row : c.loci->rows) flagged += lociRowFlagged(*c.loci, row);
-  html += "<p>" + std::to_string(c.loci->rows.size()) + " loci from " + htmlEscaped(c.lociFile) +
+  int loci = 0;
+  for (const std::vector<std::string>& row : c.loci->rows) {
+    flagged += lociRowFlagged(*c.loci, row);
+    loci += !combinedRow(row);
+  }
+  html += "<p>" + std::to_string(loci) + " loci from " + htmlEscaped(c.lociFile) +
           "; <span id=\"n-flagged-loci\">" + std::to_string(flagged) +
           "</span> flagged (highlighted).</p>\n";
   for (const std::string& comment : c.loci->comments) {
@@ -230,7 +246,9 @@ std::string panelSection(const ReportContents& c) {
   for (const std::string& name : c.loci->header) html += "<th>" + htmlEscaped(name) + "</th>";
   html += "</tr>\n";
   for (const std::vector<std::string>& row : c.loci->rows) {
-    html += lociRowFlagged(*c.loci, row) ? "<tr class=\"flagged\">" : "<tr>";
+    html += lociRowFlagged(*c.loci, row) ? "<tr class=\"flagged\">"
+            : combinedRow(row)           ? "<tr class=\"combined\">"
+                                         : "<tr>";
     for (const std::string& value : row) html += "<td>" + htmlEscaped(value) + "</td>";
     html += "</tr>\n";
   }
