@@ -66,10 +66,26 @@ TEST(ChooseRadius, TakesTheMostTrueAnswersOrWhereTheTrioShareLevelsOff) {
        "offspring with an unsampled true parent get one anyway (unsampled_best_assigned): 7 wrong "
        "answers in all"},
       {"no truth, the share levels off",
-       {counted(0, 60), counted(2, 80), counted(4, 80), counted(6, 81)},
+       {counted(0, 60), counted(2, 80), counted(4, 80), counted(6, 80)},
        2,
        "past it the share of offspring with at least one trio grows by less than one point per "
-       "step (80.0% here, 80.0% at radius 4)"},
+       "step (80.0% here, 80.0% at radius 6)"},
+      {"no truth, a flat step before a rise, as odd radii on a 2-unit ladder",
+       {counted(0, 61), counted(1, 61), counted(2, 89), counted(3, 89), counted(4, 90),
+        counted(5, 90), counted(6, 90)},
+       4,
+       "past it the share of offspring with at least one trio grows by less than one point per "
+       "step (90.0% here, 90.0% at radius 6)"},
+      {"no truth, a rise of exactly a point still counts",
+       {counted(0, 60), counted(2, 80), counted(4, 81), counted(6, 81)},
+       4,
+       "past it the share of offspring with at least one trio grows by less than one point per "
+       "step (81.0% here, 81.0% at radius 6)"},
+      {"no truth, never growing",
+       {counted(0, 50), counted(2, 50)},
+       0,
+       "past it the share of offspring with at least one trio grows by less than one point per "
+       "step (50.0% here, 50.0% at radius 2)"},
       {"no truth, still growing",
        {counted(0, 60), counted(2, 80)},
        2,

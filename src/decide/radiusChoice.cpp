@@ -56,18 +56,21 @@ RadiusChoice chooseRadius(const std::vector<SweepRow>& rows) {
     return {chosen->radius, reason};
   }
   if (rows.size() == 1) return {rows.front().radius, "the only radius swept"};
-  for (std::size_t i = 0; i + 1 < rows.size(); ++i) {
-    const double here = withTrio(rows[i]);
-    const double next = withTrio(rows[i + 1]);
-    if (next - here < 1.0) {
-      return {rows[i].radius, "past it the share of offspring with at least one trio grows by " +
-                                  std::string("less than one point per step (") + oneDecimal(here) +
-                                  "% here, " + oneDecimal(next) + "% at radius " +
-                                  std::to_string(rows[i + 1].radius) + ")"};
-    }
+  // Every step after the chosen radius grows by less than a point, not only the next: on a 2-unit
+  // ladder an odd radius adds nothing, and the even one after it does.
+  std::size_t chosen = 0;
+  for (std::size_t i = 1; i < rows.size(); ++i) {
+    if (withTrio(rows[i]) - withTrio(rows[i - 1]) >= 1.0) chosen = i;
   }
   const SweepRow& last = rows.back();
-  return {last.radius, "the share of offspring with at least one trio (" +
-                           oneDecimal(withTrio(last)) +
-                           "% here) still grows by a point or more per step: sweep larger radii"};
+  if (chosen + 1 == rows.size()) {
+    return {last.radius, "the share of offspring with at least one trio (" +
+                             oneDecimal(withTrio(last)) +
+                             "% here) still grows by a point or more per step: sweep larger radii"};
+  }
+  return {rows[chosen].radius,
+          "past it the share of offspring with at least one trio grows by less than one point "
+          "per step (" +
+              oneDecimal(withTrio(rows[chosen])) + "% here, " + oneDecimal(withTrio(last)) +
+              "% at radius " + std::to_string(last.radius) + ")"};
 }

@@ -25,5 +25,5 @@ struct RadiusChoice {
 // Rows ascending by radius, at least one. With a truth: the radius with the most offspring whose
 // best trio (when scored) or else only trio is the true one, the smallest on a tie. Without: the
 // smallest radius past which the share of offspring with at least one trio grows by less than
-// one point per step of the list.
+// one point at every step of the rest of the list.
 RadiusChoice chooseRadius(const std::vector<SweepRow>& rows);
