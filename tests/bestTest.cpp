@@ -38,60 +38,76 @@ TEST(BestCommand, WritesOneRowPerOffspringWithTheTriosOfFamOut) {
   ASSERT_EQ(runBinary(dir.path(), "2\n").status, 0);
   const FamilyReport fam = readFamilyReport("Fam.out");
 
-  const ToolRun run =
-      runTools(dir.path(), {"best", "--radius", "2", "--calibrate", "0", "--ids", "ids.tsv"});
+  // Three offspring are too few to estimate anything from: the shares and the error rate given.
+  const std::vector<std::string> given = {"--error", "0.01", "--unsampled", "0.1"};
+  std::vector<std::string> args = {"best", "--radius", "2", "--calibrate", "0", "--ids", "ids.tsv"};
+  args.insert(args.end(), given.begin(), given.end());
+  const ToolRun run = runTools(dir.path(), args);
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.err,
+            "parentage-tools best: error rate 0.0100 (given); unsampled mothers 0.1000 (given), "
+            "fathers 0.1000 (given)\n");
   EXPECT_EQ(run.out, "");
   const std::string table = readFile("best.tsv");
   const std::vector<std::string_view> lines = splitLines(table);
   ASSERT_EQ(lines.size(), 4u);
   EXPECT_EQ(lines[0],
-            "offspring\tmother\tfather\tlod\tdelta\ttrios\tloci\toffsets\tconfidence\t"
-            "offspring_name\tmother_name\tfather_name");
+            "offspring\tmother\tfather\tposterior\tmother_posterior\tfather_posterior\tlod\t"
+            "delta\ttrios\tloci\toffsets\tconfidence\toffspring_name\tmother_name\tfather_name");
   for (std::size_t i = 1; i <= 2; ++i) {
     SCOPED_TRACE("offspring " + std::to_string(i));
     const std::vector<std::string> row = cells(lines[i]);
-    ASSERT_EQ(row.size(), 12u);
+    ASSERT_EQ(row.size(), 15u);
     EXPECT_EQ(row[0], std::to_string(i));
     std::size_t trios = 0;
-    bool listed = false;
-    for (const FamilyTrio& t : fam.trios) {
-      if (t.offspring != static_cast<int>(i)) continue;
-      ++trios;
-      listed = listed || (std::to_string(t.mother) == row[1] && std::to_string(t.father) == row[2]);
+    for (const FamilyTrio& t : fam.trios) trios += t.offspring == static_cast<int>(i);
+    EXPECT_EQ(row[8], std::to_string(trios));
+    // A named side's posterior is at least the row's own.
+    for (const std::size_t side : {4, 5}) {
+      if (!row[side].empty()) {
+        EXPECT_GE(std::stod(row[side]), std::stod(row[3]));
+      }
     }
-    EXPECT_TRUE(listed);
-    EXPECT_EQ(row[5], std::to_string(trios));
-    EXPECT_FALSE(row[3].empty());
-    EXPECT_FALSE(row[4].empty());  // more than one trio: a runner-up
-    EXPECT_EQ(row[8], "");         // not calibrated
+    EXPECT_FALSE(row[7].empty());  // a runner-up
   }
   // Offspring 1 carries mother 101's genotype, and father 2001 has the alleles it passed on.
   const std::vector<std::string> first = cells(lines[1]);
-  EXPECT_EQ(first[1], "101");
-  EXPECT_EQ(first[2], "2001");
-  EXPECT_EQ(first[6], "2");
-  EXPECT_EQ(first[7], "0,0");
-  EXPECT_EQ(first[9] + " " + first[10] + " " + first[11], "pup-a F-1 M-1");
-  // Offspring 2, 154 156 212 216: with 101 x 2001, 216 is one step from 101's 214. The other
-  // trio, 103 x 2001, needs a step too (156 from 158) and has its second locus untyped.
+  EXPECT_EQ(first[1] + " " + first[2], "101 2001");
+  EXPECT_EQ(first[9], "2");
+  EXPECT_EQ(first[10], "0,0");
+  EXPECT_EQ(first[12] + " " + first[13] + " " + first[14], "pup-a F-1 M-1");
+  // Offspring 2, 154 156 212 216: both its trios need a misread (216 from 101's 214, or 156
+  // from 103's 158), while father 2001 (154 156 210 212) alone explains an allele of each locus
+  // as typed: the mother's side is left empty.
   const std::vector<std::string> second = cells(lines[2]);
-  EXPECT_EQ(second[1] + " " + second[2], "101 2001");
-  EXPECT_EQ(second[6], "2");
-  EXPECT_EQ(second[7], "0,2");
-  EXPECT_EQ(lines[3], "3\t\t\t\t\t0\t0\t\t\tpup-c\t\t");
+  EXPECT_EQ(second[1] + "|" + second[2] + "|" + second[4], "|2001|");
+  EXPECT_EQ(second[10], "0,0");
+  // Offspring 3 has no candidate at radius 2: both sides empty, and nothing else competes.
+  EXPECT_EQ(lines[3], "3\t\t\t1.0000\t\t\t0.0000\t\t0\t2\t\tstrict\tpup-c\t\t");
 
-  // The same tables give the same bytes, calibration included.
+  // Without a radius every candidate competes, and no trios are counted.
+  args = {"best", "--calibrate", "0", "--out", "free.tsv"};
+  args.insert(args.end(), given.begin(), given.end());
+  ASSERT_EQ(runTools(dir.path(), args).status, 0);
+  const std::string free = readFile("free.tsv");
+  for (const std::string_view line : splitLines(free)) {
+    if (line.substr(0, 9) == "offspring") continue;
+    EXPECT_EQ(cells(line)[8], "");
+  }
+
+  // The same tables give the same bytes, calibration included, and the calibration says how
+  // each level fared.
   ASSERT_EQ(runTools(dir.path(), {"best", "--radius", "2", "--out", "a.tsv"}).status, 0);
   const ToolRun again = runTools(dir.path(), {"best", "--radius", "2", "--out", "b.tsv"});
   ASSERT_EQ(again.status, 0);
   EXPECT_EQ(readFile("a.tsv"), readFile("b.tsv"));
-  EXPECT_NE(again.err.find("10000 simulated offspring"), std::string::npos) << again.err;
-  EXPECT_NE(again.err.find("strict (95% exact)"), std::string::npos) << again.err;
-  // Relaxed sits at the lowest simulated margin, a negative lod: the message says what that means.
-  EXPECT_NE(again.err.find("is the lowest margin of the"), std::string::npos) << again.err;
-  EXPECT_NE(again.err.find("relaxed takes every best trio\n"), std::string::npos) << again.err;
+  EXPECT_NE(again.err.find("(estimated)"), std::string::npos) << again.err;
+  EXPECT_NE(again.err.find("calibration on 10000 simulated offspring"), std::string::npos)
+      << again.err;
+  EXPECT_NE(again.err.find("strict (posterior >= 0.95, 95% exact promised): "), std::string::npos)
+      << again.err;
+  EXPECT_NE(again.err.find("relaxed (posterior >= 0.80, 80% exact promised): "), std::string::npos)
+      << again.err;
 }
 
 TEST(BestCommand, BadOptionsAndTablesGiveOneMessageAndTheirStatus) {
@@ -122,14 +138,20 @@ TEST(BestCommand, BadOptionsAndTablesGiveOneMessageAndTheirStatus) {
     return args;
   };
   const Case cases[] = {
-      {"radius missing", "good", {"best"}, 2, "--radius is required"},
       {"radius not a number", "good", {"best", "--radius", "two"}, 2, "--radius"},
       {"negative radius", "good", {"best", "--radius", "-1"}, 2, "--radius must be 0 or more"},
       {"error of one", "good", with({"--error", "1"}), 2,
-       "--error must be at least 1e-9 and below 1"},
-      {"no errors", "good", with({"--error", "0"}), 2, "--error must be at least 1e-9 and below 1"},
-      {"errors so rare the lods underflow", "good", with({"--error", "1e-300"}), 2,
-       "--error must be at least 1e-9 and below 1"},
+       "--error must be auto or a number from 1e-9 to below 1, not '1'"},
+      {"no errors", "good", with({"--error", "0"}), 2, "--error must be auto or a number from 1e-9"},
+      {"errors rarer than the floor", "good", with({"--error", "1e-300"}), 2,
+       "--error must be auto or a number from 1e-9 to below 1, not '1e-300'"},
+      {"error a word", "good", with({"--error", "some"}), 2, "not 'some'"},
+      {"unsampled of one", "good", with({"--unsampled", "1"}), 2,
+       "--unsampled must be auto or a number from 0 to below 1, not '1'"},
+      {"unsampled mothers negative", "good", with({"--unsampled-mothers", "-0.1"}), 2,
+       "--unsampled-mothers must be auto or a number from 0 to below 1, not '-0.1'"},
+      {"unsampled fathers a word", "good", with({"--unsampled-fathers", "half"}), 2,
+       "--unsampled-fathers must be auto"},
       {"step zero", "good", with({"--step", "0"}), 2, "--step must be 1 or more"},
       {"negative calibration",
        "good",
@@ -196,14 +218,16 @@ TEST(BestCommand, WithoutAFatherThereIsNoCalibrationButATable) {
   writeFile("sons.PRO", "150 154 210 214\n");
   const ToolRun run = runTools(dir.path(), {"best", "--radius", "2"});
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.err,
-            "parentage-tools best: no calibration, so no confidence: the parents table has no "
-            "father (identifier 2000 or above)\n");
+  EXPECT_NE(run.err.find("parentage-tools best: no calibration, so the thresholds stay "
+                         "unchecked: the parents table has no father (identifier 2000 or "
+                         "above)\n"),
+            std::string::npos)
+      << run.err;
   const std::string table = readFile("best.tsv");
   const std::vector<std::string_view> lines = splitLines(table);
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(cells(lines[1])[1], "101");
-  EXPECT_EQ(cells(lines[1])[8], "");
+  EXPECT_EQ(cells(lines[1])[2], "");
 }
 
 }  // namespace
@@ -222,8 +246,7 @@ TEST(BestCommand, CalibratesOnTheCohortsSplitWhenAColumnAfterTheIdentifierDecide
   const ToolRun run = runTools(dir.path(), {"best", "--radius", "2", "--calibrate", "300"});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.err.find("calibration on 300 simulated offspring"), std::string::npos) << run.err;
-  const std::string table = readFile("best.tsv");
-  const std::vector<std::string_view> lines = splitLines(table);
+  const std::vector<std::string_view> lines = splitLines(readFile("best.tsv"));
   ASSERT_EQ(lines.size(), 4u);
   for (std::size_t row = 1; row < 3; ++row) {
     SCOPED_TRACE(row);

@@ -1,10 +1,12 @@
-// The trios best scores are the trios parentage lists, and the best of them is chosen by lod.
+// The search for every offspring's likeliest explanation: the pruned search against every pair,
+// the posteriors against the model's own sums, the radius's restriction, the threads, and EM.
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
+#include <cmath>
 #include <map>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -13,7 +15,7 @@
 #include "assign/classify.h"
 #include "assign/cohort.h"
 #include "assign/trioSearch.h"
-#include "formats/reports.h"
+#include "formats/bestTable.h"
 #include "input/data.h"
 #include "model/candidates.h"
 #include "model/trios.h"
@@ -25,168 +27,229 @@ using namespace support;
 
 namespace {
 
-namespace fs = std::filesystem;
-
-// Two tables read, classified and searched at one radius, as best does.
-struct Searched {
-  std::unique_ptr<Data> parents;
-  std::unique_ptr<Data> sons;
-  Cohort cohort;
-  Classification classes;
-  Trios trios;
-
-  Searched(std::unique_ptr<Data> p, std::unique_ptr<Data> s, int radius, unsigned threads)
-      : parents(std::move(p)), sons(std::move(s)) {
-    cohort = makeCohort(*parents, *sons);
-    classes = classifyCohort(cohort, radius, threads);
-    trios = findTrios(cohort, classes, threads);
-  }
-  Likelihood model() const { return tableModel(parents->rows, sons->rows, cohort.nLoci, {}); }
-};
-
 std::unique_ptr<Data> fromText(const std::string& text) {
   std::istringstream in(text);
   return std::make_unique<Data>(in, MISSING_VALUE, "#");
 }
 
-std::unique_ptr<Data> fromFile(const fs::path& path) {
-  return std::make_unique<Data>(path.string(), MISSING_VALUE, "#");
+// Two tables read and made a cohort, as best does.
+struct Read {
+  std::unique_ptr<Data> parents;
+  std::unique_ptr<Data> sons;
+  Cohort cohort;
+
+  Read(const std::string& parentsText, const std::string& sonsText)
+      : parents(fromText(parentsText)), sons(fromText(sonsText)) {
+    cohort = makeCohort(*parents, *sons);
+  }
+  explicit Read(const CohortText& text) : Read(text.parents, text.sons) {}
+  std::vector<LocusAlleles> loci() const {
+    return tableLoci(parents->rows, sons->rows, cohort.nLoci, {});
+  }
+};
+
+std::string tableOf(const std::vector<BestAssignment>& assignments) {
+  return bestTable(assignments, Thresholds{}, nullptr, "");
 }
 
-class BestTrio : public MissingCodeTest {};
+class BestSearch : public MissingCodeTest {};
 
-TEST_F(BestTrio, BestIsTheHighestLodAmongTheTriosOfFamOut) {
-  for (const int radius : {0, 2, 4}) {
-    SCOPED_TRACE("radius " + std::to_string(radius));
-    ScopedTempDir dir;
+TEST_F(BestSearch, PrunedSearchWritesWhatScoringEveryPairWrites) {
+  struct Case {
+    const char* label;
     SimulationOptions options;
-    options.seed = 7 + static_cast<std::uint64_t>(radius);
-    options.loci = 8;
-    options.allelesMin = 6;
-    options.allelesMax = 12;
-    options.mothers = 40;
-    options.fathers = 40;
-    options.offspring = 300;
-    options.error = 0.02;
-    options.missing = 0.03;
-    options.unsampledMothers = 0.1;
-    options.unsampledFathers = 0.1;
-    writeSimulation(options, dir.path());
-    ASSERT_EQ(runBinary(dir.path(), std::to_string(radius) + "\n").status, 0);
-    std::map<int, std::vector<std::pair<int, int>>> listed;
-    for (const FamilyTrio& t : readFamilyReport(dir.path() / "Fam.out").trios) {
-      listed[t.offspring].emplace_back(t.mother, t.father);
-    }
+    ModelParameters parameters;
+  };
+  std::vector<Case> cases;
+  {
+    Case c{"a fifth unsampled, 1% errors", cohortOptions(31, 40, 50, 300, 8), {}};
+    c.options.error = 0.01;
+    c.options.unsampledMothers = 0.2;
+    c.options.unsampledFathers = 0.2;
+    cases.push_back(c);
+  }
+  {
+    Case c{
+        "few loci, many errors: many pairs near the best", cohortOptions(32, 30, 30, 200, 4), {}};
+    c.options.error = 0.08;
+    c.options.missing = 0.1;
+    c.parameters.error = 0.08;
+    c.parameters.unsampledMothers = 0.4;
+    c.parameters.unsampledFathers = 0.05;
+    cases.push_back(c);
+  }
+  {
+    Case c{"everyone sampled, a low error rate", cohortOptions(33, 25, 35, 250, 10), {}};
+    c.options.error = 0.002;
+    c.options.unsampledMothers = 0;
+    c.options.unsampledFathers = 0;
+    c.parameters.error = 0.001;
+    c.parameters.unsampledMothers = 0.01;
+    c.parameters.unsampledFathers = 0.01;
+    cases.push_back(c);
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const Read read(cohortText(c.options));
+    const ParentageModel model(read.loci(), c.parameters);
+    const std::string pruned = tableOf(bestAssignments(read.cohort, model, nullptr, 3));
+    const std::string everyone =
+        tableOf(bestAssignments(read.cohort, model, nullptr, 1, SearchMode::Everyone));
+    EXPECT_EQ(pruned, everyone);
+    EXPECT_EQ(tableOf(bestAssignments(read.cohort, model, nullptr, 1)), pruned);
+    EXPECT_EQ(tableOf(bestAssignments(read.cohort, model, nullptr, 8)), pruned);
+  }
+}
 
-    const Searched run(fromFile(dir.path() / "parents.PAR"), fromFile(dir.path() / "sons.PRO"),
-                       radius, 3);
-    const Likelihood model = run.model();
-    const std::vector<BestAssignment> best =
-        bestAssignments(run.cohort, run.classes, run.trios, model, 3);
-    ASSERT_EQ(best.size(), 300u);
-    // Ids to genotypes, to score Fam.out's trios independently of the search.
-    std::map<int, Punto> genotypes;
-    for (const Progenitor& p : run.cohort.parents) genotypes[p.id] = p.genotype();
-    std::size_t withSeveral = 0;
-    for (const BestAssignment& b : best) {
-      SCOPED_TRACE("offspring " + std::to_string(b.offspring));
-      const std::vector<std::pair<int, int>>& trios = listed[b.offspring];
-      EXPECT_EQ(b.trios, trios.size());
-      withSeveral += trios.size() > 1;
-      if (trios.empty()) {
-        EXPECT_TRUE(b.mother == 0 || b.father == 0);
-        continue;
-      }
-      Punto son;
-      run.cohort.sonGenotype(static_cast<std::size_t>(b.offspring - 1), son);
-      const Likelihood::Offspring prepared = model.prepare(son);
-      ASSERT_TRUE(b.score);
-      bool found = false;
-      double runnerUp = -1e300;
-      bool passedBest = false;
-      for (const auto& [mother, father] : trios) {
-        const double lod = model.trio(prepared, genotypes[mother], genotypes[father]).lod;
-        EXPECT_LE(lod, b.score->lod);
-        if (!passedBest && mother == b.mother && father == b.father) {
-          found = true;
-          passedBest = true;
-          EXPECT_DOUBLE_EQ(lod, b.score->lod);
-        } else {
-          runnerUp = std::max(runnerUp, lod);
-        }
-      }
-      EXPECT_TRUE(found);
-      if (trios.size() > 1) {
-        ASSERT_TRUE(b.delta);
-        EXPECT_NEAR(*b.delta, b.score->lod - runnerUp, 1e-9);
-      } else {
-        EXPECT_FALSE(b.delta);
+TEST_F(BestSearch, PosteriorsAreTheModelsOverEveryExplanation) {
+  // Two mothers, two fathers, two loci; offspring 1 is mother 1 and father 2001's, offspring 2
+  // matches mother 2 alone, offspring 3 nobody, offspring 4 is untyped at the first locus.
+  const std::string parents =
+      "100 102 200 204 1\n104 106 202 202 2\n"
+      "102 108 204 206 2001\n100 104 200 202 2002\n";
+  const std::string sons = "100 108 200 206\n104 110 202 210\n110 112 210 212\n-99 -99 204 200\n";
+  const Read read(parents, sons);
+  ModelParameters parameters;
+  parameters.error = 0.02;
+  parameters.unsampledMothers = 0.3;
+  parameters.unsampledFathers = 0.2;
+  const ParentageModel model(read.loci(), parameters);
+  const std::vector<BestAssignment> best = bestAssignments(read.cohort, model, nullptr, 1);
+  ASSERT_EQ(best.size(), 4u);
+
+  std::vector<IndexedGenotype> genotypes;
+  for (const Progenitor& p : read.cohort.parents) genotypes.push_back(model.indexed(p.genotype()));
+  const int ids[4] = {1, 2, 2001, 2002};
+  for (std::size_t i = 0; i < best.size(); ++i) {
+    SCOPED_TRACE("offspring " + std::to_string(i + 1));
+    Punto genotype;
+    read.cohort.sonGenotype(i, genotype);
+    const IndexedGenotype son = model.indexed(genotype);
+    // Every explanation by brute force: mother index 2 and father index 4 stand for none.
+    struct Explanation {
+      int mother, father;
+      double score, lod;
+    };
+    std::vector<Explanation> all;
+    for (int m = 0; m <= 2; ++m) {
+      for (int f = 2; f <= 4; ++f) {
+        const IndexedGenotype* mother = m < 2 ? &genotypes[static_cast<std::size_t>(m)] : nullptr;
+        const IndexedGenotype* father = f < 4 ? &genotypes[static_cast<std::size_t>(f)] : nullptr;
+        const double lod = model.lod(son, mother, father);
+        all.push_back({m < 2 ? ids[m] : 0, f < 4 ? ids[f] : 0,
+                       model.logPrior(mother != nullptr, father != nullptr, 2, 2) + lod, lod});
       }
     }
-    EXPECT_GT(withSeveral, 0u);
-    // The threads change nothing.
-    const std::vector<BestAssignment> alone =
-        bestAssignments(run.cohort, run.classes, run.trios, model, 1);
+    std::vector<double> scores;
+    for (const Explanation& e : all) scores.push_back(e.score);
+    const std::vector<double> posteriors = posteriorsOf(scores);
+    std::size_t top = 0;
+    for (std::size_t j = 0; j < all.size(); ++j) {
+      if (all[j].score > all[top].score) top = j;
+    }
+    EXPECT_EQ(best[i].mother, all[top].mother);
+    EXPECT_EQ(best[i].father, all[top].father);
+    EXPECT_NEAR(best[i].posterior, posteriors[top], 1e-9);
+    EXPECT_NEAR(best[i].lod, all[top].lod, 1e-9);
+    double second = -1e300;
+    double motherShare = 0;
+    double fatherShare = 0;
+    for (std::size_t j = 0; j < all.size(); ++j) {
+      if (j != top) second = std::max(second, all[j].score);
+      if (all[top].mother != 0 && all[j].mother == all[top].mother) motherShare += posteriors[j];
+      if (all[top].father != 0 && all[j].father == all[top].father) fatherShare += posteriors[j];
+    }
+    ASSERT_TRUE(best[i].delta);
+    EXPECT_NEAR(*best[i].delta, all[top].score - second, 1e-9);
+    EXPECT_NEAR(best[i].motherPosterior, motherShare, 1e-9);
+    EXPECT_NEAR(best[i].fatherPosterior, fatherShare, 1e-9);
+  }
+  EXPECT_EQ(best[0].mother, 1);
+  EXPECT_EQ(best[0].father, 2001);
+  EXPECT_EQ(best[0].offsets, (std::vector<int>{0, 0}));
+  EXPECT_EQ(best[1].mother, 2);
+  EXPECT_EQ(best[1].father, 0);
+  EXPECT_EQ(best[2].mother, 0);
+  EXPECT_EQ(best[2].father, 0);
+  EXPECT_TRUE(best[2].offsets.empty());
+  EXPECT_EQ(best[2].loci, 2);
+  EXPECT_EQ(best[3].offsets[0], -1);
+}
+
+TEST_F(BestSearch, WithARadiusOnlyFamOutsTriosAndTheirCandidatesCompete) {
+  SimulationOptions options = cohortOptions(41, 40, 40, 300, 8);
+  options.error = 0.02;
+  const Read read(cohortText(options));
+  const ModelParameters parameters;
+  const ParentageModel model(read.loci(), parameters);
+  for (const int radius : {0, 2}) {
+    SCOPED_TRACE("radius " + std::to_string(radius));
+    const Classification classes = classifyCohort(read.cohort, radius, 2);
+    const Trios trios = findTrios(read.cohort, classes, 2);
+    const Restriction restriction{&classes, &trios};
+    const std::vector<BestAssignment> best = bestAssignments(read.cohort, model, &restriction, 3);
+    std::size_t outside = 0;
+    const std::vector<BestAssignment> free = bestAssignments(read.cohort, model, nullptr, 3);
     for (std::size_t i = 0; i < best.size(); ++i) {
-      EXPECT_EQ(alone[i].mother, best[i].mother);
-      EXPECT_EQ(alone[i].father, best[i].father);
-      EXPECT_EQ(alone[i].offsets, best[i].offsets);
+      SCOPED_TRACE("offspring " + std::to_string(i + 1));
+      std::set<std::pair<int, int>> allowed = {{0, 0}};
+      for (std::size_t t = trios.start[i]; t < trios.start[i + 1]; ++t) {
+        allowed.insert({read.cohort.parents[trios.pairs[t].mother].id,
+                        read.cohort.parents[trios.pairs[t].father].id});
+      }
+      for (std::size_t c = classes.start[i]; c < classes.start[i + 1]; ++c) {
+        const std::uint32_t p = classes.list[c].parent;
+        const int id = read.cohort.parents[p].id;
+        allowed.insert(p < read.cohort.mothers ? std::pair{id, 0} : std::pair{0, id});
+      }
+      EXPECT_TRUE(allowed.count({best[i].mother, best[i].father}) == 1);
+      ASSERT_TRUE(best[i].trios);
+      EXPECT_EQ(*best[i].trios, trios.start[i + 1] - trios.start[i]);
+      // Fewer explanations compete, so the best of them can only weigh more.
+      if (best[i].mother == free[i].mother && best[i].father == free[i].father) {
+        EXPECT_GE(best[i].posterior, free[i].posterior - 1e-12);
+      } else {
+        ++outside;
+      }
+    }
+    // At radius 0 a single misread keeps the true trio out: some answers must differ.
+    if (radius == 0) {
+      EXPECT_GT(outside, 0u);
     }
   }
 }
 
-TEST_F(BestTrio, WithoutATrioTheBestSingleCandidateStands) {
-  // Radius 0. Offspring 1 has two mothers and no father; 2 has a mother and a father of one
-  // genotype, both lacking its 132, so no trio and equal pair lods; 3 has nobody.
-  const std::string parents =
-      "100 104 110 110 5\n100 102 110 112 6\n130 130 150 152 7\n"
-      "130 130 150 152 2001\n";
-  const std::string sons = "100 102 110 112\n130 132 150 152\n170 172 170 172\n";
-  const Searched run(fromText(parents), fromText(sons), 0, 1);
-  const Likelihood model = run.model();
-  const std::vector<BestAssignment> best =
-      bestAssignments(run.cohort, run.classes, run.trios, model, 1);
-  ASSERT_EQ(best.size(), 3u);
-
-  const Likelihood::Offspring one = model.prepare(punto({100, 102, 110, 112}));
-  EXPECT_EQ(best[0].mother, 6);
-  EXPECT_EQ(best[0].father, 0);
-  EXPECT_EQ(best[0].trios, 0u);
-  ASSERT_TRUE(best[0].score && best[0].delta);
-  const double six = model.pair(one, punto({100, 102, 110, 112})).lod;
-  const double five = model.pair(one, punto({100, 104, 110, 110})).lod;
-  EXPECT_DOUBLE_EQ(best[0].score->lod, six);
-  EXPECT_DOUBLE_EQ(*best[0].delta, six - five);
-  EXPECT_EQ(best[0].offsets, (std::vector<int>{0, 0}));
-
-  // On a tie the first in parents-row order, the mother, stands.
-  EXPECT_EQ(best[1].trios, 0u);
-  EXPECT_EQ(best[1].mother, 7);
-  EXPECT_EQ(best[1].father, 0);
-  ASSERT_TRUE(best[1].delta);
-  EXPECT_EQ(*best[1].delta, 0);
-  // A single parent explains one allele of each locus; the other comes from the population.
-  EXPECT_EQ(best[1].offsets, (std::vector<int>{0, 0}));
-
-  EXPECT_EQ(best[2].mother, 0);
-  EXPECT_EQ(best[2].father, 0);
-  EXPECT_FALSE(best[2].score);
-  EXPECT_FALSE(best[2].delta);
-  EXPECT_TRUE(best[2].offsets.empty());
-}
-
-TEST_F(BestTrio, EqualLodsKeepTheFirstTrioAndADeltaOfZero) {
-  // Two fathers with the same genotype: the first in Fam.out order is best, the runner-up equal.
-  const Searched run(fromText("100 100 3\n102 102 2004\n102 102 2005\n"), fromText("100 102\n"), 0,
-                     1);
-  const std::vector<BestAssignment> best =
-      bestAssignments(run.cohort, run.classes, run.trios, run.model(), 1);
-  ASSERT_EQ(best.size(), 1u);
-  EXPECT_EQ(best[0].father, 2004);
-  EXPECT_EQ(best[0].trios, 2u);
-  ASSERT_TRUE(best[0].delta);
-  EXPECT_EQ(*best[0].delta, 0);
-  EXPECT_EQ(best[0].margin(), 0);
+TEST_F(BestSearch, EmFindsTheUnsampledSharesAndTheErrorRate) {
+  struct Case {
+    double error, mothers, fathers;
+  };
+  const Case cases[] = {{0.005, 0.1, 0.3}, {0.01, 0.2, 0.2}, {0.03, 0.0, 0.25}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("error " + std::to_string(c.error) + ", unsampled " + std::to_string(c.mothers) +
+                 " / " + std::to_string(c.fathers));
+    SimulationOptions options = cohortOptions(51, 120, 120, 2000, 10);
+    options.allelesMin = 8;
+    options.allelesMax = 15;
+    options.error = c.error;
+    options.missing = 0.01;
+    options.unsampledMothers = c.mothers;
+    options.unsampledFathers = c.fathers;
+    const Read read(cohortText(options));
+    const Estimate estimate = estimateParameters(read.cohort, read.loci(), {}, nullptr, 4);
+    EXPECT_TRUE(estimate.converged);
+    EXPECT_NEAR(estimate.parameters.error, c.error, 0.3 * c.error);
+    EXPECT_NEAR(estimate.parameters.unsampledMothers, c.mothers, 0.03);
+    EXPECT_NEAR(estimate.parameters.unsampledFathers, c.fathers, 0.03);
+  }
+  // A share that is given stays as given, and EM moves only the rest.
+  const Read read(cohortText(cohortOptions(52, 60, 60, 400, 8)));
+  ModelOptions given;
+  given.error = 0.05;
+  given.unsampledFathers = 0.5;
+  const Estimate estimate = estimateParameters(read.cohort, read.loci(), given, nullptr, 2);
+  EXPECT_EQ(estimate.parameters.error, 0.05);
+  EXPECT_EQ(estimate.parameters.unsampledFathers, 0.5);
+  EXPECT_NEAR(estimate.parameters.unsampledMothers, 0.1, 0.05);
 }
 
 }  // namespace

@@ -39,37 +39,64 @@ TEST(Calibration, ThresholdIsTheLowestMarginStillExactOftenEnough) {
   }
 }
 
-TEST(Calibration, ConfidenceComesFromTheMarginOfTrios) {
-  const Thresholds t{3.0, 1.0};
-  BestAssignment trio;
-  trio.trios = 2;
-  trio.score = LodScore{10, 8};
+TEST(Calibration, ConfidenceComesFromThePosteriorOfAnyRow) {
   struct Case {
-    double delta;
+    const char* label;
+    Thresholds thresholds;
+    int mother, father;
+    double posterior;
     const char* confidence;
   };
-  for (const Case c :
-       {Case{3.0, "strict"}, Case{2.5, "relaxed"}, Case{1.0, "relaxed"}, Case{0.5, ""}}) {
-    trio.delta = c.delta;
-    EXPECT_EQ(confidenceOf(trio, t), c.confidence) << c.delta;
+  const Thresholds raised{0.99, std::nullopt};
+  const Case cases[] = {
+      {"a trio at the strict promise", {}, 1, 2001, 0.95, "strict"},
+      {"a trio just below", {}, 1, 2001, 0.9499, "relaxed"},
+      {"a partial row", {}, 1, 0, 0.97, "strict"},
+      {"an empty row", {}, 0, 0, 0.85, "relaxed"},
+      {"below both", {}, 1, 2001, 0.79, ""},
+      {"a raised strict level", raised, 1, 2001, 0.98, ""},
+      {"a relaxed level never reached", raised, 1, 2001, 0.995, "strict"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    BestAssignment a;
+    a.mother = c.mother;
+    a.father = c.father;
+    a.posterior = c.posterior;
+    EXPECT_EQ(confidenceOf(a, c.thresholds), c.confidence);
   }
-  // The only trio: its lod against an unrelated offspring is the margin.
-  trio.trios = 1;
-  trio.delta.reset();
-  EXPECT_EQ(confidenceOf(trio, t), "strict");
-  trio.score = LodScore{2, 8};
-  EXPECT_EQ(confidenceOf(trio, t), "relaxed");
-  // A single parent is never called confident; neither is anything without thresholds.
-  BestAssignment single = trio;
-  single.trios = 0;
-  single.score = LodScore{20, 8};
-  EXPECT_EQ(confidenceOf(single, t), "");
-  EXPECT_EQ(confidenceOf(trio, Thresholds{}), "");
+}
+
+TEST(Calibration, ALevelShortOfItsPromiseIsRaised) {
+  struct Case {
+    const char* label;
+    std::vector<std::pair<double, bool>> results;
+    std::optional<double> threshold;
+    std::size_t rows, exact;
+  };
+  const Case cases[] = {
+      {"kept", {{0.99, true}, {0.96, true}, {0.5, false}}, 0.95, 2, 2},
+      {"raised past the wrong one",
+       {{0.99, true}, {0.98, true}, {0.96, false}, {0.5, false}},
+       0.98,
+       3,
+       2},
+      {"never reached", {{0.99, false}, {0.97, true}}, std::nullopt, 2, 1},
+      {"no row to check: kept untested", {{0.5, true}}, 0.95, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const LevelCheck level = checkLevel(c.results, STRICT_SHARE);
+    EXPECT_EQ(level.threshold, c.threshold);
+    EXPECT_EQ(level.rows, c.rows);
+    EXPECT_EQ(level.exact, c.exact);
+    EXPECT_EQ(level.raised(), c.threshold != STRICT_SHARE);
+  }
 }
 
 class CalibrationRun : public MissingCodeTest {};
 
-TEST_F(CalibrationRun, SameSeedGivesTheSameThresholdsAndCounts) {
+TEST_F(CalibrationRun, SameSeedGivesTheSameCountsAndMostRowsAreExact) {
   ScopedTempDir dir;
   SimulationOptions cohort;
   cohort.seed = 11;
@@ -88,23 +115,26 @@ TEST_F(CalibrationRun, SameSeedGivesTheSameThresholdsAndCounts) {
   CalibrationOptions options;
   options.offspring = 600;
   options.seed = 5;
-  options.radius = 2;
   options.missing = 0.02;
+  options.parameters.unsampledMothers = 0.2;
+  options.threads = 3;
   const Calibration first = calibrate(parents, 60, options);
+  options.threads = 1;
   const Calibration again = calibrate(parents, 60, options);
-  EXPECT_EQ(first.thresholds.strict, again.thresholds.strict);
-  EXPECT_EQ(first.thresholds.relaxed, again.thresholds.relaxed);
+  EXPECT_EQ(first.problem, "");
+  EXPECT_EQ(first.rows, 600u);
   EXPECT_EQ(first.exact, again.exact);
-  EXPECT_EQ(first.wrong, again.wrong);
-  EXPECT_EQ(first.unassigned, again.unassigned);
-  EXPECT_EQ(first.exact + first.wrong + first.unassigned, 600u);
-  // A tenth of the offspring lack a sampled mother or father, so not all can be exact.
-  EXPECT_GT(first.wrong + first.unassigned, 0u);
-  EXPECT_GT(first.exact, first.wrong);
-  ASSERT_TRUE(first.thresholds.relaxed);
-  ASSERT_TRUE(first.lowest);
-  EXPECT_EQ(first.lowest, again.lowest);
-  EXPECT_LE(*first.lowest, *first.thresholds.relaxed);
+  EXPECT_EQ(first.strict.rows, again.strict.rows);
+  EXPECT_EQ(first.strict.exact, again.strict.exact);
+  EXPECT_EQ(first.thresholds.strict, again.thresholds.strict);
+  // Eight loci of few alleles leave room for mistakes, but most rows are right.
+  EXPECT_LT(first.exact, 600u);
+  EXPECT_GT(first.exact, 450u);
+  EXPECT_GT(first.strict.rows, 0u);
+  options.radius = 2;
+  const Calibration restricted = calibrate(parents, 60, options);
+  EXPECT_EQ(restricted.rows, 600u);
+  EXPECT_NE(restricted.exact, first.exact);
 }
 
 }  // namespace

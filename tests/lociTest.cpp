@@ -125,9 +125,10 @@ TEST(LociCommand, StrictRowsOfBestTsvCountTypingErrorsAndOppositeHomozygotes) {
   writeFile("parents.PAR", BEST_PARENTS);
   writeFile("sons.PRO", BEST_SONS);
   // Only strict rows count; the relaxed one would add an error at every locus.
-  writeFile("best.tsv", bestFile({"1\t1\t2000\t3.1\t2.0\t1\t3\t0,0,1\tstrict",
-                                  "2\t2\t2001\t4.2\t3.0\t1\t3\t0,-,2\tstrict",
-                                  "1\t2\t2001\t1.0\t0.5\t2\t3\t1,1,1\trelaxed"}));
+  writeFile("best.tsv",
+            bestFile({"1\t1\t2000\t0.9900\t0.9900\t0.9900\t3.1\t2.0\t1\t3\t0,0,1\tstrict",
+                      "2\t2\t2001\t0.9900\t0.9900\t0.9900\t4.2\t3.0\t1\t3\t0,-,2\tstrict",
+                      "1\t2\t2001\t0.9900\t0.9900\t0.9900\t1.0\t0.5\t2\t3\t1,1,1\trelaxed"}));
   const ToolRun run = runTools(dir.path(), {"loci", "--tsv", "--best", "best.tsv"});
   ASSERT_EQ(run.status, 0) << run.err;
   const std::vector<std::vector<std::string>> rows = tsvRows(run.out);
@@ -179,7 +180,7 @@ TEST(LociCommand, RefusesBadTablesAndOptionsWithOneMessage) {
       {"a best.tsv of other tables",
        BEST_PARENTS,
        BEST_SONS,
-       bestFile({"3\t1\t2000\t3.1\t2.0\t1\t3\t0,0,0\tstrict"}),
+       bestFile({"3\t1\t2000\t0.9900\t0.9900\t0.9900\t3.1\t2.0\t1\t3\t0,0,0\tstrict"}),
        {"loci", "--best", "best.tsv"},
        1,
        "parentage-tools loci: best.tsv:2: offspring 3 is not in sons.PRO; give the best.tsv "

@@ -27,9 +27,8 @@ SweepRow scored(int radius, int only) {
 SweepRow bestScored(int radius, int only, int bestExact) {
   SweepRow row = scored(radius, only);
   row.hasBest = true;
-  row.best.exact = bestExact;
-  row.best.wrong = 80 - bestExact;
-  row.best.unsampledAssigned = radius;
+  row.best.trioExact = bestExact;
+  row.best.wrong = 80 - bestExact + radius;
   return row;
 }
 
@@ -55,16 +54,12 @@ TEST(ChooseRadius, TakesTheMostTrueAnswersOrWhereTheTrioShareLevelsOff) {
        {bestScored(0, 50, 55), bestScored(2, 70, 72), bestScored(4, 60, 78)},
        4,
        "the best trio is the true one for 78 of 80 offspring with both parents sampled (97.5%), "
-       "more than at any other radius swept; there 2 best trios are wrong (best_wrong) and 4 "
-       "offspring with an unsampled true parent get one anyway (unsampled_best_assigned): 6 wrong "
-       "answers in all"},
+       "more than at any other radius swept; there 6 best rows name a wrong parent (best_wrong)"},
       {"best trios scored, a tie goes to the smallest",
        {bestScored(0, 10, 60), bestScored(2, 20, 75), bestScored(4, 30, 75)},
        2,
        "the best trio is the true one for 75 of 80 offspring with both parents sampled (93.8%), "
-       "as at radius 4, the smallest taken; there 5 best trios are wrong (best_wrong) and 2 "
-       "offspring with an unsampled true parent get one anyway (unsampled_best_assigned): 7 wrong "
-       "answers in all"},
+       "as at radius 4, the smallest taken; there 7 best rows name a wrong parent (best_wrong)"},
       {"no truth, the share levels off",
        {counted(0, 60), counted(2, 80), counted(4, 80), counted(6, 80)},
        2,

@@ -43,13 +43,20 @@ TEST(Score, CountsTheBestTrioOfEveryOffspringAsBestWroteIt) {
   ASSERT_EQ(rows.size(), truth.size() + 1);
   for (std::size_t r = 1; r < rows.size(); ++r) {
     const Trio& p = truth[static_cast<std::size_t>(std::stoi(rows[r][0]) - 1)];
-    const bool trio = !rows[r][1].empty() && !rows[r][2].empty();
-    const bool exact =
-        trio && std::stoi(rows[r][1]) == p.mother && std::stoi(rows[r][2]) == p.father;
-    if (p.mother == 0 || p.father == 0) {
-      expected[trio ? "unsampled_best_assigned" : "unsampled_best_unassigned"] += 1;
-    } else {
-      expected[!trio ? "best_unassigned" : exact ? "best_exact" : "best_wrong"] += 1;
+    const int mother = rows[r][1].empty() ? 0 : std::stoi(rows[r][1]);
+    const int father = rows[r][2].empty() ? 0 : std::stoi(rows[r][2]);
+    const bool exact = mother == p.mother && father == p.father;
+    const bool wrong = (mother != 0 && mother != p.mother) || (father != 0 && father != p.father);
+    expected[exact ? "best_exact" : wrong ? "best_wrong" : "best_partial"] += 1;
+    const bool trio = mother != 0 && father != 0;
+    const std::string shape = trio                         ? "best_trio"
+                              : mother != 0 || father != 0 ? "best_partial"
+                                                           : "best_empty";
+    expected[shape + "_rows"] += 1;
+    if (exact) expected[shape + (trio ? "_exact" : "_right")] += 1;
+    if (rows[r][11] == "strict") {
+      expected["best_strict_rows"] += 1;
+      if (exact) expected["best_strict_exact"] += 1;
     }
   }
   const support::ToolRun score = runTools(dir.path(), {"score", "--truth", "truth.tsv", "--tsv"});
@@ -60,8 +67,9 @@ TEST(Score, CountsTheBestTrioOfEveryOffspringAsBestWroteIt) {
     ++seen;
     EXPECT_EQ(std::stoi(measure[1]), expected[measure[0]]) << measure[0];
   }
-  EXPECT_EQ(seen, 5);
+  EXPECT_EQ(seen, 11);
   EXPECT_GT(expected["best_exact"], 200);
+  EXPECT_GT(expected["best_partial_rows"], 5);
 
   // A best.tsv that lacks an offspring, or lists one out of place, is another run's table.
   const std::string table = readFile("best.tsv");
@@ -94,12 +102,12 @@ TEST(Score, CountsTheBestTrioOfEveryOffspringAsBestWroteIt) {
     std::vector<int> listed(static_cast<std::size_t>(o.offspring), 0);
     for (const FamilyTrio& t : readFamilyReport("Fam.out").trios) ++listed[t.offspring - 1];
     std::size_t r = 1;
-    while (r < rows.size() && std::stoi(rows[r][5]) == listed[r - 1]) ++r;
+    while (r < rows.size() && std::stoi(rows[r][8]) == listed[r - 1]) ++r;
     ASSERT_LT(r, rows.size());
     const support::ToolRun run = runTools(dir.path(), {"score", "--truth", "truth.tsv"});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "parentage-tools score: ./best.tsv:" + std::to_string(r + 1) +
-                           ": offspring " + std::to_string(r) + " has " + rows[r][5] +
+                           ": offspring " + std::to_string(r) + " has " + rows[r][8] +
                            " trios, ./Fam.out lists " + std::to_string(listed[r - 1]) +
                            ": another run's table; run best with Fam.out's radius (" +
                            std::to_string(stale.radius) + ") again\n");

@@ -124,8 +124,8 @@ TEST(Sweep, AgreesWithTheProgramAndScoreAtEveryRadius) {
           compared.insert(measure[0]);
         }
       }
-      for (const char* key : {"best_exact", "best_wrong", "best_unassigned",
-                              "unsampled_best_assigned", "unsampled_best_unassigned"}) {
+      for (const char* key : {"best_exact", "best_wrong", "best_partial", "best_trio_exact",
+                              "best_partial_rows", "best_partial_right"}) {
         EXPECT_TRUE(compared.count(key)) << key << " not compared";
       }
       bestWrongSeen += std::stoll(row["best_wrong"]);
@@ -174,10 +174,11 @@ TEST(Sweep, SuggestionTableAndChartGiveTheSameCounts) {
   }
   ASSERT_FALSE(row.empty()) << sentence;
   EXPECT_EQ(numberAfter(sentence, "the best trio is the true one for "),
-            std::stoll(row["best_exact"]));
+            std::stoll(row["best_trio_exact"]));
   EXPECT_EQ(numberAfter(sentence, "; there "), std::stoll(row["best_wrong"]));
-  EXPECT_EQ(numberAfter(sentence, "(best_wrong) and "), std::stoll(row["unsampled_best_assigned"]));
-  EXPECT_GT(std::stoll(row["unsampled_best_assigned"]), 0) << "nothing to tell apart";
+  EXPECT_NE(sentence.find(" best rows name a wrong parent (best_wrong)"), std::string::npos);
+  EXPECT_GT(std::stoll(row["best_exact"]), std::stoll(row["best_trio_exact"]))
+      << "partial rows right, nothing to tell apart";
 
   const long long sampled = numberAfter(sentence, std::string(" of "));
   const std::string chart = readFile("sweep.svg");

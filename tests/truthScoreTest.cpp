@@ -30,25 +30,47 @@ TEST(TruthScore, TriosCountAgainstTheTruth) {
   EXPECT_EQ(c.trios, 4);
 }
 
-TEST(TruthScore, BestTableCountsExactWrongAndUnassigned) {
+TEST(TruthScore, BestRowsCountByShapeAndAgainstTheTruth) {
+  // Beside TRUTH: 5 has neither parent sampled, 6 is mother 4 and father 2003's.
+  std::vector<Trio> truth = TRUTH;
+  truth.push_back({5, 0, 0});
+  truth.push_back({6, 4, 2003});
   const std::string text =
-      "offspring\tmother\tfather\tlod\tdelta\ttrios\tloci\toffsets\tconfidence\n"
-      "1\t1\t2000\t5.1\t2.0\t1\t10\t0\thigh\n"
-      "2\t2\t2009\t1.2\t0.1\t3\t10\t1\tlow\n"
-      "3\t3\t\t\t\t0\t10\t\t\n";
+      "offspring\tmother\tfather\tposterior\tmother_posterior\tfather_"
+      "posterior\tlod\tdelta\ttrios\t"
+      "loci\toffsets\tconfidence\n"
+      "1\t1\t2000\t0.9900\t0.9950\t0.9920\t5.1\t2.0\t\t10\t0\tstrict\n"
+      "2\t2\t2009\t0.6000\t0.9000\t0.6100\t1.2\t0.1\t3\t10\t1\t\n"
+      "3\t3\t\t0.9700\t0.9800\t\t4.0\t3.0\t\t10\t0\tstrict\n"
+      "4\t\t2002\t0.8500\t\t0.8600\t4.0\t3.0\t\t10\t0\trelaxed\n"
+      "5\t\t\t0.9600\t\t\t0.0\t3.0\t\t10\t\tstrict\n"
+      "6\t4\t\t0.9000\t0.9500\t\t4.0\t3.0\t\t10\t0\trelaxed\n";
   const std::vector<BestPick> picks = parseBestTable(text, "best.tsv");
-  ASSERT_EQ(picks.size(), 3u);
-  // A single best parent is no trio.
-  EXPECT_EQ(picks[2].mother, 0);
+  ASSERT_EQ(picks.size(), 6u);
   EXPECT_EQ(picks[1].trios, 3);
-  EXPECT_EQ(picks[2].trios, 0);
-  // Offspring 4 has no row: unassigned.
-  const BestCounts b = scoreBest(picks, TRUTH);
-  EXPECT_EQ(b.exact, 1);
-  EXPECT_EQ(b.wrong, 1);
-  EXPECT_EQ(b.unassigned, 0);
-  EXPECT_EQ(b.unsampledAssigned, 0);
-  EXPECT_EQ(b.unsampledUnassigned, 2);
+  EXPECT_FALSE(picks[0].trios);
+  EXPECT_EQ(picks[2].mother, 3);
+  EXPECT_EQ(picks[2].father, 0);
+  EXPECT_DOUBLE_EQ(picks[3].posterior, 0.85);
+  EXPECT_FALSE(picks[3].motherPosterior);
+  EXPECT_DOUBLE_EQ(*picks[3].fatherPosterior, 0.86);
+  EXPECT_EQ(picks[3].confidence, "relaxed");
+  const BestCounts b = scoreBest(picks, truth);
+  EXPECT_EQ(b.exact, 4);    // 1, 3, 4, 5
+  EXPECT_EQ(b.wrong, 1);    // 2
+  EXPECT_EQ(b.partial, 1);  // 6: its true father is sampled
+  EXPECT_EQ(b.trioRows, 2);
+  EXPECT_EQ(b.trioExact, 1);
+  EXPECT_EQ(b.partialRows, 3);
+  EXPECT_EQ(b.partialRight, 2);
+  EXPECT_EQ(b.emptyRows, 1);
+  EXPECT_EQ(b.emptyRight, 1);
+  EXPECT_EQ(b.strictRows, 3);
+  EXPECT_EQ(b.strictExact, 3);
+  // An offspring without a row counts as an empty row.
+  const BestCounts shorter = scoreBest({picks.begin(), picks.begin() + 2}, truth);
+  EXPECT_EQ(shorter.emptyRows, 4);
+  EXPECT_EQ(shorter.emptyRight, 1);
 }
 
 }  // namespace

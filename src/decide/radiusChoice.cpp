@@ -22,7 +22,7 @@ RadiusChoice chooseRadius(const std::vector<SweepRow>& rows) {
   if (rows.front().hasTruth) {
     const bool byBest = rows.front().hasBest;
     const auto rightOnes = [byBest](const SweepRow& row) {
-      return byBest ? row.best.exact : row.truth.only;
+      return byBest ? row.best.trioExact : row.truth.only;
     };
     const SweepRow* chosen = &rows.front();
     for (const SweepRow& row : rows) {
@@ -43,15 +43,10 @@ RadiusChoice chooseRadius(const std::vector<SweepRow>& rows) {
         (tied.empty() ? "more than at any other radius swept"
                       : "as at radius " + tied + ", the smallest taken");
     if (byBest) {
-      // A larger radius also hands a trio to more offspring whose true parent is missing; the
-      // count of exact ones cannot show that cost.
-      const BestCounts& b = chosen->best;
-      // Each count is named by its column of the table, so that the two read the same.
-      reason += "; there " + std::to_string(b.wrong) + " best trios are wrong (best_wrong) and " +
-                std::to_string(b.unsampledAssigned) +
-                " offspring with an unsampled true parent get one anyway "
-                "(unsampled_best_assigned): " +
-                std::to_string(b.wrong + b.unsampledAssigned) + " wrong answers in all";
+      // A larger radius also lets more wrong parents in; the count of exact ones cannot show
+      // that cost. The count is named by its column of the table, so that the two read the same.
+      reason += "; there " + std::to_string(chosen->best.wrong) +
+                " best rows name a wrong parent (best_wrong)";
     }
     return {chosen->radius, reason};
   }

@@ -41,7 +41,7 @@ Classification narrowed(const Cohort& cohort, const Classification& wide, int ra
 }
 
 RadiusResult searchTrios(const Cohort& cohort, const Classification& classes, unsigned threads,
-                         const Likelihood* model) {
+                         const std::vector<LocusAlleles>* loci, const ModelOptions* options) {
   RadiusResult result;
   result.radius = classes.radius;
   result.candidates = static_cast<std::int64_t>(classes.list.size());
@@ -54,9 +54,15 @@ RadiusResult searchTrios(const Cohort& cohort, const Classification& classes, un
           {{static_cast<int>(i) + 1, cohort.parents[p.mother].id, cohort.parents[p.father].id}});
     }
   }
-  if (model != nullptr) {
-    for (const BestAssignment& a : bestAssignments(cohort, classes, trios, *model, threads)) {
-      result.best.push_back({{a.offspring, a.mother, a.father}, static_cast<int>(a.trios)});
+  if (loci != nullptr) {
+    const Restriction restriction{&classes, &trios};
+    const Estimate estimate = estimateParameters(cohort, *loci, *options, &restriction, threads);
+    const ParentageModel model(*loci, estimate.parameters);
+    for (const BestAssignment& a : bestAssignments(cohort, model, &restriction, threads)) {
+      BestPick& pick = result.best.emplace_back();
+      static_cast<Trio&>(pick) = a;
+      if (a.trios) pick.trios = static_cast<int>(*a.trios);
+      pick.posterior = a.posterior;
     }
   }
   return result;
@@ -71,14 +77,12 @@ void sweepRadii(Data& parents, Data& sons, std::vector<int> radii, unsigned thre
   radii.erase(std::unique(radii.begin(), radii.end()), radii.end());
   if (radii.empty()) return;
   const Cohort cohort = makeCohort(parents, sons);
-  std::optional<Likelihood> model;
-  if (bestModel != nullptr) {
-    model.emplace(tableModel(parents.rows, sons.rows, cohort.nLoci, *bestModel));
-  }
-  const Likelihood* scoring = model ? &*model : nullptr;
+  std::optional<std::vector<LocusAlleles>> loci;
+  if (bestModel != nullptr) loci = tableLoci(parents.rows, sons.rows, cohort.nLoci, *bestModel);
+  const std::vector<LocusAlleles>* scoring = loci ? &*loci : nullptr;
   const Classification wide = classifyCohort(cohort, radii.back(), threads);
   for (std::size_t i = 0; i + 1 < radii.size(); ++i) {
-    result(searchTrios(cohort, narrowed(cohort, wide, radii[i]), threads, scoring));
+    result(searchTrios(cohort, narrowed(cohort, wide, radii[i]), threads, scoring, bestModel));
   }
-  result(searchTrios(cohort, wide, threads, scoring));
+  result(searchTrios(cohort, wide, threads, scoring, bestModel));
 }

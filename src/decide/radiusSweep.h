@@ -25,7 +25,7 @@ struct RadiusResult {
 // Calls `result` once per radius, ascending, radii given in any order; the work is split over
 // `threads` threads without changing the result. Needs valoresperdidos set; the tables' input
 // errors stop the run as in the program. `sons` must outlive the call, as it is read in place.
-// With `bestModel`, each radius also picks every offspring's best trio as `best` does.
+// With `bestModel`, each radius also explains every offspring as `best --radius` does.
 void sweepRadii(Data& parents, Data& sons, std::vector<int> radii, unsigned threads,
                 const std::function<void(const RadiusResult&)>& result,
                 const ModelOptions* bestModel = nullptr);

@@ -52,18 +52,30 @@ TruthCounts scoreTrios(const std::vector<FamilyTrio>& trios, const std::vector<T
 
 BestCounts scoreBest(const std::vector<BestPick>& picks, const std::vector<Trio>& truth) {
   std::vector<const BestPick*> pick(truth.size(), nullptr);
-  for (const BestPick& p : picks) {
-    if (p.mother != 0 && p.father != 0) pick[static_cast<std::size_t>(p.offspring - 1)] = &p;
-  }
+  for (const BestPick& p : picks) pick[static_cast<std::size_t>(p.offspring - 1)] = &p;
   BestCounts c;
   for (std::size_t i = 0; i < truth.size(); ++i) {
-    const BestPick* p = pick[i];
-    if (!sampled(truth[i])) {
-      ++(p != nullptr ? c.unsampledAssigned : c.unsampledUnassigned);
-    } else if (p == nullptr) {
-      ++c.unassigned;
+    const BestPick none;
+    const BestPick& p = pick[i] != nullptr ? *pick[i] : none;
+    const Trio& t = truth[i];
+    const bool wrong =
+        (p.mother != 0 && p.mother != t.mother) || (p.father != 0 && p.father != t.father);
+    const bool exact = p.mother == t.mother && p.father == t.father;
+    ++(exact ? c.exact : wrong ? c.wrong : c.partial);
+    const int named = (p.mother != 0) + (p.father != 0);
+    if (named == 2) {
+      ++c.trioRows;
+      c.trioExact += exact;
+    } else if (named == 1) {
+      ++c.partialRows;
+      c.partialRight += exact;
     } else {
-      ++(p->mother == truth[i].mother && p->father == truth[i].father ? c.exact : c.wrong);
+      ++c.emptyRows;
+      c.emptyRight += exact;
+    }
+    if (p.confidence == "strict") {
+      ++c.strictRows;
+      c.strictExact += exact;
     }
   }
   return c;

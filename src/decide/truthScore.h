@@ -4,6 +4,8 @@
 // one run and `sweep` for each radius, counted in one place.
 
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "formats/reports.h"
@@ -28,17 +30,29 @@ struct TruthCounts {
   int unsampledNoTrio = 0;
 };
 
-// One offspring's best trio; mother and father 0 when it is left unassigned.
+// One row of best.tsv: the offspring's likeliest explanation; 0 for a side left empty.
 struct BestPick : Trio {
-  int trios = 0;  // the offspring's compatible trios at best's radius
+  std::optional<int> trios;  // the offspring's compatible trios at best's radius, if it had one
+  double posterior = 0;
+  std::optional<double> motherPosterior;  // with a named mother
+  std::optional<double> fatherPosterior;
+  std::string confidence;  // "strict", "relaxed" or ""
 };
 
+// best.tsv against the truth. Every offspring is exactly one of exact, wrong and partial; by the
+// shape of its row, trio rows (both sides named), partial rows (one side) and empty rows.
 struct BestCounts {
-  int exact = 0;  // of the offspring with both parents sampled
-  int wrong = 0;
-  int unassigned = 0;
-  int unsampledAssigned = 0;  // a wrong answer: the true trio is not in the tables
-  int unsampledUnassigned = 0;
+  int exact = 0;    // every side as the truth: each named parent true, each empty side unsampled
+  int wrong = 0;    // a named parent is not the true one (or the true one is unsampled)
+  int partial = 0;  // no named parent wrong, but a sampled true parent left out
+  int trioRows = 0;
+  int trioExact = 0;
+  int partialRows = 0;
+  int partialRight = 0;  // the named parent true and the other true parent indeed unsampled
+  int emptyRows = 0;
+  int emptyRight = 0;  // both true parents indeed unsampled
+  int strictRows = 0;
+  int strictExact = 0;
 };
 
 // Entry i counts the trios of offspring i + 1; every trio's offspring must be in 1..offspring.
@@ -47,5 +61,5 @@ std::vector<int> triosPerOffspring(const std::vector<FamilyTrio>& trios, int off
 TrioCounts countTrios(const std::vector<FamilyTrio>& trios, int offspring);
 // truth[i] is offspring i + 1's; every trio's offspring must be within it.
 TruthCounts scoreTrios(const std::vector<FamilyTrio>& trios, const std::vector<Trio>& truth);
-// An offspring without a pick counts as unassigned.
+// An offspring without a row counts as an empty row.
 BestCounts scoreBest(const std::vector<BestPick>& picks, const std::vector<Trio>& truth);

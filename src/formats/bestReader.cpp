@@ -13,8 +13,8 @@
 
 namespace {
 
-constexpr std::size_t COLUMNS = 9;
-constexpr std::size_t NAMED_COLUMNS = 12;
+constexpr std::size_t COLUMNS = 12;
+constexpr std::size_t NAMED_COLUMNS = 15;
 
 std::vector<std::string_view> fieldsOf(std::string_view line) {
   std::vector<std::string_view> fields;
@@ -24,6 +24,17 @@ std::vector<std::string_view> fieldsOf(std::string_view line) {
     if (tab == std::string_view::npos) return fields;
     from = tab + 1;
   }
+}
+
+// A probability as best writes it: a plain decimal from 0 to 1.
+std::optional<double> probabilityOf(std::string_view field) {
+  double value = 0;
+  const char* end = field.data() + field.size();
+  const auto [at, error] = std::from_chars(field.data(), end, value, std::chars_format::fixed);
+  if (field.empty() || error != std::errc{} || at != end || !(value >= 0 && value <= 1)) {
+    return std::nullopt;
+  }
+  return value;
 }
 
 }  // namespace
@@ -42,25 +53,43 @@ std::vector<BestPick> parseBestTable(std::string_view text, const std::string& f
     if (fields.size() != columns) {
       throw InputError(fileName, i + 1, "expected " + std::to_string(columns) + " fields");
     }
+    BestPick pick;
     const std::optional<int> offspring = parseWholeInt(fields[0]);
     if (!offspring || *offspring < 1) {
       throw InputError(fileName, i + 1, "the offspring is not a number from 1");
     }
-    int parents[2] = {0, 0};
-    for (int k = 0; k < 2; ++k) {
-      const std::string_view field = fields[static_cast<std::size_t>(k) + 1];
+    pick.offspring = *offspring;
+    int* parents[2] = {&pick.mother, &pick.father};
+    std::optional<double>* sides[2] = {&pick.motherPosterior, &pick.fatherPosterior};
+    for (std::size_t k = 0; k < 2; ++k) {
+      const std::string_view field = fields[k + 1];
+      const std::string_view posterior = fields[k + 4];
+      if (field.empty() != posterior.empty()) {
+        throw InputError(fileName, i + 1, "a parent and its posterior must be given together");
+      }
       if (field.empty()) continue;
       const std::optional<int> id = parseWholeInt(field);
-      if (!id) throw InputError(fileName, i + 1, "a parent is not a number");
-      parents[k] = *id;
+      if (!id || *id < 1) throw InputError(fileName, i + 1, "a parent is not a number from 1");
+      *parents[k] = *id;
+      *sides[k] = probabilityOf(posterior);
+      if (!*sides[k]) throw InputError(fileName, i + 1, "a posterior is not a number from 0 to 1");
     }
-    const std::optional<int> trios = parseWholeInt(fields[5]);
-    if (!trios || *trios < 0) {
-      throw InputError(fileName, i + 1, "the trios count is not a number from 0");
+    const std::optional<double> posterior = probabilityOf(fields[3]);
+    if (!posterior) throw InputError(fileName, i + 1, "a posterior is not a number from 0 to 1");
+    pick.posterior = *posterior;
+    if (!fields[8].empty()) {
+      const std::optional<int> trios = parseWholeInt(fields[8]);
+      if (!trios || *trios < 0) {
+        throw InputError(fileName, i + 1, "the trios count is not a number from 0");
+      }
+      pick.trios = *trios;
     }
-    // A single best parent is no trio.
-    if (parents[0] == 0 || parents[1] == 0) parents[0] = parents[1] = 0;
-    picks.push_back({{*offspring, parents[0], parents[1]}, *trios});
+    const std::string_view confidence = fields[11];
+    if (confidence != "strict" && confidence != "relaxed" && !confidence.empty()) {
+      throw InputError(fileName, i + 1, "confidence is not strict, relaxed or empty");
+    }
+    pick.confidence = std::string(confidence);
+    picks.push_back(std::move(pick));
   }
   return picks;
 }

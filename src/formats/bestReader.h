@@ -1,7 +1,6 @@
 #pragma once
 
-// best.tsv as score reads it: its offspring, mother, father and trios columns. A row with one
-// parent or none gives no trio, and counts as unassigned.
+// best.tsv as score reads it: every row's explanation, its posteriors and confidence.
 
 #include <filesystem>
 #include <optional>

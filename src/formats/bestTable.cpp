@@ -56,13 +56,19 @@ std::string bestTable(const std::vector<BestAssignment>& assignments, const Thre
     text += '\t';
     if (a.father != 0) appendNumber(text, a.father);
     text += '\t';
-    if (a.score) appendFixed(text, a.score->lod);
+    appendFixed(text, a.posterior);
+    text += '\t';
+    if (a.mother != 0) appendFixed(text, a.motherPosterior);
+    text += '\t';
+    if (a.father != 0) appendFixed(text, a.fatherPosterior);
+    text += '\t';
+    appendFixed(text, a.lod);
     text += '\t';
     if (a.delta) appendFixed(text, *a.delta);
     text += '\t';
-    appendNumber(text, static_cast<long long>(a.trios));
+    if (a.trios) appendNumber(text, static_cast<long long>(*a.trios));
     text += '\t';
-    appendNumber(text, a.score ? a.score->loci : 0);
+    appendNumber(text, a.loci);
     text += '\t';
     for (std::size_t k = 0; k < a.offsets.size(); ++k) {
       if (k != 0) text += ',';

@@ -1,11 +1,13 @@
 #pragma once
 
-// best.tsv, the table `best` writes and `score` reads. A header, then one row per offspring in
-// offspring order: the best trio's mother and father; for an offspring without a compatible trio
-// its best single parent in one of the two columns, the other empty; both empty for an offspring
-// without any candidate. lod and delta have four decimals and stay empty where there is no value;
-// offsets are per locus, comma-separated, "-" where a locus was not compared. With names, the
-// columns offspring_name, mother_name and father_name follow.
+// best.tsv, the table `best` writes and `score` and `report` read. A header, then one row per
+// offspring in offspring order: the likeliest explanation's mother and father, a side left empty
+// when "not sampled" is its answer; the explanation's posterior and each named parent's own
+// (empty for an empty side); lod against both parents unsampled and delta against the runner-up
+// explanation (natural logs); trios, the offspring's compatible trios at best's radius (empty
+// without one); the loci compared; offsets per locus, comma-separated, "-" where a locus was not
+// compared (empty with no parent named); the confidence. Numbers have four decimals. With names,
+// the columns offspring_name, mother_name and father_name follow.
 
 #include <string>
 #include <string_view>
@@ -17,10 +19,11 @@
 class IdNames;
 
 inline constexpr std::string_view BEST_HEADER =
-    "offspring\tmother\tfather\tlod\tdelta\ttrios\tloci\toffsets\tconfidence";
+    "offspring\tmother\tfather\tposterior\tmother_posterior\tfather_posterior\tlod\tdelta\ttrios\t"
+    "loci\toffsets\tconfidence";
 inline constexpr std::string_view BEST_NAME_HEADER = "\toffspring_name\tmother_name\tfather_name";
 
-// A lod or delta as best.tsv writes it.
+// A lod, delta or posterior as best.tsv writes it.
 std::string lodText(double value);
 
 // With `names`, a number without a name throws InputError naming `idsFile`.

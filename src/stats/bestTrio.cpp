@@ -1,6 +1,10 @@
 #include "stats/bestTrio.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <limits>
 #include <utility>
 
 #include "assign/cohort.h"
@@ -12,117 +16,622 @@ namespace {
 
 // Blocks per thread: enough that uneven offspring even out.
 constexpr std::size_t BLOCKS_PER_THREAD = 8;
+// Floating sums may put a pair a hair above its bound; the bound gives it this much room.
+constexpr double SLACK = 1e-6;
+// A locus table of more cells than this is not kept; its rows are made per offspring.
+constexpr std::size_t TABLE_CELLS = std::size_t{1} << 18;
+// EM: offspring per round at most, rounds at most, and when to stop.
+constexpr std::size_t EM_OFFSPRING = 3000;
+constexpr int EM_ROUNDS = 60;
+constexpr double EM_SHARE_STEP = 5e-4;
+constexpr double EM_ERROR_STEP = 0.005;  // relative
+// EM keeps estimates off the edges, where a prior of 0 could never move again.
+constexpr double SHARE_FLOOR = 1e-3;
+// Beta priors on the shares and the error rate, as pseudo-counts: they hold a handful of
+// offspring near the starting values and weigh nothing against a cohort.
+constexpr double SHARE_PSEUDO_OFFSPRING = 10;
+constexpr double ERROR_PSEUDO_ALLELES = 1000;
+constexpr double ERROR_FLOOR = 1e-5;
+constexpr double ERROR_CEILING = 0.25;
+// Hypotheses below this posterior do not weigh in the error rate's expectation.
+constexpr double EM_WEIGHT_FLOOR = 1e-6;
+constexpr double TINY = 1e-300;
+constexpr double INF = std::numeric_limits<double>::infinity();
 
-// Keeps the best and the runner-up of a sequence of lods; the first seen wins a tie.
-struct Podium {
-  std::optional<double> best;
-  std::optional<double> second;
-  std::size_t bestIndex = 0;
+std::size_t genotypeKey(int a, int b) {
+  const auto lo = static_cast<std::size_t>(std::min(a, b));
+  const auto hi = static_cast<std::size_t>(std::max(a, b));
+  return hi * (hi + 1) / 2 + lo;
+}
 
-  void offer(double lod, std::size_t index) {
-    if (!best || lod > *best) {
-      second = best;
-      best = lod;
-      bestIndex = index;
-    } else if (!second || lod > *second) {
-      second = lod;
+// For one offspring genotype and one parent genotype at a locus: the single-parent term
+// ln[L_k(P, 0) / L_k(0, 0)], the bound term ln max(x_1, x_2), and x_j = e_P(o_j) / m(o_j).
+struct Cell {
+  double single = 0;
+  double beta = 0;
+};
+struct Shares {
+  double x1 = 1;
+  double x2 = 1;
+};
+
+// What every offspring reuses: the parents as allele indices, and per locus the cells of every
+// offspring genotype with every parent genotype seen at that locus.
+class Tables {
+ public:
+  Tables(const Cohort& cohortOf, const ParentageModel& modelOf) : model(modelOf) {
+    const std::size_t loci = model.lociCount();
+    parentCount = cohortOf.parents.size();
+    genotypes.reserve(parentCount);
+    for (const Progenitor& p : cohortOf.parents) genotypes.push_back(model.indexed(p.genotype()));
+    parentKinds.assign(parentCount * loci, 0);
+    lociTables.resize(loci);
+    for (std::size_t k = 0; k < loci; ++k) {
+      Locus& l = lociTables[k];
+      const std::size_t n = model.alleleCount(k);
+      std::vector<std::int32_t> dense(n * (n + 1) / 2, -1);
+      // Kind 0 is an untyped parent locus: x = 1 for every offspring genotype.
+      l.kinds.push_back({UNTYPED, UNTYPED});
+      for (std::size_t p = 0; p < parentCount; ++p) {
+        const std::int16_t g1 = genotypes[p][2 * k];
+        const std::int16_t g2 = genotypes[p][2 * k + 1];
+        if (g1 == UNTYPED) continue;
+        std::int32_t& d = dense[genotypeKey(g1, g2)];
+        if (d < 0) {
+          d = static_cast<std::int32_t>(l.kinds.size());
+          l.kinds.push_back({g1, g2});
+        }
+        parentKinds[p * loci + k] = static_cast<std::uint32_t>(d);
+      }
+      const std::size_t sonKinds = n * (n + 1) / 2;
+      l.cached = sonKinds * l.kinds.size() <= TABLE_CELLS;
+      if (!l.cached) continue;
+      l.cells.resize(sonKinds * l.kinds.size());
+      l.shares.resize(l.cells.size());
+      for (std::size_t hi = 0; hi < n; ++hi) {
+        for (std::size_t lo = 0; lo <= hi; ++lo) {
+          fill(k, static_cast<int>(lo), static_cast<int>(hi),
+               l.cells.data() +
+                   genotypeKey(static_cast<int>(lo), static_cast<int>(hi)) * l.kinds.size(),
+               l.shares.data() +
+                   genotypeKey(static_cast<int>(lo), static_cast<int>(hi)) * l.kinds.size());
+        }
+      }
     }
   }
-  std::optional<double> delta() const {
-    if (!second) return std::nullopt;
-    return *best - *second;
+
+  std::size_t parents() const { return parentCount; }
+  const IndexedGenotype& genotype(std::size_t p) const { return genotypes[p]; }
+  std::uint32_t kind(std::size_t p, std::size_t k) const {
+    return parentKinds[p * lociTables.size() + k];
   }
+  std::size_t kinds(std::size_t k) const { return lociTables[k].kinds.size(); }
+
+  // The row of offspring genotype (o1, o2) at locus k, from the table or made into `cells`.
+  std::pair<const Cell*, const Shares*> row(std::size_t k, int o1, int o2, std::vector<Cell>& cells,
+                                            std::vector<Shares>& shares) const {
+    const Locus& l = lociTables[k];
+    if (l.cached) {
+      const std::size_t at = genotypeKey(o1, o2) * l.kinds.size();
+      return {l.cells.data() + at, l.shares.data() + at};
+    }
+    cells.resize(l.kinds.size());
+    shares.resize(l.kinds.size());
+    fill(k, o1, o2, cells.data(), shares.data());
+    return {cells.data(), shares.data()};
+  }
+
+ private:
+  struct Locus {
+    std::vector<std::array<std::int16_t, 2>> kinds;  // parent genotypes seen, kind 0 untyped
+    bool cached = false;
+    std::vector<Cell> cells;  // [son genotype key * kinds + kind]
+    std::vector<Shares> shares;
+  };
+
+  void fill(std::size_t k, int o1, int o2, Cell* cells, Shares* shares) const {
+    const Locus& l = lociTables[k];
+    const double m1 = model.population(k, o1);
+    const double m2 = model.population(k, o2);
+    for (std::size_t d = 0; d < l.kinds.size(); ++d) {
+      const auto [g1, g2] = l.kinds[d];
+      Shares s;
+      if (g1 != UNTYPED) {
+        s.x1 = std::max(model.transmitted(k, g1, g2, o1) / m1, TINY);
+        s.x2 = std::max(model.transmitted(k, g1, g2, o2) / m2, TINY);
+      }
+      // o1 and o2 swapped give the same cells: a key holds the smaller index first.
+      cells[d].single = std::log(o1 == o2 ? s.x1 : 0.5 * (s.x1 + s.x2));
+      cells[d].beta = std::log(std::max(s.x1, s.x2));
+      shares[d] = s;
+    }
+  }
+
+  const ParentageModel& model;
+  std::size_t parentCount = 0;
+  std::vector<IndexedGenotype> genotypes;
+  std::vector<std::uint32_t> parentKinds;  // [parent * loci + locus]
+  std::vector<Locus> lociTables;
+};
+
+// One hypothesis: a mother and a father as parent rows, NONE for "not sampled".
+constexpr std::uint32_t NONE = std::numeric_limits<std::uint32_t>::max();
+struct Hypothesis {
+  std::uint32_t mother = NONE;
+  std::uint32_t father = NONE;
+  double score = 0;  // ln pi(h) + lod(h)
+  double lod = 0;
+};
+
+// Everything the search kept for one offspring, in canonical order: both unsampled, mothers
+// alone, fathers alone, then pairs by mother and father; with their posteriors.
+struct Explained {
+  std::vector<Hypothesis> hypotheses;
+  std::vector<double> posteriors;
+  std::size_t best = 0;
+  std::optional<double> delta;
+};
+
+struct EmShares {
+  double motherUnsampled = 0;
+  double fatherUnsampled = 0;
+  double misread = 0;
+  double alleles = 0;
 };
 
 class Scorer {
  public:
-  Scorer(const Cohort& source, const Classification& classification, const Trios& found,
-         const Likelihood& likelihood)
-      : cohort(source), classes(classification), trios(found), model(likelihood) {}
+  Scorer(const Cohort& cohortOf, const ParentageModel& modelOf, const Tables& tablesOf,
+         const Restriction* within, SearchMode searchMode)
+      : cohort(cohortOf),
+        model(modelOf),
+        tables(tablesOf),
+        restriction(within),
+        mode(searchMode),
+        mothers(cohortOf.mothers),
+        fathers(cohortOf.parents.size() - cohortOf.mothers),
+        reach(searchReach(mothers, fathers)) {
+    logPrior[0][0] = model.logPrior(false, false, mothers, fathers);
+    logPrior[1][0] = model.logPrior(true, false, mothers, fathers);
+    logPrior[0][1] = model.logPrior(false, true, mothers, fathers);
+    logPrior[1][1] = model.logPrior(true, true, mothers, fathers);
+  }
 
-  BestAssignment best(std::size_t i) {
+  const Explained& explain(std::size_t i) {
     cohort.sonGenotype(i, genotype);
-    const Likelihood::Offspring son = model.prepare(genotype);
-    BestAssignment best;
-    best.offspring = static_cast<int>(i) + 1;
-    best.trios = trios.start[i + 1] - trios.start[i];
-    if (best.trios > 0) {
-      Podium podium;
-      scores.clear();
-      for (std::size_t t = trios.start[i]; t < trios.start[i + 1]; ++t) {
-        const ParentPair& pair = trios.pairs[t];
-        scores.push_back(model.trio(son, genotypeOf(pair.mother), genotypeOf(pair.father)));
-        podium.offer(scores.back().lod, scores.size() - 1);
+    son = model.indexed(genotype);
+    prepareRows();
+    explained.hypotheses.clear();
+    explained.hypotheses.push_back({NONE, NONE, logPrior[0][0], 0});
+    if (restriction != nullptr) {
+      restricted(i);
+    } else {
+      everyCandidate();
+    }
+    finish();
+    return explained;
+  }
+
+  BestAssignment assignment(std::size_t i) {
+    const Explained& e = explain(i);
+    BestAssignment a;
+    a.offspring = static_cast<int>(i) + 1;
+    const Hypothesis& h = e.hypotheses[e.best];
+    a.mother = h.mother == NONE ? 0 : cohort.parents[h.mother].id;
+    a.father = h.father == NONE ? 0 : cohort.parents[h.father].id;
+    a.posterior = e.posteriors[e.best];
+    for (std::size_t j = 0; j < e.hypotheses.size(); ++j) {
+      if (h.mother != NONE && e.hypotheses[j].mother == h.mother) {
+        a.motherPosterior += e.posteriors[j];
       }
-      const ParentPair& pair = trios.pairs[trios.start[i] + podium.bestIndex];
-      best.mother = cohort.parents[pair.mother].id;
-      best.father = cohort.parents[pair.father].id;
-      best.score = scores[podium.bestIndex];
-      best.delta = podium.delta();
-      best.offsets = model.trioOffsets(son, genotypeOf(pair.mother), genotypeOf(pair.father));
-      return best;
+      if (h.father != NONE && e.hypotheses[j].father == h.father) {
+        a.fatherPosterior += e.posteriors[j];
+      }
     }
-    const std::size_t first = classes.start[i];
-    const std::size_t last = classes.start[i + 1];
-    if (first == last) return best;
-    Podium podium;
-    scores.clear();
-    for (std::size_t c = first; c < last; ++c) {
-      scores.push_back(model.pair(son, genotypeOf(classes.list[c].parent)));
-      podium.offer(scores.back().lod, scores.size() - 1);
+    a.lod = h.lod;
+    a.delta = e.delta;
+    if (restriction != nullptr) {
+      a.trios = restriction->trios->start[i + 1] - restriction->trios->start[i];
     }
-    const std::uint32_t parent = classes.list[first + podium.bestIndex].parent;
-    (parent < cohort.mothers ? best.mother : best.father) = cohort.parents[parent].id;
-    best.score = scores[podium.bestIndex];
-    best.delta = podium.delta();
-    best.offsets = model.pairOffsets(son, genotypeOf(parent));
-    return best;
+    describe(h, a);
+    return a;
+  }
+
+  EmShares emShares(std::size_t i) {
+    const Explained& e = explain(i);
+    EmShares s;
+    double weight = 0;
+    for (std::size_t j = 0; j < e.hypotheses.size(); ++j) {
+      const Hypothesis& h = e.hypotheses[j];
+      const double p = e.posteriors[j];
+      if (h.mother == NONE) s.motherUnsampled += p;
+      if (h.father == NONE) s.fatherUnsampled += p;
+      if (p < EM_WEIGHT_FLOOR) continue;
+      weight += p;
+      const std::int16_t* mother = h.mother == NONE ? nullptr : tables.genotype(h.mother).data();
+      const std::int16_t* father = h.father == NONE ? nullptr : tables.genotype(h.father).data();
+      for (const std::size_t k : typedLoci) {
+        const ParentageModel::Misreads m =
+            model.misreads(k, son[2 * k], son[2 * k + 1], mother ? mother + 2 * k : nullptr,
+                           father ? father + 2 * k : nullptr);
+        s.misread += p * m.expected;
+        s.alleles += p * m.alleles;
+      }
+    }
+    if (weight > 0) {
+      s.misread /= weight;
+      s.alleles /= weight;
+    }
+    return s;
   }
 
  private:
-  const Punto& genotypeOf(std::uint32_t parent) const { return cohort.parents[parent].genotype(); }
+  void prepareRows() {
+    const std::size_t loci = model.lociCount();
+    typedLoci.clear();
+    rows.resize(loci);
+    shareRows.resize(loci);
+    ownCells.resize(loci);
+    ownShares.resize(loci);
+    heterozygous.resize(loci);
+    for (std::size_t k = 0; k < loci; ++k) {
+      const int o1 = son[2 * k];
+      const int o2 = son[2 * k + 1];
+      if (o1 == UNTYPED) continue;
+      typedLoci.push_back(k);
+      std::tie(rows[k], shareRows[k]) = tables.row(k, o1, o2, ownCells[k], ownShares[k]);
+      heterozygous[k] = static_cast<char>(o1 != o2);
+    }
+  }
+
+  // ln[L(P, 0) / L(0, 0)] and beta(P) of parent row p.
+  void singles(std::size_t p, double& single, double& beta) const {
+    double s = 0;
+    double b = 0;
+    for (const std::size_t k : typedLoci) {
+      const Cell& c = rows[k][tables.kind(p, k)];
+      s += c.single;
+      b += c.beta;
+    }
+    single = s;
+    beta = b;
+  }
+
+  // lod(M, F), as products of a few loci between logs so that nothing underflows.
+  double pairLod(std::size_t mother, std::size_t father) const {
+    double sum = 0;
+    double product = 1;
+    for (const std::size_t k : typedLoci) {
+      const Shares& m = shareRows[k][tables.kind(mother, k)];
+      const Shares& f = shareRows[k][tables.kind(father, k)];
+      const double ratio = heterozygous[k] ? 0.5 * (m.x1 * f.x2 + m.x2 * f.x1) : m.x1 * f.x1;
+      if (ratio < 1e-100) {
+        sum += std::log(ratio);
+        continue;
+      }
+      product *= ratio;
+      if (product < 1e-200 || product > 1e200) {
+        sum += std::log(product);
+        product = 1;
+      }
+    }
+    return sum + std::log(product);
+  }
+
+  void everyCandidate() {
+    const std::size_t parents = tables.parents();
+    singleLods.resize(parents);
+    betas.resize(parents);
+    for (std::size_t p = 0; p < parents; ++p) singles(p, singleLods[p], betas[p]);
+    double best = logPrior[0][0];
+    double topSingle[2] = {-INF, -INF};
+    double topBeta[2] = {-INF, -INF};
+    for (std::size_t p = 0; p < parents; ++p) {
+      const bool mother = p < mothers;
+      const double score = (mother ? logPrior[1][0] : logPrior[0][1]) + singleLods[p];
+      explained.hypotheses.push_back({mother ? static_cast<std::uint32_t>(p) : NONE,
+                                      mother ? NONE : static_cast<std::uint32_t>(p), score,
+                                      singleLods[p]});
+      best = std::max(best, score);
+      topSingle[mother ? 0 : 1] = std::max(topSingle[mother ? 0 : 1], singleLods[p]);
+      topBeta[mother ? 0 : 1] = std::max(topBeta[mother ? 0 : 1], betas[p]);
+    }
+    // Fathers alone come after mothers alone in parents-row order already.
+    const double pairPrior = logPrior[1][1];
+    pairs.clear();
+    if (mode == SearchMode::Everyone) {
+      for (std::size_t m = 0; m < mothers; ++m) {
+        for (std::size_t f = mothers; f < parents; ++f) {
+          const double lod = pairLod(m, f);
+          pairs.push_back(
+              {static_cast<std::uint32_t>(m), static_cast<std::uint32_t>(f), pairPrior + lod, lod});
+          best = std::max(best, pairPrior + lod);
+        }
+      }
+      keepPairs(best);
+      return;
+    }
+    // lod(M, F) <= single(M) + beta(F) and <= beta(M) + single(F): a mother, or a father, whose
+    // best bound is below the reach can pair with no one.
+    double threshold = best - reach;
+    motherOrder.clear();
+    fatherOrder.clear();
+    for (std::size_t m = 0; m < mothers; ++m) {
+      if (pairPrior + std::min(singleLods[m] + topBeta[1], betas[m] + topSingle[1]) + SLACK >=
+          threshold) {
+        motherOrder.push_back(static_cast<std::uint32_t>(m));
+      }
+    }
+    for (std::size_t f = mothers; f < parents; ++f) {
+      if (pairPrior + std::min(topSingle[0] + betas[f], topBeta[0] + singleLods[f]) + SLACK >=
+          threshold) {
+        fatherOrder.push_back(static_cast<std::uint32_t>(f));
+      }
+    }
+    std::sort(motherOrder.begin(), motherOrder.end(), [&](std::uint32_t a, std::uint32_t b) {
+      return singleLods[a] > singleLods[b] || (singleLods[a] == singleLods[b] && a < b);
+    });
+    std::sort(fatherOrder.begin(), fatherOrder.end(), [&](std::uint32_t a, std::uint32_t b) {
+      return betas[a] > betas[b] || (betas[a] == betas[b] && a < b);
+    });
+    for (const std::uint32_t m : motherOrder) {
+      if (fatherOrder.empty() ||
+          pairPrior + singleLods[m] + betas[fatherOrder.front()] + SLACK < threshold) {
+        break;
+      }
+      for (const std::uint32_t f : fatherOrder) {
+        if (pairPrior + singleLods[m] + betas[f] + SLACK < threshold) break;
+        if (pairPrior + betas[m] + singleLods[f] + SLACK < threshold) continue;
+        const double lod = pairLod(m, f);
+        const double score = pairPrior + lod;
+        if (score < threshold) continue;
+        pairs.push_back({m, f, score, lod});
+        if (score > best) {
+          best = score;
+          threshold = best - reach;
+        }
+      }
+    }
+    keepPairs(best);
+  }
+
+  // The pairs within reach of the best, by mother and then father.
+  void keepPairs(double best) {
+    const double threshold = best - reach;
+    std::sort(pairs.begin(), pairs.end(), [](const Hypothesis& a, const Hypothesis& b) {
+      return a.mother < b.mother || (a.mother == b.mother && a.father < b.father);
+    });
+    for (const Hypothesis& h : pairs) {
+      if (h.score >= threshold) explained.hypotheses.push_back(h);
+    }
+  }
+
+  void restricted(std::size_t i) {
+    const Classification& classes = *restriction->classes;
+    const Trios& trios = *restriction->trios;
+    double single = 0;
+    double beta = 0;
+    for (std::size_t c = classes.start[i]; c < classes.start[i + 1]; ++c) {
+      const std::uint32_t p = classes.list[c].parent;
+      singles(p, single, beta);
+      const bool mother = p < mothers;
+      explained.hypotheses.push_back({mother ? p : NONE, mother ? NONE : p,
+                                      (mother ? logPrior[1][0] : logPrior[0][1]) + single, single});
+    }
+    // Candidates come mothers first in parents-row order; the pairs in mother, father order.
+    pairs.clear();
+    for (std::size_t t = trios.start[i]; t < trios.start[i + 1]; ++t) {
+      const ParentPair& pair = trios.pairs[t];
+      const double lod = pairLod(pair.mother, pair.father);
+      pairs.push_back({pair.mother, pair.father, logPrior[1][1] + lod, lod});
+    }
+    keepPairs(-INF);
+  }
+
+  void finish() {
+    std::vector<Hypothesis>& h = explained.hypotheses;
+    scores.resize(h.size());
+    std::size_t best = 0;
+    for (std::size_t j = 0; j < h.size(); ++j) {
+      scores[j] = h[j].score;
+      if (h[j].score > h[best].score) best = j;
+    }
+    explained.posteriors = posteriorsOf(scores);
+    explained.best = best;
+    double second = -INF;
+    for (std::size_t j = 0; j < h.size(); ++j) {
+      if (j != best) second = std::max(second, h[j].score);
+    }
+    explained.delta.reset();
+    if (second > -INF) {
+      const double delta = h[best].score - second;
+      explained.delta = restriction == nullptr ? std::min(delta, reach) : delta;
+    }
+  }
+
+  // Loci compared and per-locus allele distances of the likeliest way the named parents
+  // explain the offspring's typed alleles.
+  void describe(const Hypothesis& h, BestAssignment& a) const {
+    if (h.mother == NONE && h.father == NONE) {
+      a.loci = static_cast<int>(typedLoci.size());
+      return;
+    }
+    const std::size_t loci = model.lociCount();
+    a.offsets.assign(loci, -1);
+    const IndexedGenotype* mother = h.mother == NONE ? nullptr : &tables.genotype(h.mother);
+    const IndexedGenotype* father = h.father == NONE ? nullptr : &tables.genotype(h.father);
+    const auto typedIn = [](const IndexedGenotype* g, std::size_t k) {
+      return g == nullptr || (*g)[2 * k] != UNTYPED;
+    };
+    for (const std::size_t k : typedLoci) {
+      if (!typedIn(mother, k) || !typedIn(father, k)) continue;
+      ++a.loci;
+      const std::vector<int>& alleles = model.locus(k).alleles;
+      const int o[2] = {son[2 * k], son[2 * k + 1]};
+      const auto gap = [&](int x, int y) {
+        return static_cast<int>(std::llabs(static_cast<long long>(alleles[x]) - alleles[y]));
+      };
+      double best = -1;
+      int offset = -1;
+      if (mother != nullptr && father != nullptr) {
+        for (const int x : {(*mother)[2 * k], (*mother)[2 * k + 1]}) {
+          for (const int y : {(*father)[2 * k], (*father)[2 * k + 1]}) {
+            // o1 from the mother and o2 from the father, then the other way round.
+            for (const auto& [u, v] : {std::pair{x, y}, std::pair{y, x}}) {
+              const double p = model.misread(k, o[0], u) * model.misread(k, o[1], v);
+              if (p > best) {
+                best = p;
+                offset = gap(o[0], u) + gap(o[1], v);
+              }
+            }
+          }
+        }
+      } else {
+        const IndexedGenotype& parent = mother != nullptr ? *mother : *father;
+        for (const int x : {parent[2 * k], parent[2 * k + 1]}) {
+          for (int j = 0; j < 2; ++j) {
+            // The parent explains o[j], the population the other allele.
+            const double p = model.misread(k, o[j], x) * model.population(k, o[1 - j]);
+            if (p > best) {
+              best = p;
+              offset = gap(o[j], x);
+            }
+          }
+        }
+      }
+      a.offsets[k] = offset;
+    }
+  }
 
   const Cohort& cohort;
-  const Classification& classes;
-  const Trios& trios;
-  const Likelihood& model;
+  const ParentageModel& model;
+  const Tables& tables;
+  const Restriction* restriction;
+  SearchMode mode;
+  std::size_t mothers;
+  std::size_t fathers;
+  double reach;
+  double logPrior[2][2] = {};
+
   Punto genotype;
-  std::vector<LodScore> scores;
+  IndexedGenotype son;
+  std::vector<std::size_t> typedLoci;
+  std::vector<const Cell*> rows;
+  std::vector<const Shares*> shareRows;
+  std::vector<std::vector<Cell>> ownCells;
+  std::vector<std::vector<Shares>> ownShares;
+  std::vector<char> heterozygous;
+  std::vector<double> singleLods;
+  std::vector<double> betas;
+  std::vector<std::uint32_t> motherOrder;
+  std::vector<std::uint32_t> fatherOrder;
+  std::vector<Hypothesis> pairs;
+  std::vector<double> scores;
+  Explained explained;
 };
+
+// Runs `each(scorer, i)` for every i of [0, count) over the threads, each thread with its own
+// scorer.
+template <typename Each>
+void overOffspring(std::size_t count, const Cohort& cohort, const ParentageModel& model,
+                   const Tables& tables, const Restriction* restriction, SearchMode mode,
+                   unsigned threads, const Each& each) {
+  const BlockSplit split(count, threads, BLOCKS_PER_THREAD);
+  if (split.blocks == 0) return;
+  std::vector<std::optional<Scorer>> scorers(split.threads);
+  inBlocks(split.blocks, split.threads, [&](std::size_t block, unsigned worker) {
+    std::optional<Scorer>& scorer = scorers[worker];
+    if (!scorer) scorer.emplace(cohort, model, tables, restriction, mode);
+    for (std::size_t i = split.first(block); i < split.first(block + 1); ++i) {
+      each(*scorer, i);
+    }
+  });
+}
 
 }  // namespace
 
-Likelihood tableModel(const std::vector<std::vector<int>>& parentRows,
-                      const std::vector<std::vector<int>>& sonRows, std::size_t nLoci,
-                      const ModelOptions& options) {
+std::vector<LocusAlleles> tableLoci(const std::vector<std::vector<int>>& parentRows,
+                                    const std::vector<std::vector<int>>& sonRows, std::size_t nLoci,
+                                    const ModelOptions& options) {
   std::vector<LocusAlleles> loci = locusAlleles(parentRows, sonRows, nLoci);
   if (options.step) {
     for (LocusAlleles& locus : loci) locus.step = *options.step;
   }
-  ErrorModel error;
-  error.error = options.error;
-  return Likelihood(std::move(loci), error);
+  return loci;
 }
 
-double BestAssignment::margin() const {
-  if (delta) return *delta;
-  return score ? score->lod : 0;
+double searchReach(std::size_t mothers, std::size_t fathers) {
+  const double hypotheses = (static_cast<double>(mothers) + 1) * (static_cast<double>(fathers) + 1);
+  return std::log(1e8) + std::log(hypotheses);
 }
 
-std::vector<BestAssignment> bestAssignments(const Cohort& cohort, const Classification& classes,
-                                            const Trios& trios, const Likelihood& model,
-                                            unsigned threads) {
+std::vector<BestAssignment> bestAssignments(const Cohort& cohort, const ParentageModel& model,
+                                            const Restriction* restriction, unsigned threads,
+                                            SearchMode mode) {
   const std::size_t sons = cohort.sonCount();
   std::vector<BestAssignment> assignments(sons);
-  const BlockSplit split(sons, threads, BLOCKS_PER_THREAD);
-  if (split.blocks == 0) return assignments;
-  std::vector<std::optional<Scorer>> scorers(split.threads);
-  inBlocks(split.blocks, split.threads, [&](std::size_t block, unsigned worker) {
-    std::optional<Scorer>& scorer = scorers[worker];
-    if (!scorer) scorer.emplace(cohort, classes, trios, model);
-    for (std::size_t i = split.first(block); i < split.first(block + 1); ++i) {
-      assignments[i] = scorer->best(i);
-    }
-  });
+  const Tables tables(cohort, model);
+  overOffspring(sons, cohort, model, tables, restriction, mode, threads,
+                [&](Scorer& scorer, std::size_t i) { assignments[i] = scorer.assignment(i); });
   return assignments;
+}
+
+Estimate estimateParameters(const Cohort& cohort, const std::vector<LocusAlleles>& loci,
+                            const ModelOptions& options, const Restriction* restriction,
+                            unsigned threads) {
+  Estimate estimate;
+  ModelParameters& p = estimate.parameters;
+  if (options.error) p.error = *options.error;
+  if (options.unsampledMothers) p.unsampledMothers = *options.unsampledMothers;
+  if (options.unsampledFathers) p.unsampledFathers = *options.unsampledFathers;
+  const bool free = !options.error || !options.unsampledMothers || !options.unsampledFathers;
+  const std::size_t sons = cohort.sonCount();
+  if (!free || sons == 0) {
+    estimate.converged = true;
+    return estimate;
+  }
+  const std::size_t used = std::min(sons, EM_OFFSPRING);
+  std::vector<EmShares> shares(used);
+  for (estimate.rounds = 1; estimate.rounds <= EM_ROUNDS; ++estimate.rounds) {
+    const ParentageModel model(loci, p);
+    const Tables tables(cohort, model);
+    overOffspring(
+        used, cohort, model, tables, restriction, SearchMode::Pruned, threads,
+        [&](Scorer& scorer, std::size_t j) { shares[j] = scorer.emShares(j * sons / used); });
+    EmShares total;
+    for (const EmShares& s : shares) {
+      total.motherUnsampled += s.motherUnsampled;
+      total.fatherUnsampled += s.fatherUnsampled;
+      total.misread += s.misread;
+      total.alleles += s.alleles;
+    }
+    const double n = static_cast<double>(used) + SHARE_PSEUDO_OFFSPRING;
+    const ModelParameters start;
+    const auto share = [&](double unsampled, double prior) {
+      return std::clamp((unsampled + SHARE_PSEUDO_OFFSPRING * prior) / n, SHARE_FLOOR,
+                        1 - SHARE_FLOOR);
+    };
+    ModelParameters next = p;
+    if (!options.unsampledMothers && cohort.mothers > 0) {
+      next.unsampledMothers = share(total.motherUnsampled, start.unsampledMothers);
+    }
+    if (!options.unsampledFathers && cohort.parents.size() > cohort.mothers) {
+      next.unsampledFathers = share(total.fatherUnsampled, start.unsampledFathers);
+    }
+    if (!options.error) {
+      next.error = std::clamp((total.misread + ERROR_PSEUDO_ALLELES * start.error) /
+                                  (total.alleles + ERROR_PSEUDO_ALLELES),
+                              ERROR_FLOOR, ERROR_CEILING);
+    }
+    const bool settled = std::fabs(next.unsampledMothers - p.unsampledMothers) < EM_SHARE_STEP &&
+                         std::fabs(next.unsampledFathers - p.unsampledFathers) < EM_SHARE_STEP &&
+                         std::fabs(next.error - p.error) < EM_ERROR_STEP * p.error;
+    p = next;
+    if (settled) {
+      estimate.converged = true;
+      break;
+    }
+  }
+  estimate.rounds = std::min(estimate.rounds, EM_ROUNDS);
+  return estimate;
 }

@@ -1,47 +1,83 @@
 #pragma once
 
+// Every offspring's likeliest explanation under the parentage model (stats/parentageModel.h):
+// which candidate mother and father, or "not sampled" on either side, with its posterior.
+
 #include <cstddef>
 #include <optional>
 #include <vector>
 
 #include "formats/trio.h"
-#include "stats/likelihood.h"
+#include "stats/parentageModel.h"
 
 struct Cohort;
 struct Classification;
 struct Trios;
 
-// What a user may change in the model: the error rate and one ladder step for every locus in
-// place of each locus's own.
+// What a user may set; an absent share or error rate is estimated by EM (estimateParameters).
 struct ModelOptions {
-  double error = 0.01;
-  std::optional<int> step;
+  std::optional<double> error;
+  std::optional<int> step;  // one ladder step for every locus in place of each locus's own
+  std::optional<double> unsampledMothers;
+  std::optional<double> unsampledFathers;
 };
 
-// The model of two tables as read (parents rows carry their identifier last).
-Likelihood tableModel(const std::vector<std::vector<int>>& parentRows,
-                      const std::vector<std::vector<int>>& sonRows, std::size_t nLoci,
-                      const ModelOptions& options);
+// The loci of two tables as read (parents rows carry their identifier last), with their
+// frequencies and steps.
+std::vector<LocusAlleles> tableLoci(const std::vector<std::vector<int>>& parentRows,
+                                    const std::vector<std::vector<int>>& sonRows, std::size_t nLoci,
+                                    const ModelOptions& options);
 
-// The best-supported parents of one offspring.
+// Exclusion first: only the trios compatible at a radius (findTrios) and the candidates of the
+// classification at that radius, each with the other side not sampled, compete with "both not
+// sampled".
+struct Restriction {
+  const Classification* classes = nullptr;
+  const Trios* trios = nullptr;
+};
+
+// One offspring's likeliest explanation; a parent 0 where "not sampled" is that side's answer.
 struct BestAssignment : Trio {
-  std::size_t trios = 0;          // compatible trios of the offspring
-  std::optional<LodScore> score;  // absent when the offspring has no candidate at all
-  // Best lod minus the runner-up's; absent when there is no runner-up.
+  double posterior = 0;        // of the explanation
+  double motherPosterior = 0;  // of the named mother, over every explanation with her
+  double fatherPosterior = 0;
+  double lod = 0;  // against both parents unsampled (unrelated)
+  // The explanation's log posterior odds against the runner-up; at most the search's reach
+  // (searchReach), which then means "at least".
   std::optional<double> delta;
-  std::vector<int> offsets;  // per locus, -1 where not compared (Likelihood::trioOffsets)
+  std::optional<std::size_t> trios;  // with a restriction: the offspring's compatible trios
+  int loci = 0;                      // typed in the offspring and every named parent
+  std::vector<int> offsets;          // per locus, -1 where not compared; empty with no parent named
 
-  bool isTrio() const { return trios > 0; }
-  // What confidence is judged on: delta, or the lod itself when the only trio's runner-up is
-  // "unrelated" (lod 0). Meaningful for trios only.
-  double margin() const;
+  bool isTrio() const { return mother != 0 && father != 0; }
 };
 
-// For every offspring of the cohort, in order: the highest-lod of its compatible trios `trios`
-// (findTrios), the first in Fam.out order on a tie. With no compatible trio, its single
-// candidate of either sex with the highest pair lod, the first in parents-row order on a tie, its
-// delta against the next single candidate. The offspring are split over `threads` threads; the
-// result does not depend on their number.
-std::vector<BestAssignment> bestAssignments(const Cohort& cohort, const Classification& classes,
-                                            const Trios& trios, const Likelihood& model,
-                                            unsigned threads);
+// How far below the best explanation the search looks: any pair further below is left out of
+// the posteriors, which it can change by less than 1e-8 all told.
+double searchReach(std::size_t mothers, std::size_t fathers);
+
+enum class SearchMode {
+  Pruned,    // single parents first, then only the pairs the bound cannot rule out
+  Everyone,  // every pair scored: the pruned search's reference
+};
+
+// Every offspring's explanation, in order, split over `threads` threads without changing the
+// result. `restriction` may be null: then every candidate can be the answer.
+std::vector<BestAssignment> bestAssignments(const Cohort& cohort, const ParentageModel& model,
+                                            const Restriction* restriction, unsigned threads,
+                                            SearchMode mode = SearchMode::Pruned);
+
+// The parameters after EM (Dempster, Laird and Rubin 1977): the unsampled shares as the mean
+// posterior of "not sampled", the error rate as the expected share of misread alleles among the
+// typed alleles of each explanation's members, each round on the same evenly spread offspring
+// (all of them up to a few thousand). Beta priors worth 10 offspring at the starting shares and
+// 1,000 alleles at the starting error rate keep a handful of offspring from running to an edge.
+// Options that are set stay as set.
+struct Estimate {
+  ModelParameters parameters;
+  int rounds = 0;
+  bool converged = false;
+};
+Estimate estimateParameters(const Cohort& cohort, const std::vector<LocusAlleles>& loci,
+                            const ModelOptions& options, const Restriction* restriction,
+                            unsigned threads);

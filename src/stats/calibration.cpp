@@ -14,7 +14,7 @@
 #include "simulate/simulation.h"
 
 std::optional<double> thresholdFor(std::vector<std::pair<double, bool>> results, double share) {
-  // Highest margin first; a margin shared by several results is taken whole.
+  // Highest value first; a value shared by several results is taken whole.
   std::sort(results.begin(), results.end(),
             [](const auto& a, const auto& b) { return a.first > b.first; });
   std::optional<double> threshold;
@@ -30,11 +30,37 @@ std::optional<double> thresholdFor(std::vector<std::pair<double, bool>> results,
 }
 
 std::string_view confidenceOf(const BestAssignment& assignment, const Thresholds& thresholds) {
-  if (!assignment.isTrio()) return "";
-  const double margin = assignment.margin();
-  if (thresholds.strict && margin >= *thresholds.strict) return "strict";
-  if (thresholds.relaxed && margin >= *thresholds.relaxed) return "relaxed";
+  if (thresholds.strict && assignment.posterior >= *thresholds.strict) return "strict";
+  if (thresholds.relaxed && assignment.posterior >= *thresholds.relaxed) return "relaxed";
   return "";
+}
+
+LevelCheck checkLevel(const std::vector<std::pair<double, bool>>& results, double promise) {
+  LevelCheck level;
+  level.promise = promise;
+  std::vector<std::pair<double, bool>> above;
+  for (const auto& r : results) {
+    if (r.first < promise) continue;
+    above.push_back(r);
+    ++level.rows;
+    level.exact += r.second;
+  }
+  // With no row to check, the promise stands untested.
+  if (level.rows == 0 ||
+      static_cast<double>(level.exact) >= promise * static_cast<double>(level.rows)) {
+    level.threshold = promise;
+  } else {
+    // Raised to the lowest posterior whose rows keep the promise.
+    level.threshold = thresholdFor(std::move(above), promise);
+  }
+  if (level.threshold) {
+    for (const auto& r : results) {
+      if (r.first < *level.threshold) continue;
+      ++level.rowsAtThreshold;
+      level.exactAtThreshold += r.second;
+    }
+  }
+  return level;
 }
 
 Calibration calibrate(const Data& parents, std::size_t mothers, const CalibrationOptions& options) {
@@ -51,14 +77,15 @@ Calibration calibrate(const Data& parents, std::size_t mothers, const Calibratio
   table.mothers = static_cast<int>(mothers);
   SimulationOptions simulation;
   simulation.seed = options.seed;
-  simulation.source = ParentSource::reuse;
+  // New candidates like the table's, so that their typing errors are known and simulated too.
+  simulation.source = ParentSource::like;
   simulation.table = &table;
   simulation.offspring = options.offspring;
-  simulation.error = options.model.error;
+  simulation.error = options.parameters.error;
   simulation.shift = 1;
   simulation.missing = options.missing;
-  simulation.unsampledMothers = options.unsampled;
-  simulation.unsampledFathers = options.unsampled;
+  simulation.unsampledMothers = options.parameters.unsampledMothers;
+  simulation.unsampledFathers = options.parameters.unsampledFathers;
 
   // The simulated tables go through the reader's own rows, as the user's tables do.
   std::istringstream nothing;
@@ -90,27 +117,31 @@ Calibration calibrate(const Data& parents, std::size_t mothers, const Calibratio
   simulate(simulation, sink);
 
   const Cohort cohort = makeCohort(simParents, simSons);
-  const Classification classes = classifyCohort(cohort, options.radius, options.threads);
-  const Trios trios = findTrios(cohort, classes, options.threads);
-  const Likelihood model = tableModel(simParents.rows, simSons.rows, cohort.nLoci, options.model);
-  const std::vector<BestAssignment> assignments =
-      bestAssignments(cohort, classes, trios, model, options.threads);
+  ModelOptions loci;
+  loci.step = options.step;
+  const ParentageModel model(tableLoci(simParents.rows, simSons.rows, cohort.nLoci, loci),
+                             options.parameters);
+  std::vector<BestAssignment> assignments;
+  if (options.radius) {
+    const Classification classes = classifyCohort(cohort, *options.radius, options.threads);
+    const Trios trios = findTrios(cohort, classes, options.threads);
+    const Restriction restriction{&classes, &trios};
+    assignments = bestAssignments(cohort, model, &restriction, options.threads);
+  } else {
+    assignments = bestAssignments(cohort, model, nullptr, options.threads);
+  }
   std::vector<std::pair<double, bool>> results;
   results.reserve(assignments.size());
   for (std::size_t i = 0; i < assignments.size(); ++i) {
     const BestAssignment& best = assignments[i];
-    if (!best.isTrio()) {
-      ++calibration.unassigned;
-      continue;
-    }
     const bool exact = best.mother == truth[i].mother && best.father == truth[i].father;
-    ++(exact ? calibration.exact : calibration.wrong);
-    results.emplace_back(best.margin(), exact);
-    if (!calibration.lowest || best.margin() < *calibration.lowest) {
-      calibration.lowest = best.margin();
-    }
+    calibration.exact += exact;
+    results.emplace_back(best.posterior, exact);
   }
-  calibration.thresholds.strict = thresholdFor(results, STRICT_SHARE);
-  calibration.thresholds.relaxed = thresholdFor(results, RELAXED_SHARE);
+  calibration.rows = assignments.size();
+  calibration.strict = checkLevel(results, STRICT_SHARE);
+  calibration.relaxed = checkLevel(results, RELAXED_SHARE);
+  calibration.thresholds.strict = calibration.strict.threshold;
+  calibration.thresholds.relaxed = calibration.relaxed.threshold;
   return calibration;
 }

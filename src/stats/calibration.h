@@ -12,52 +12,67 @@
 
 class Data;
 
-// Margins (BestAssignment::margin) at and above which the simulated best trios were exact often
-// enough; absent when no margin reaches the share.
-struct Thresholds {
-  std::optional<double> strict;   // 95% exact
-  std::optional<double> relaxed;  // 80% exact
-};
-
+// The posteriors at and above which a row is called strict or relaxed; absent when no posterior
+// keeps its promise in the calibration.
 inline constexpr double STRICT_SHARE = 0.95;
 inline constexpr double RELAXED_SHARE = 0.80;
+struct Thresholds {
+  std::optional<double> strict = STRICT_SHARE;
+  std::optional<double> relaxed = RELAXED_SHARE;
+};
 
-// The smallest margin m such that, of the (margin, exact) results with a margin of at least m,
-// at least `share` are exact; absent when none is.
+// The smallest value m such that, of the (value, exact) results with a value of at least m, at
+// least `share` are exact; absent when none is.
 std::optional<double> thresholdFor(std::vector<std::pair<double, bool>> results, double share);
 
-// "strict", "relaxed" or "" for a best trio; "" for a single parent.
+// "strict", "relaxed" or "" for a row of any shape, by its posterior.
 std::string_view confidenceOf(const BestAssignment& assignment, const Thresholds& thresholds);
 
 struct CalibrationOptions {
   int offspring = 10000;
   std::uint64_t seed = 1;
-  int radius = 0;
-  ModelOptions model;
-  // Per locus genotype, the share of simulated offspring loci written missing.
+  // The parameters the rows were scored with: the simulated cohort has their unsampled shares
+  // and error rate (on parents as well as offspring), and is scored with them.
+  ModelParameters parameters;
+  std::optional<int> step;
+  std::optional<int> radius;  // exclusion first, as the rows were
+  // Per locus genotype, the share of simulated loci written missing.
   double missing = 0;
-  // Shares of simulated offspring whose true mother, father, is left out, so that wrong
-  // candidates compete.
-  double unsampled = 0.10;
   unsigned threads = 1;
 };
+
+// How one level fared: of the simulated rows at or above its promised posterior, how many were
+// exact; the threshold it keeps (raised when the share fell short, absent when none reaches it).
+struct LevelCheck {
+  double promise = 0;
+  std::size_t rows = 0;
+  std::size_t exact = 0;
+  std::optional<double> threshold;
+  std::size_t rowsAtThreshold = 0;
+  std::size_t exactAtThreshold = 0;
+
+  bool raised() const { return threshold != promise; }
+};
+
+// The level of `promise` checked on simulated (posterior, exact) rows.
+LevelCheck checkLevel(const std::vector<std::pair<double, bool>>& results, double promise);
 
 struct Calibration {
   // Why no offspring could be simulated (no mother, no father, a locus untyped in every parent);
   // empty when the calibration ran.
   std::string problem;
   Thresholds thresholds;
-  // The smallest margin of a simulated best trio: a threshold there takes every one of them.
-  std::optional<double> lowest;
-  std::size_t exact = 0;
-  std::size_t wrong = 0;
-  std::size_t unassigned = 0;
+  LevelCheck strict;
+  LevelCheck relaxed;
+  std::size_t exact = 0;  // every side as the truth
+  std::size_t rows = 0;
 };
 
-// Simulates offspring of the candidates in `parents` (rows as read, mothers first), with errors
-// of one ladder step at the model's rate, scores them as the tables are scored, and sets the
-// thresholds from how often the best trio was the true one. The same options give the same
-// result, whatever the threads. `parents` needs nLoci set by makeCohort, whose checks it has
-// passed; `mothers` is that cohort's count (Cohort::mothers), which a column after the
-// identifiers may have decided, so the rows' identifiers are not asked again.
+// Simulates offspring of new candidates drawn from the frequencies of `parents` (rows as read,
+// mothers first, as many of each sex), with one-step errors at the parameters' rate on every
+// written genotype, scores them as the tables are scored, and checks each level against how
+// often its rows were exact. The same options give the same result, whatever the threads.
+// `parents` needs nLoci set by makeCohort, whose checks it has passed; `mothers` is that cohort's
+// count (Cohort::mothers), which a column after the identifiers may have decided, so the rows'
+// identifiers are not asked again.
 Calibration calibrate(const Data& parents, std::size_t mothers, const CalibrationOptions& options);

@@ -56,10 +56,11 @@ std::vector<double> misreadMatrix(const LocusAlleles& locus, const ModelParamete
 
 }  // namespace
 
-ParentageModel::ParentageModel(std::vector<LocusAlleles> loci, const ModelParameters& parameters)
-    : parameters_(parameters) {
-  loci_.reserve(loci.size());
-  for (LocusAlleles& alleles : loci) {
+ParentageModel::ParentageModel(std::vector<LocusAlleles> perLocus,
+                               const ModelParameters& parameters)
+    : values(parameters) {
+  loci.reserve(perLocus.size());
+  for (LocusAlleles& alleles : perLocus) {
     Locus locus;
     locus.alleles = std::move(alleles);
     const std::size_t n = locus.alleles.alleles.size();
@@ -81,14 +82,14 @@ ParentageModel::ParentageModel(std::vector<LocusAlleles> loci, const ModelParame
         locus.fromTyped[g * n + o] = sum / locus.population[g];
       }
     }
-    loci_.push_back(std::move(locus));
+    loci.push_back(std::move(locus));
   }
 }
 
 IndexedGenotype ParentageModel::indexed(const Punto& genotype) const {
-  IndexedGenotype out(2 * loci_.size(), UNTYPED);
-  for (std::size_t k = 0; k < loci_.size() && k < genotype.size(); ++k) {
-    const std::vector<int>& alleles = loci_[k].alleles.alleles;
+  IndexedGenotype out(2 * loci.size(), UNTYPED);
+  for (std::size_t k = 0; k < loci.size() && k < genotype.size(); ++k) {
+    const std::vector<int>& alleles = loci[k].alleles.alleles;
     std::int16_t index[2] = {UNTYPED, UNTYPED};
     const int typed[2] = {genotype[k].first, genotype[k].second};
     for (int j = 0; j < 2; ++j) {
@@ -128,7 +129,7 @@ double ParentageModel::locusRatio(std::size_t k, int o1, int o2, const std::int1
 double ParentageModel::lod(const IndexedGenotype& offspring, const IndexedGenotype* mother,
                            const IndexedGenotype* father) const {
   double sum = 0;
-  for (std::size_t k = 0; k < loci_.size(); ++k) {
+  for (std::size_t k = 0; k < loci.size(); ++k) {
     const int o1 = offspring[2 * k];
     const int o2 = offspring[2 * k + 1];
     if (o1 == UNTYPED) continue;
@@ -141,8 +142,8 @@ double ParentageModel::lod(const IndexedGenotype& offspring, const IndexedGenoty
 
 double ParentageModel::logPrior(bool motherSampled, bool fatherSampled, std::size_t mothers,
                                 std::size_t fathers) const {
-  const double um = parameters_.unsampledMothers;
-  const double uf = parameters_.unsampledFathers;
+  const double um = values.unsampledMothers;
+  const double uf = values.unsampledFathers;
   const double mother = motherSampled ? (1 - um) / static_cast<double>(mothers) : um;
   const double father = fatherSampled ? (1 - uf) / static_cast<double>(fathers) : uf;
   return std::log(std::max(mother, TINY)) + std::log(std::max(father, TINY));
@@ -151,9 +152,9 @@ double ParentageModel::logPrior(bool motherSampled, bool fatherSampled, std::siz
 ParentageModel::Misreads ParentageModel::misreads(std::size_t k, int o1, int o2,
                                                   const std::int16_t* mother,
                                                   const std::int16_t* father) const {
-  const Locus& locus = loci_[k];
+  const Locus& locus = loci[k];
   const std::size_t n = locus.alleles.alleles.size();
-  const double keep = 1 - parameters_.error;
+  const double keep = 1 - values.error;
   const std::vector<double>& p = locus.alleles.frequency;
   // For a parent typed g: the chance its true allele is not g, r_g(t != g).
   const auto wrongTyped = [&](int g) {

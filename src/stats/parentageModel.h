@@ -73,20 +73,20 @@ inline constexpr std::int16_t UNTYPED = -1;
 
 class ParentageModel {
  public:
-  ParentageModel(std::vector<LocusAlleles> loci, const ModelParameters& parameters);
+  ParentageModel(std::vector<LocusAlleles> perLocus, const ModelParameters& parameters);
 
-  const ModelParameters& parameters() const { return parameters_; }
-  std::size_t lociCount() const { return loci_.size(); }
-  const LocusAlleles& locus(std::size_t k) const { return loci_[k].alleles; }
-  std::size_t alleleCount(std::size_t k) const { return loci_[k].alleles.alleles.size(); }
+  const ModelParameters& parameters() const { return values; }
+  std::size_t lociCount() const { return loci.size(); }
+  const LocusAlleles& locus(std::size_t k) const { return loci[k].alleles; }
+  std::size_t alleleCount(std::size_t k) const { return loci[k].alleles.alleles.size(); }
 
   IndexedGenotype indexed(const Punto& genotype) const;
 
   // By allele index: P(o | t), m(o), R(g, o), and e(o) for a parent typed (g1, g2), either
   // UNTYPED giving m(o).
-  double misread(std::size_t k, int o, int t) const { return loci_[k].misread[cell(k, o, t)]; }
-  double population(std::size_t k, int o) const { return loci_[k].population[o]; }
-  double fromTyped(std::size_t k, int g, int o) const { return loci_[k].fromTyped[cell(k, g, o)]; }
+  double misread(std::size_t k, int o, int t) const { return loci[k].misread[cell(k, o, t)]; }
+  double population(std::size_t k, int o) const { return loci[k].population[o]; }
+  double fromTyped(std::size_t k, int g, int o) const { return loci[k].fromTyped[cell(k, g, o)]; }
   double transmitted(std::size_t k, int g1, int g2, int o) const;
 
   // L_k(M, F) / L_k(0, 0) at locus k for the offspring typed (o1, o2) (not UNTYPED); a null
@@ -118,12 +118,12 @@ class ParentageModel {
     std::vector<double> fromTyped;   // R(g, o) at [g * n + o]
   };
   std::size_t cell(std::size_t k, int a, int b) const {
-    return static_cast<std::size_t>(a) * loci_[k].alleles.alleles.size() +
+    return static_cast<std::size_t>(a) * loci[k].alleles.alleles.size() +
            static_cast<std::size_t>(b);
   }
 
-  std::vector<Locus> loci_;
-  ModelParameters parameters_;
+  std::vector<Locus> loci;
+  ModelParameters values;
 };
 
 // P(h | offspring) for every hypothesis from its ln pi(h) + lod(h), in the order given; the sum

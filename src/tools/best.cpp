@@ -1,6 +1,7 @@
 #include "tools/best.h"
 
 #include <CLI/CLI.hpp>
+#include <charconv>
 #include <cstdlib>
 #include <iostream>
 #include <memory>
@@ -30,13 +31,60 @@ namespace {
 
 constexpr char PREFIX[] = "parentage-tools best: ";
 constexpr int MAX_CALIBRATION = 1000000;
+// Far below this the model's smallest terms would only be told apart by their exponents; lods
+// stay finite at any rate (the model is in logs), and no panel errs this rarely.
 constexpr double MIN_ERROR = 1e-9;
 
+// "auto" is absent; otherwise a plain number, checked by the caller.
+bool readSetting(const std::string& text, std::optional<double>& value) {
+  if (text == "auto") {
+    value.reset();
+    return true;
+  }
+  double number = 0;
+  const char* end = text.data() + text.size();
+  const auto [at, error] = std::from_chars(text.data(), end, number);
+  if (text.empty() || error != std::errc{} || at != end) return false;
+  value = number;
+  return true;
+}
+
+struct Settings {
+  ModelOptions model;
+  std::string problem;
+};
+
+Settings settingsOf(const BestOptions& o) {
+  Settings s;
+  s.model.step = o.step;
+  if (!readSetting(o.error, s.model.error) ||
+      (s.model.error && !(*s.model.error >= MIN_ERROR && *s.model.error < 1))) {
+    s.problem = "--error must be auto or a number from 1e-9 to below 1, not '" + o.error + "'";
+    return s;
+  }
+  const struct {
+    const char* name;
+    const std::string& text;
+    std::optional<double>& value;
+  } shares[] = {
+      {"--unsampled-mothers", o.unsampledMothers.empty() ? o.unsampled : o.unsampledMothers,
+       s.model.unsampledMothers},
+      {"--unsampled-fathers", o.unsampledFathers.empty() ? o.unsampled : o.unsampledFathers,
+       s.model.unsampledFathers}};
+  for (const auto& share : shares) {
+    const std::string name =
+        (&share.text == &o.unsampled) ? std::string("--unsampled") : std::string(share.name);
+    if (!readSetting(share.text, share.value) ||
+        (share.value && !(*share.value >= 0 && *share.value < 1))) {
+      s.problem = name + " must be auto or a number from 0 to below 1, not '" + share.text + "'";
+      return s;
+    }
+  }
+  return s;
+}
+
 std::string optionsProblem(const BestOptions& o) {
-  if (o.radius < 0) return "--radius must be 0 or more";
-  // Without errors a trio that needs one would score minus infinity; far below the floor, the
-  // product of two error terms over two unrelated ones underflows to 0 / 0 before its log.
-  if (!(o.error >= MIN_ERROR && o.error < 1)) return "--error must be at least 1e-9 and below 1";
+  if (o.radius && *o.radius < 0) return "--radius must be 0 or more";
   if (o.step && *o.step < 1) return "--step must be 1 or more";
   if (o.calibrate < 0) return "--calibrate must be 0 or more";
   // The simulated cohort is held whole; a hundred times the default is plenty for the thresholds.
@@ -44,7 +92,7 @@ std::string optionsProblem(const BestOptions& o) {
     return "--calibrate must be at most " + std::to_string(MAX_CALIBRATION);
   }
   if (o.out.empty()) return "--out needs a file name";
-  return "";
+  return settingsOf(o).problem;
 }
 
 // The share of offspring loci with a missing allele, which the calibration's offspring get too.
@@ -61,31 +109,54 @@ double missingShare(const Data& sons) {
   return loci == 0 ? 0 : static_cast<double>(missing) / static_cast<double>(loci);
 }
 
-std::string thresholdText(const std::optional<double>& threshold) {
-  if (!threshold) return "never reached";
-  return "margin >= " + lodText(*threshold);
+std::string parametersText(const Estimate& e, const ModelOptions& given) {
+  const auto how = [](bool set) { return set ? " (given)" : " (estimated)"; };
+  std::ostringstream text;
+  text << PREFIX << "error rate " << fixed(e.parameters.error, 4) << how(given.error.has_value())
+       << "; unsampled mothers " << fixed(e.parameters.unsampledMothers, 4)
+       << how(given.unsampledMothers.has_value()) << ", fathers "
+       << fixed(e.parameters.unsampledFathers, 4) << how(given.unsampledFathers.has_value());
+  if (!given.error || !given.unsampledMothers || !given.unsampledFathers) {
+    text << "; EM " << (e.converged ? "settled" : "stopped unsettled") << " after " << e.rounds
+         << (e.rounds == 1 ? " round" : " rounds");
+  }
+  text << '\n';
+  return text.str();
 }
 
-// The thresholds in words. For an offspring with a single trio the margin is its lod, so on a
-// strong panel a threshold can be far below 0: it then only says that every simulated best trio
-// passes, which the last line spells out.
-std::string calibrationText(const Calibration& c, int offspring, std::uint64_t seed) {
+std::string percentText(std::size_t part, std::size_t whole) {
+  return whole == 0 ? "-"
+                    : fixed(100.0 * static_cast<double>(part) / static_cast<double>(whole), 1);
+}
+
+std::string levelText(const char* name, const LevelCheck& level) {
   std::ostringstream text;
-  text << PREFIX << "calibration on " << offspring << " simulated offspring (seed " << seed
-       << "): " << c.exact << " exact, " << c.wrong << " wrong, " << c.unassigned << " unassigned\n"
-       << PREFIX << "strict (95% exact): " << thresholdText(c.thresholds.strict)
-       << "; relaxed (80% exact): " << thresholdText(c.thresholds.relaxed)
-       << " (margin: delta, or lod for an offspring with a single trio)\n";
-  const auto takesAll = [&c](const std::optional<double>& t) { return t && t == c.lowest; };
-  const bool strict = takesAll(c.thresholds.strict);
-  const bool relaxed = takesAll(c.thresholds.relaxed);
-  if (strict || relaxed) {
-    const std::size_t assigned = c.exact + c.wrong;
-    text << PREFIX << lodText(*c.lowest) << " is the lowest margin of the " << assigned
-         << " simulated best trios, and " << fixed(100.0 * c.exact / assigned, 1)
-         << "% of them are exact: " << (strict ? "both levels take" : "relaxed takes")
-         << " every best trio\n";
+  const std::string promise = fixed(level.promise, 2);
+  const std::string share = fixed(100 * level.promise, 0) + "%";
+  text << PREFIX << name << " (posterior >= " << promise << ", " << share << " exact promised): ";
+  if (level.rows == 0) {
+    text << "no simulated row reached it; kept unchecked\n";
+    return text.str();
   }
+  text << percentText(level.exact, level.rows) << "% of " << level.rows << " simulated rows exact";
+  if (!level.raised()) {
+    text << '\n';
+  } else if (level.threshold) {
+    text << ", short of " << share << ": raised to posterior >= " << fixed(*level.threshold, 4)
+         << " (" << percentText(level.exactAtThreshold, level.rowsAtThreshold) << "% of "
+         << level.rowsAtThreshold << ")\n";
+  } else {
+    text << ", short of " << share << " at every posterior: no row is called " << name << '\n';
+  }
+  return text.str();
+}
+
+std::string calibrationText(const Calibration& c, const CalibrationOptions& o) {
+  std::ostringstream text;
+  text << PREFIX << "calibration on " << o.offspring << " simulated offspring (seed " << o.seed
+       << ", errors on parents and offspring at the rate above, the unsampled shares above): "
+       << c.exact << " exact (" << percentText(c.exact, c.rows) << "%)\n"
+       << levelText("strict", c.strict) << levelText("relaxed", c.relaxed);
   return text.str();
 }
 
@@ -121,14 +192,26 @@ int runBest(const BestOptions& options) {
   const std::unique_ptr<Data>& sons = tables->sons;
   const Cohort& cohort = tables->cohort;
 
-  const ModelOptions model{options.error, options.step};
+  const ModelOptions given = settingsOf(options).model;
+  const std::vector<LocusAlleles> loci = tableLoci(parents->rows, sons->rows, cohort.nLoci, given);
   std::vector<BestAssignment> assignments;
+  Estimate estimate;
   {
-    const Classification classes = classifyCohort(cohort, options.radius, threads);
-    const Trios trios = findTrios(cohort, classes, threads);
-    const Likelihood likelihood = tableModel(parents->rows, sons->rows, cohort.nLoci, model);
-    assignments = bestAssignments(cohort, classes, trios, likelihood, threads);
+    std::optional<Classification> classes;
+    std::optional<Trios> trios;
+    std::optional<Restriction> restriction;
+    if (options.radius) {
+      classes = classifyCohort(cohort, *options.radius, threads);
+      trios = findTrios(cohort, *classes, threads);
+      restriction = Restriction{&*classes, &*trios};
+    }
+    const Restriction* within = restriction ? &*restriction : nullptr;
+    estimate = estimateParameters(cohort, loci, given, within, threads);
+    const ParentageModel model(loci, estimate.parameters);
+    assignments = bestAssignments(cohort, model, within, threads);
   }
+  // Said once the table is sure to be written, so that a failed run says only why.
+  std::string messages = parametersText(estimate, given);
 
   Thresholds thresholds;
   if (options.calibrate > 0) {
@@ -136,15 +219,17 @@ int runBest(const BestOptions& options) {
     calibration.offspring = options.calibrate;
     calibration.seed = options.seed;
     calibration.radius = options.radius;
-    calibration.model = model;
+    calibration.step = options.step;
+    calibration.parameters = estimate.parameters;
     calibration.missing = missingShare(*sons);
     calibration.threads = threads;
     const Calibration result = calibrate(*parents, cohort.mothers, calibration);
-    thresholds = result.thresholds;
     if (!result.problem.empty()) {
-      std::cerr << PREFIX << "no calibration, so no confidence: " << result.problem << '\n';
+      messages += std::string(PREFIX) +
+                  "no calibration, so the thresholds stay unchecked: " + result.problem + '\n';
     } else {
-      std::cerr << calibrationText(result, options.calibrate, options.seed);
+      thresholds = result.thresholds;
+      messages += calibrationText(result, calibration);
     }
   }
 
@@ -155,6 +240,7 @@ int runBest(const BestOptions& options) {
     std::cerr << PREFIX << e.what() << '\n';
     return EXIT_BAD_INPUT;
   }
+  std::cerr << messages;
   if (const std::string problem = writeWholeFile(options.out, table); !problem.empty()) {
     std::cerr << PREFIX << problem << '\n';
     return EXIT_BAD_INPUT;
@@ -165,16 +251,27 @@ int runBest(const BestOptions& options) {
 void addBestCommand(CLI::App& app, CommandRun& run) {
   auto options = std::make_shared<BestOptions>();
   CLI::App* command = app.add_subcommand(
-      "best", "Score every compatible trio of each offspring and write the best to best.tsv");
-  command->add_option("--radius", options->radius, "radius of the trio search, as in parentage")
-      ->required();
-  command->add_option("--error", options->error, "per allele, the share of typing errors")
+      "best",
+      "Explain each offspring by its likeliest parents, unsampled ones included, in best.tsv");
+  command->add_option("--radius", options->radius,
+                      "exclusion first: only the trios parentage lists at this radius compete");
+  command
+      ->add_option("--error", options->error,
+                   "per allele, the share of typing errors, or auto (estimated by EM)")
       ->capture_default_str();
+  command
+      ->add_option("--unsampled", options->unsampled,
+                   "share of offspring whose mother (father) is not in parents.PAR, or auto")
+      ->capture_default_str();
+  command->add_option("--unsampled-mothers", options->unsampledMothers,
+                      "the mothers' share alone (default: --unsampled)");
+  command->add_option("--unsampled-fathers", options->unsampledFathers,
+                      "the fathers' share alone (default: --unsampled)");
   command->add_option("--step", options->step,
                       "ladder step of every locus (default: each locus's commonest gap)");
   command
       ->add_option("--calibrate", options->calibrate,
-                   "offspring to simulate for the confidence thresholds; 0: none")
+                   "offspring to simulate to check the confidence thresholds; 0: none")
       ->capture_default_str();
   addSeedOption(*command, options->seed, "seed of the calibration")->capture_default_str();
   command->add_option("--ids", options->ids, "ids.tsv written by convert: adds the names");

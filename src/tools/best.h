@@ -7,17 +7,21 @@
 #include "tools/command.h"
 
 struct BestOptions {
-  int radius = 0;
-  double error = 0.01;
+  std::optional<int> radius;  // absent: every candidate can be the answer
+  // A number, or "auto" for an EM estimate; an empty share falls back on `unsampled`.
+  std::string error = "auto";
+  std::string unsampled = "auto";
+  std::string unsampledMothers;
+  std::string unsampledFathers;
   std::optional<int> step;  // absent: each locus's commonest neighbour difference
-  int calibrate = 10000;    // simulated offspring; 0: no calibration, no confidence
+  int calibrate = 10000;    // simulated offspring; 0: the nominal thresholds, unchecked
   std::uint64_t seed = 1;   // of the calibration
   std::string ids;          // ids.tsv; empty: no name columns
   std::string out = "best.tsv";
 };
 
-// Reads parents.PAR and sons.PRO in the working directory and writes the best-supported trio of
-// every offspring to options.out. Messages on standard error.
+// Reads parents.PAR and sons.PRO in the working directory and writes every offspring's likeliest
+// explanation to options.out. Messages on standard error.
 int runBest(const BestOptions& options);
 
 void addBestCommand(CLI::App& app, CommandRun& run);

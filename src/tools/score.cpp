@@ -37,10 +37,34 @@ void add(std::vector<Measure>& out, const char* key, const char* label, int valu
   out.push_back({key, label, std::to_string(value), whole < 0 ? "" : percentOf(value, whole)});
 }
 
-std::vector<Measure> measuresOf(int offspring, const TrioCounts& trios, const TruthCounts& t,
+void trioMeasures(std::vector<Measure>& m, int offspring, const TrioCounts& trios,
+                  const TruthCounts& t);
+
+std::vector<Measure> measuresOf(int offspring, const TrioCounts* trios, const TruthCounts* truth,
                                 const BestCounts* best) {
   std::vector<Measure> m;
   add(m, "offspring", "offspring", offspring, -1);
+  if (trios != nullptr) trioMeasures(m, offspring, *trios, *truth);
+  if (best != nullptr) {
+    const BestCounts& b = *best;
+    add(m, "best_exact", "best row exact (every side as the truth)", b.exact, offspring);
+    add(m, "best_wrong", "best row names a wrong parent", b.wrong, offspring);
+    add(m, "best_partial", "best row leaves out a sampled parent", b.partial, offspring);
+    add(m, "best_trio_rows", "trio rows (both sides named)", b.trioRows, offspring);
+    add(m, "best_trio_exact", "  exact", b.trioExact, b.trioRows);
+    add(m, "best_partial_rows", "partial rows (one side named)", b.partialRows, offspring);
+    add(m, "best_partial_right", "  right: the other true parent unsampled", b.partialRight,
+        b.partialRows);
+    add(m, "best_empty_rows", "empty rows (no parent named)", b.emptyRows, offspring);
+    add(m, "best_empty_right", "  right: both true parents unsampled", b.emptyRight, b.emptyRows);
+    add(m, "best_strict_rows", "strict rows", b.strictRows, offspring);
+    add(m, "best_strict_exact", "  exact", b.strictExact, b.strictRows);
+  }
+  return m;
+}
+
+void trioMeasures(std::vector<Measure>& m, int offspring, const TrioCounts& trios,
+                  const TruthCounts& t) {
   add(m, "sampled", "both true parents sampled", t.sampled, -1);
   add(m, "true_listed", "  true trio listed", t.listed, t.sampled);
   add(m, "true_only", "  true trio the only trio", t.only, t.sampled);
@@ -52,16 +76,6 @@ std::vector<Measure> measuresOf(int offspring, const TrioCounts& trios, const Tr
   add(m, "unsampled_no_trio", "  no trio", t.unsampledNoTrio, t.unsampled);
   m.push_back({"trios_per_offspring", "trios per offspring",
                fixed(offspring > 0 ? static_cast<double>(trios.trios) / offspring : 0, 2), ""});
-  if (best != nullptr) {
-    add(m, "best_exact", "best trio exact", best->exact, t.sampled);
-    add(m, "best_wrong", "best trio wrong", best->wrong, t.sampled);
-    add(m, "best_unassigned", "best trio unassigned", best->unassigned, t.sampled);
-    add(m, "unsampled_best_assigned", "unsampled, best trio given", best->unsampledAssigned,
-        t.unsampled);
-    add(m, "unsampled_best_unassigned", "unsampled, left unassigned", best->unsampledUnassigned,
-        t.unsampled);
-  }
-  return m;
 }
 
 // Every offspring named must be one of the truth's.
@@ -114,23 +128,29 @@ int runScore(const ScoreOptions& o) {
       if (!problem.empty()) return fail(problem);
     }
     const std::string famFile = (dir / "Fam.out").string();
-    const FamilyReport report = readFamilyReport(famFile);
-    for (const FamilyTrio& t : report.trios) checkOffspring(t.offspring, n, famFile, t.line);
     BestCounts best;
     const bool withBest = std::filesystem::exists(bestPath);
+    // best without a radius needs no run of the program: its table is scored alone.
+    std::optional<FamilyReport> report;
+    if (!withBest || std::filesystem::exists(famFile)) report = readFamilyReport(famFile);
+    if (report) {
+      for (const FamilyTrio& t : report->trios) checkOffspring(t.offspring, n, famFile, t.line);
+    }
     if (withBest) {
       const std::vector<BestPick> picks = readBestTable(bestPath);
-      const std::vector<int> trios = triosPerOffspring(report.trios, n);
-      // best writes every offspring once, in order, with as many trios as Fam.out lists at the
-      // same radius: anything else is another run's table.
+      const std::vector<int> trios =
+          report ? triosPerOffspring(report->trios, n) : std::vector<int>();
+      // best writes every offspring once, in order; with a radius, with as many trios as Fam.out
+      // lists at the same radius: anything else is another run's table.
       for (std::size_t i = 0; i < picks.size(); ++i) {
         checkOffspring(picks[i].offspring, n, bestPath.string(), i + 2);
         if (picks[i].offspring != static_cast<int>(i) + 1) {
           throw InputError(bestPath.string(), i + 2, "expected offspring " + std::to_string(i + 1));
         }
-        if (picks[i].trios != trios[i]) {
+        if (report && picks[i].trios && *picks[i].trios != trios[i]) {
           throw InputError(bestPath.string(), i + 2,
-                           staleBest(i + 1, picks[i].trios, famFile, trios[i], report.radius));
+                           staleBest(i + 1, static_cast<std::size_t>(*picks[i].trios), famFile,
+                                     static_cast<std::size_t>(trios[i]), report->radius));
         }
       }
       if (picks.size() != truth.size()) {
@@ -139,7 +159,13 @@ int runScore(const ScoreOptions& o) {
       }
       best = scoreBest(picks, truth);
     }
-    measures = measuresOf(n, countTrios(report.trios, n), scoreTrios(report.trios, truth),
+    std::optional<TrioCounts> trioCounts;
+    std::optional<TruthCounts> truthCounts;
+    if (report) {
+      trioCounts = countTrios(report->trios, n);
+      truthCounts = scoreTrios(report->trios, truth);
+    }
+    measures = measuresOf(n, report ? &*trioCounts : nullptr, report ? &*truthCounts : nullptr,
                           withBest ? &best : nullptr);
   } catch (const InputError& e) {
     return fail(e.what());

@@ -54,8 +54,8 @@ std::vector<std::vector<std::string>> tableOf(const std::vector<SweepRow>& rows,
                                  "unsampled_with_trio", "unsampled_no_trio"});
   }
   if (best) {
-    header.insert(header.end(), {"best_exact", "best_wrong", "best_unassigned",
-                                 "unsampled_best_assigned", "unsampled_best_unassigned"});
+    header.insert(header.end(), {"best_exact", "best_wrong", "best_partial", "best_trio_exact",
+                                 "best_partial_rows", "best_partial_right"});
   }
   table.push_back(header);
   for (const SweepRow& r : rows) {
@@ -77,7 +77,7 @@ std::vector<std::vector<std::string>> tableOf(const std::vector<SweepRow>& rows,
     if (best) {
       const BestCounts& b = r.best;
       for (const int v :
-           {b.exact, b.wrong, b.unassigned, b.unsampledAssigned, b.unsampledUnassigned}) {
+           {b.exact, b.wrong, b.partial, b.trioExact, b.partialRows, b.partialRight}) {
         row.push_back(std::to_string(v));
       }
     }
@@ -117,7 +117,7 @@ LineChart chartOf(const std::vector<SweepRow>& rows, bool truth, bool best,
       const double share = sampled > 0 ? 100.0 / sampled : 0;
       right.series[0].y.push_back(r.truth.listed * share);
       right.series[1].y.push_back(r.truth.only * share);
-      if (best) right.series[2].y.push_back(r.best.exact * share);
+      if (best) right.series[2].y.push_back(r.best.trioExact * share);
     }
     perOffspring.series[0].y.push_back(static_cast<double>(r.counts.trios) / n);
   }
