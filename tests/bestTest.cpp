@@ -251,8 +251,12 @@ TEST(BestCommand, CalibratesOnTheCohortsSplitWhenAColumnAfterTheIdentifierDecide
   for (std::size_t row = 1; row < 3; ++row) {
     SCOPED_TRACE(row);
     const std::vector<std::string> best = cells(lines[row]);
-    EXPECT_TRUE(best[1] == "2101" || best[1] == "2102" || best[1] == "2103") << best[1];
-    EXPECT_TRUE(best[2] == "11" || best[2] == "12" || best[2] == "13") << best[2];
+    // A side may be left empty ("not sampled"), but a named parent is of the right sex.
+    EXPECT_TRUE(best[1].empty() || best[1] == "2101" || best[1] == "2102" || best[1] == "2103")
+        << best[1];
+    EXPECT_TRUE(best[2].empty() || best[2] == "11" || best[2] == "12" || best[2] == "13")
+        << best[2];
+    EXPECT_FALSE(best[1].empty() && best[2].empty());
   }
 }
 
