@@ -141,10 +141,9 @@ int runReport(const ReportOptions& o) {
       read.emplace_back(report);
     }
   }
-  const ModelOptions defaults;
-  c.model.emplace_back("error rate of best's model",
-                       std::to_string(defaults.error).substr(0, 4) +
-                           " unless best was given --error (best.tsv does not record it)");
+  c.model.emplace_back("error rate and unsampled shares of best's model",
+                       "estimated by EM unless best was given --error or --unsampled; best "
+                       "prints them on standard error (best.tsv does not record them)");
   for (const std::filesystem::path& path : read) {
     if (std::optional<ReportFile> f = fileFacts(path)) c.files.push_back(std::move(*f));
   }
