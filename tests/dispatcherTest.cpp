@@ -86,11 +86,14 @@ TEST(Dispatcher, AResultThatCannotReachStandardOutputExitsWithOne) {
                         {{"score", "--truth", "truth.tsv"}, "parentage-tools score"},
                         {{"sweep", "--radii", "0,2", "--tsv"}, "parentage-tools sweep"}};
   for (const Case& c : cases) {
-    for (const bool closed : {false, true}) {
-      SCOPED_TRACE(c.args.front() + (closed ? ", standard output closed" : ", /dev/full"));
+    for (const char* output : {"/dev/full", "closed", "a pipe nobody reads"}) {
+      SCOPED_TRACE(c.args.front() + ", " + output);
       Command command{.program = PARENTAGE_TOOLS_BINARY, .args = c.args};
-      if (closed) {
+      if (output == std::string("closed")) {
         command.closeStdout = true;
+      } else if (output == std::string("a pipe nobody reads")) {
+        // Without SIGPIPE ignored, the first write ends the run with status 141 and no message.
+        command.brokenPipe = true;
       } else {
         command.stdoutPath = "/dev/full";
       }

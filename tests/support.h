@@ -261,6 +261,7 @@ struct Command {
   std::vector<std::string> environment = {};  // "NAME=value", set on top of the tests' own
   std::string stdoutPath = {};                // when set, standard output goes to this file
   bool closeStdout = false;
+  bool brokenPipe = false;  // standard output a pipe whose reader is gone, as after `| head`
   // Runs in the child just before the program starts (to lower a limit or drop privileges); a
   // non-zero result ends the child with that status instead.
   std::function<int()> inChild = {};
@@ -298,6 +299,13 @@ inline Run execute(const std::filesystem::path& dir, const Command& command) {
       if (fd > 2) close(fd);
     }
     if (command.closeStdout) close(1);
+    int pipeEnds[2];
+    if (command.brokenPipe) {
+      if (pipe(pipeEnds) != 0) _exit(127);
+      close(pipeEnds[0]);
+      dup2(pipeEnds[1], 1);
+      close(pipeEnds[1]);
+    }
     for (const std::string& entry : command.environment) {
       const std::size_t eq = entry.find('=');
       if (eq == std::string::npos) _exit(127);

@@ -1,4 +1,5 @@
 #include <CLI/CLI.hpp>
+#include <csignal>
 #include <iostream>
 #include <new>
 #include <string>
@@ -18,6 +19,9 @@
 #include "tools/version.h"
 
 int main(int argc, char** argv) try {
+  // A reader that went away (`| head`) makes a write fail instead of ending the run unannounced,
+  // so that the flush below reports it.
+  std::signal(SIGPIPE, SIG_IGN);
   CLI::App app{"Companion of parentage: prepares its tables and reads its reports.",
                "parentage-tools"};
   app.set_version_flag("--version", std::string("parentage-tools ") + PARENTAGE_VERSION);
