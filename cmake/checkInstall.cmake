@@ -1,6 +1,6 @@
 # Installs the build tree into a scratch prefix and checks what arrives: both programs, both man
-# pages (rendered by man when it is there, showing the version), the documentation, and the one
-# version in CITATION.cff. Run by ctest as install-layout.
+# pages (rendered by man when it is there, showing the version, the date and the environment),
+# the documentation, and the one version in CITATION.cff. Run by ctest as install-layout.
 set(prefix ${BUILD}/install-layout)
 file(REMOVE_RECURSE ${prefix})
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD} --prefix ${prefix}
@@ -26,7 +26,8 @@ if(MAN)
   foreach(page parentage parentage-tools)
     execute_process(COMMAND ${MAN} -l ${prefix}/share/man/man1/${page}.1
                     RESULT_VARIABLE status OUTPUT_VARIABLE text ERROR_VARIABLE warnings)
-    if(NOT status EQUAL 0 OR NOT warnings STREQUAL "" OR NOT text MATCHES "parentage ${VERSION}")
+    if(NOT status EQUAL 0 OR NOT warnings STREQUAL "" OR NOT text MATCHES "parentage ${VERSION}"
+       OR NOT text MATCHES "${DATE}" OR NOT text MATCHES "PARENTAGE_THREADS")
       message(FATAL_ERROR "man -l ${page}.1: status ${status}, ${warnings}")
     endif()
   endforeach()

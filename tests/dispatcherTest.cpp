@@ -15,16 +15,24 @@ using namespace support;
 
 namespace {
 
-// The command names listed under "Subcommands:" in the program's --help.
-std::vector<std::string> commandsIn(const std::string& help) {
+// The command names listed in the program's --help, group by group: "group:" lines, each followed
+// by its commands' lines ("  name  what it does").
+std::vector<std::string> commandsIn(const std::string& help,
+                                    std::vector<std::string>* groups = nullptr) {
   std::vector<std::string> commands;
-  std::istringstream in(help.substr(help.find("Subcommands:")));
-  std::string line;
-  std::getline(in, line);
-  while (std::getline(in, line)) {
+  std::istringstream in(help);
+  bool inGroup = false;
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == ':' && line.find(' ') == std::string::npos &&
+        line != "Options:") {
+      inGroup = true;
+      if (groups != nullptr) groups->push_back(line.substr(0, line.size() - 1));
+      continue;
+    }
+    if (line.empty()) inGroup = false;
     std::istringstream words(line);
     std::string name;
-    if (words >> name) commands.push_back(name);
+    if (inGroup && line.starts_with("  ") && words >> name) commands.push_back(name);
   }
   return commands;
 }
@@ -50,6 +58,30 @@ TEST(Dispatcher, EveryCommandHasHelp) {
     EXPECT_EQ(run.status, 0);
     EXPECT_NE(run.out.find("Usage: parentage-tools " + command), std::string::npos) << run.out;
   }
+}
+
+// bcftools' way: the usage groups the commands, and "help COMMAND" is that command's --help.
+TEST(Dispatcher, HelpGroupsTheCommandsAndHelpCommandIsItsHelp) {
+  ScopedTempDir dir;
+  const ToolRun help = runTools(dir.path(), {"help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out, runTools(dir.path(), {"--help"}).out);
+  std::vector<std::string> groups;
+  const std::vector<std::string> commands = commandsIn(help.out, &groups);
+  EXPECT_EQ(groups, (std::vector<std::string>{"prepare", "decide", "read"}));
+  EXPECT_EQ(commands, (std::vector<std::string>{"check", "convert", "loci", "simulate", "sweep",
+                                                "best", "tidy", "score", "report"}));
+  for (const std::string& command : commands) {
+    SCOPED_TRACE(command);
+    const ToolRun viaHelp = runTools(dir.path(), {"help", command});
+    EXPECT_EQ(viaHelp.status, 0);
+    EXPECT_EQ(viaHelp.out, runTools(dir.path(), {command, "--help"}).out);
+  }
+  const ToolRun unknown = runTools(dir.path(), {"help", "nosuch"});
+  EXPECT_EQ(unknown.status, 2);
+  EXPECT_EQ(unknown.out, "");
+  EXPECT_EQ(unknown.err,
+            "parentage-tools help: no command 'nosuch'; parentage-tools help lists them\n");
 }
 
 TEST(Dispatcher, UsageErrorsExitWithTwo) {

@@ -1,4 +1,5 @@
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <csignal>
 #include <iostream>
 #include <new>
@@ -18,6 +19,33 @@
 #include "tools/tidy.h"
 #include "tools/version.h"
 
+namespace {
+
+// The commands in the order of the usage text; a row without a function heads the group of the
+// rows below it.
+struct CommandRow {
+  const char* name;
+  void (*add)(CLI::App& app, CommandRun& run);
+};
+constexpr CommandRow COMMANDS[] = {
+    {"prepare", nullptr},       {"check", addCheckCommand}, {"convert", addConvertCommand},
+    {"decide", nullptr},        {"loci", addLociCommand},   {"simulate", addSimulateCommand},
+    {"sweep", addSweepCommand}, {"best", addBestCommand},   {"read", nullptr},
+    {"tidy", addTidyCommand},   {"score", addScoreCommand}, {"report", addReportCommand},
+};
+
+// "help" alone is --help; "help COMMAND" is COMMAND --help, whatever follows.
+std::vector<std::string> withHelpRewritten(int argc, char** argv) {
+  std::vector<std::string> args(argv, argv + argc);
+  if (args.size() >= 2 && args[1] == "help") {
+    if (args.size() == 2) return {args[0], "--help"};
+    return {args[0], args[2], "--help"};
+  }
+  return args;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) try {
   // A reader that went away (`| head`) makes a write fail instead of ending the run unannounced,
   // so that the flush below reports it.
@@ -27,18 +55,22 @@ int main(int argc, char** argv) try {
   app.set_version_flag("--version", std::string("parentage-tools ") + PARENTAGE_VERSION);
   app.require_subcommand(1);
   app.fallthrough(false);
+  app.footer(
+      "parentage-tools help COMMAND shows a command's options; man parentage-tools tells "
+      "more.");
 
   CommandRun run;
-  // One line per command; each file defines its options and what runs them.
-  addCheckCommand(app, run);
-  addConvertCommand(app, run);
-  addTidyCommand(app, run);
-  addLociCommand(app, run);
-  addSimulateCommand(app, run);
-  addBestCommand(app, run);
-  addScoreCommand(app, run);
-  addSweepCommand(app, run);
-  addReportCommand(app, run);
+  // Each command's file defines its options and what runs them; the table gives the groups.
+  std::string group;
+  for (const CommandRow& row : COMMANDS) {
+    if (row.add == nullptr) {
+      group = row.name;
+      continue;
+    }
+    const std::size_t before = app.get_subcommands([](CLI::App*) { return true; }).size();
+    row.add(app, run);
+    app.get_subcommands([](CLI::App*) { return true; })[before]->group(group);
+  }
 
   // CLI11 reads 010 as octal and 0x10 as hexadecimal; every whole number here is decimal, as in
   // the tables and at parentage's prompt.
@@ -60,9 +92,21 @@ int main(int argc, char** argv) try {
     }
   }
 
+  if (argc > 2 && std::string_view(argv[1]) == "help" &&
+      std::none_of(std::begin(COMMANDS), std::end(COMMANDS), [&](const CommandRow& row) {
+        return row.add != nullptr && std::string_view(row.name) == argv[2];
+      })) {
+    std::cerr << "parentage-tools help: no command '" << argv[2]
+              << "'; parentage-tools help lists them\n";
+    return EXIT_USAGE;
+  }
   int status = EXIT_USAGE;
   try {
-    app.parse(argc, argv);
+    std::vector<std::string> args = withHelpRewritten(argc, argv);
+    // CLI11 takes the arguments without the program's name, last first.
+    args.erase(args.begin());
+    std::reverse(args.begin(), args.end());
+    app.parse(args);
     if (run) status = run();
   } catch (const CLI::ParseError& e) {
     // --help and --version are successes; every other parse failure is a usage error.
