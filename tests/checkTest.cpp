@@ -84,6 +84,16 @@ TEST(Check, NamesEachCauseWhereItIs) {
        {"parents.PAR:1:1: the file starts with a byte-order mark (BOM); save it as plain text "
         "without one (UTF-8 without BOM, or ASCII)"},
        readProblem.c_str()},
+      {"a negative allele other than -99, in either table",
+       "150 -9 210 214 1\n150 154 210 214 2000\n",
+       "150 154 -9 214\n150 154 210 -99\n",
+       {"parents.PAR:1:5: warning: negative allele -9: parentage reads it and the value after it "
+        "as an allele nobody carries, so this parent is hardly ever a candidate; write -99 for a "
+        "missing allele",
+        "sons.PRO:1:9: warning: negative allele -9: parentage reads it and the value after it as "
+        "an allele nobody carries, so this offspring hardly ever gets a trio; write -99 for a "
+        "missing allele"},
+       "parentage would run: 2 offspring, 1 mothers, 1 fathers, 2 loci"},
       {"a BOM before a comment is harmless",
        "\xEF\xBB\xBF#x\n150 154 210 214 101\n",
        SONS,

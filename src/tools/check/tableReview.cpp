@@ -45,6 +45,10 @@ class Review {
     // Everything else is measured in loci, which an odd first row does not give.
     if (!sonRows()) return std::move(findings);
     parentRows();
+    // A parent's last allele takes the identifier with it, which its own finding says.
+    negatives(parents, widths.identifier > 0 ? widths.identifier - 1 : 0,
+              "parent is hardly ever a candidate");
+    negatives(sons, widths.sons, "offspring hardly ever gets a trio");
     untyped(parents);
     untyped(sons);
     ladders();
@@ -121,6 +125,21 @@ class Review {
         add(parents, row.line, row.columns[widths.motherColumn], false, "order",
             "a mother (below 2000) after the father on line " + std::to_string(firstFather) +
                 "; list every mother before the first father (parentage-tools convert does)");
+      }
+    }
+  }
+
+  // A negative allele other than -99 is no stop, but the reader takes it and the value after it
+  // as an allele nobody carries: the row then matches next to no one, without a word.
+  void negatives(const ScannedTable& table, std::size_t alleles, const char* effect) {
+    for (const ScannedRow& row : table.rows) {
+      for (const auto& [at, value] : row.negatives) {
+        if (at >= alleles) continue;
+        add(table, row.line, row.columns[at], true, "negative",
+            "negative allele " + std::to_string(value) +
+                ": parentage reads it and the value after it as an allele nobody carries, so "
+                "this " +
+                effect + "; write -99 for a missing allele");
       }
     }
   }

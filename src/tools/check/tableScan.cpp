@@ -57,6 +57,9 @@ class Scanner {
       const std::string_view token = text.substr(t.column, t.length);
       if (t.verdict == TokenVerdict::number) {
         misread(token, t, number, t.column + t.length == text.size());
+        if (t.value < 0 && t.value != MISSING_VALUE) [[unlikely]] {
+          row.negatives.emplace_back(static_cast<std::uint32_t>(row.columns.size()), t.value);
+        }
         row.columns.push_back(static_cast<std::uint32_t>(
             std::min<std::size_t>(t.column + 1, std::numeric_limits<std::uint32_t>::max())));
       } else {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // One finding of `check`, printed "FILE:LINE:COLUMN: [warning: ]what; what to do". A stop is a
@@ -29,6 +30,9 @@ struct ScannedRow {
   // Each value's character column, from 1; 32 bits, as there is one per value of the table.
   std::vector<std::uint32_t> columns;
   bool hasMissing = false;
+  // The place among `values` and the value of each negative number other than the missing code,
+  // which the reader stores, with the value after it, as INVALID_ALLELE.
+  std::vector<std::pair<std::uint32_t, int>> negatives;
 };
 
 struct ScannedTable {
