@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <random>
 #include <string>
 #include <system_error>
 #include <vector>
 
+#include "input/data.h"
 #include "support.h"
 #include "tools/convert.h"
 
@@ -399,6 +402,536 @@ TEST(Convert, NeedsBothSheets) {
       runTools(dir.path(), {"convert", "--parents", "p.csv", "--offspring", "o.csv"});
   EXPECT_EQ(missing.status, 1);
   EXPECT_EQ(missing.err, "p.csv: cannot be read\no.csv: cannot be read\nnothing written\n");
+}
+
+// ASCII `text` as UTF-16 with its byte-order mark.
+std::string utf16(const std::string& text, bool bigEndian) {
+  std::string out = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+  for (const char c : text) {
+    out += bigEndian ? '\0' : c;
+    out += bigEndian ? c : '\0';
+  }
+  return out;
+}
+
+// The shapes labs export, sheet bytes in and tables or a message out, through the binary. Every
+// sheet holds the same three individuals: F1 (150/154, 210/212), M1 (150/150, 210/214) and the
+// offspring O1 (150/154, 210/212), so that a right conversion gives the same tables.
+TEST(Convert, LabSheetsConvertOrAreRefusedNamingTheColumnAndTheFix) {
+  struct Case {
+    const char* label;
+    std::vector<std::pair<std::string, std::string>> files;  // name, bytes
+    std::vector<std::string> args;
+    std::string err;  // all of standard error; the tables are checked when the run succeeds
+    std::string parentSource = "p.csv";
+    std::string sonSource = "o.csv";
+    std::string mother = "F1";
+  };
+  const std::string o = "id,L1_1,L1_2,L2_1,L2_2\nO1,150,154,210,212\n";
+  const std::vector<std::string> two = {"convert", "--parents", "p.csv", "--offspring", "o.csv"};
+  const auto with = [&](std::vector<std::string> more) {
+    std::vector<std::string> args = two;
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+  };
+  const std::string wrote =
+      "wrote ./parents.PAR (1 mother, 1 father), ./sons.PRO (1 offspring) and ./ids.tsv; 2 loci\n";
+  const std::string mixed =
+      "id,role,sex,L1_1,L1_2,L2_1,L2_2\nF1,mother,,150,154,210,212\nM1,father,,150,150,210,214\n"
+      "O1,offspring,,150,154,210,212\n";
+  const Case cases[] = {
+      {"extra columns after the loci are refused, each by name",
+       {{"p.csv",
+         "id,sex,L1_1,L1_2,L2_1,L2_2,year,plate\nF1,F,150,154,210,212,2019,3\n"
+         "M1,M,150,150,210,214,2019,3\n"},
+        {"o.csv", o}},
+       two,
+       "p.csv:1:7: column \"year\" has no partner; name a locus's two allele columns as a pair "
+       "(year_1 and year_2), or hold both alleles in one column as 150/154, or leave it out with "
+       "--ignore year\n"
+       "p.csv:1:8: column \"plate\" has no partner; name a locus's two allele columns as a pair "
+       "(plate_1 and plate_2), or hold both alleles in one column as 150/154, or leave it out "
+       "with --ignore plate\nnothing written\n"},
+      {"--ignore leaves them out",
+       {{"p.csv",
+         "id,sex,L1_1,L1_2,L2_1,L2_2,year,plate\nF1,F,150,154,210,212,2019,3\n"
+         "M1,M,150,150,210,214,2019,3\n"},
+        {"o.csv", o}},
+       with({"--ignore", "year,Plate"}),
+       wrote},
+      {"a population column before the loci is named, not taken for a locus",
+       {{"p.csv",
+         "id,pop,sex,L1_1,L1_2,L2_1,L2_2\nF1,north,F,150,154,210,212\n"
+         "M1,north,M,150,150,210,214\n"},
+        {"o.csv", o}},
+       two,
+       "p.csv:1:2: column \"pop\" holds \"north\" (line 2), not alleles; leave it out with "
+       "--ignore pop (or name it with --id, --sex or --role)\nnothing written\n"},
+      {"interleaved allele columns pair by name",
+       {{"p.csv", "id,sex,L1_1,L2_1,L1_2,L2_2\nF1,F,150,210,154,212\nM1,M,150,210,150,214\n"},
+        {"o.csv", "id,L2.2,L1.1,L2.1,L1.2\nO1,212,150,210,154\n"}},
+       two,
+       wrote},
+      {"an --ignore name no sheet has",
+       {{"p.csv", "id,sex,L1_1,L1_2,L2_1,L2_2\nF1,F,150,154,210,212\nM1,M,150,150,210,214\n"},
+        {"o.csv", o}},
+       with({"--ignore", "plates"}),
+       "--ignore plates: no sheet has a column of that name; check its spelling\nnothing "
+       "written\n"},
+      {"Windows-1252 is refused with its line, and read when named",
+       {{"p.csv", "id,sex,L1_1,L1_2,L2_1,L2_2\nF1,F,150,154,210,212\nM\xe9,M,150,150,210,214\n"},
+        {"o.csv", o}},
+       two,
+       "p.csv:3: a byte that is not UTF-8 text (the sheet was saved in another encoding); save "
+       "the sheet as \"CSV UTF-8\" (Excel: File, Save As, CSV UTF-8), or give --encoding "
+       "windows-1252 for a sheet saved as plain \"CSV\" on Windows\nnothing written\n"},
+      {"UTF-16 with its mark, little and big endian",
+       {{"p.csv",
+         utf16("id,sex,L1_1,L1_2,L2_1,L2_2\nF1,F,150,154,210,212\nM1,M,150,150,210,214\n", false)},
+        {"o.csv", utf16(o, true)}},
+       two,
+       wrote},
+      {"UTF-16 without its mark",
+       {{"p.csv", utf16("id,sex\n", false).substr(2)}, {"o.csv", o}},
+       two,
+       "p.csv:1: the sheet looks like UTF-16 text without its byte-order mark; save the sheet as "
+       "\"CSV UTF-8\" (Excel: File, Save As, CSV UTF-8), or give --encoding windows-1252 for a "
+       "sheet saved as plain \"CSV\" on Windows\nnothing written\n"},
+      {"-9 is a missing code, never written as an allele",
+       {{"p.csv", "id,sex,L1_1,L1_2,L2_1,L2_2\nF1,F,150,154,210,212\nM1,M,150,150,210,214\n"},
+        {"o.csv", "id,L1_1,L1_2,L2_1,L2_2\nO1,150,154,210,212\nO2,-9,-9,210,-9\n"}},
+       with({"--missing", "NA"}),
+       "o.csv:3:2: allele \"-9\" is not a positive whole number; write it as one, or as a missing "
+       "code (empty, NA)\n"
+       "o.csv:3:3: allele \"-9\" is not a positive whole number; write it as one, or as a missing "
+       "code (empty, NA)\n"
+       "o.csv:3:5: allele \"-9\" is not a positive whole number; write it as one, or as a missing "
+       "code (empty, NA)\nnothing written\n"},
+      {"missing codes are trimmed",
+       {{"p.csv", "id,sex,L1_1,L1_2,L2_1,L2_2\nF1,F,150,154,210,212\nM1,M,150,150,210,214\n"},
+        {"o.csv", "id,L1_1,L1_2,L2_1,L2_2\nO1,150,154,210,212\nO2,?,NA,-99,\n"}},
+       with({"--missing", "NA, ?"}),
+       "o.csv:3:4: allele \"-99\" is not a positive whole number; write it as one, or as a missing "
+       "code (empty, NA, ?)\nnothing written\n"},
+      {"one sheet with a role column",
+       {{"s.csv", mixed}},
+       {"convert", "--sheet", "s.csv", "--role", "role"},
+       wrote,
+       "s.csv",
+       "s.csv"},
+      {"role words: dam, sire, progeny, parent with the sex",
+       {{"s.csv",
+         "id;role;sex;L1;L2\nF1;Parent;F;150/154;210/212\nM1;sire;;150/150;210/214\n"
+         "O1;progeny;;150/154;210/212\n"}},
+       {"convert", "--sheet", "s.csv", "--role", "role"},
+       wrote,
+       "s.csv",
+       "s.csv"},
+      {"an unknown role, and a parent without its sex",
+       {{"s.csv", "id;role;sex;L1;L2\nF1;parent;;150/154;210/212\nM1;boss;;150/150;210/214\n"}},
+       {"convert", "--sheet", "s.csv", "--role", "role"},
+       "s.csv:2:3: unknown sex \"\" of a parent; use F or M (also female/male, 1 mother/2 "
+       "father)\n"
+       "s.csv:3:2: unknown role \"boss\"; use mother, father or offspring (also dam, sire, "
+       "progeny, or parent with a sex column)\nnothing written\n"},
+      {"mothers, fathers and offspring apart, no sex column",
+       {{"m.csv", "id,L1_1,L1_2,L2_1,L2_2\nF1,150,154,210,212\n"},
+        {"f.csv", "id,L1_1,L1_2,L2_1,L2_2\nM1,150,150,210,214\n"},
+        {"o.csv", o}},
+       {"convert", "--mothers", "m.csv", "--fathers", "f.csv", "--offspring", "o.csv"},
+       wrote,
+       "m.csv and f.csv"},
+      {"GenAlEx: counts and title rows, population column, blank second headers",
+       {{"g.csv",
+         "2,3,1,3\nmy study,,,all\nSample,Pop,L1,,L2,\nF1,all,150,154,210,212\n"
+         "M1,all,150,150,210,214\nO1,all,150,154,210,212\n"},
+        {"r.csv", "id,role\n"}},
+       {"convert", "--sheet", "g.csv", "--role", "Pop"},
+       "g.csv:4:2: unknown role \"all\"; use mother, father or offspring (also dam, sire, "
+       "progeny, or parent with a sex column)\n"
+       "g.csv:5:2: unknown role \"all\"; use mother, father or offspring (also dam, sire, "
+       "progeny, or parent with a sex column)\n"
+       "g.csv:6:2: unknown role \"all\"; use mother, father or offspring (also dam, sire, "
+       "progeny, or parent with a sex column)\nnothing written\n"},
+      {"GenAlEx sheets of mothers, fathers and offspring",
+       {{"m.csv", "2,1,1,1\nt,,,a\nSample,Pop,L1,,L2,\nF1,a,150,154,210,212\n"},
+        {"f.csv", "2,1,1,1\nt,,,a\nSample,Pop,L1,,L2,,,lat\nM1,a,150,150,210,214,,60.1\n"},
+        {"o.csv", "2,1,1,1\nt,,,a\nSample,Pop,L1,,L2,\nO1,b,150,154,210,212\n"}},
+       {"convert", "--mothers", "m.csv", "--fathers", "f.csv", "--offspring", "o.csv"},
+       wrote,
+       "m.csv and f.csv"},
+      {"--format genalex on a sheet without GenAlEx's counts",
+       {{"p.csv", "id,sex,L1\nF1,F,150/154\n"}, {"o.csv", o}},
+       with({"--format", "genalex"}),
+       "p.csv:1:1: not GenAlEx's layout: its first row holds the counts of loci, samples and "
+       "populations; leave out --format genalex for a sheet with one header row\n"
+       "o.csv:1:1: not GenAlEx's layout: its first row holds the counts of loci, samples and "
+       "populations; leave out --format genalex for a sheet with one header row\nnothing "
+       "written\n"},
+      {"Excel's sep= line",
+       {{"p.csv", "sep=;\r\nid;sex;L1;L2\r\nF1;F;150/154;210/212\r\nM1;M;150/150;210/214\r\n"},
+        {"o.csv", "\"sep=,\"\nid,L1,L2\nO1,150/154,210/212\n"}},
+       two,
+       wrote},
+      {"decimal sizes: one message per column, with the count",
+       {{"p.csv", "id,sex,L1_1,L1_2,L2_1,L2_2\nF1,F,150.3,154,210,212\nM1,M,149.8,150.1,210,214\n"},
+        {"o.csv", o}},
+       two,
+       "p.csv:2:3: column \"L1_1\" holds 2 sizes with decimals, the first \"150.3\"; give --round "
+       "to round sizes to whole numbers, as the tables need\n"
+       "p.csv:3:4: column \"L1_2\" holds 1 size with decimals, the first \"150.1\"; give --round "
+       "to round sizes to whole numbers, as the tables need\nnothing written\n"},
+      {"--round, with decimal commas in a semicolon sheet",
+       {{"p.csv", "id;sex;L1_1;L1_2;L2_1;L2_2\nF1;F;150,3;154;210;212\nM1;M;149,8;150,1;210;214\n"},
+        {"o.csv", o}},
+       with({"--round"}),
+       wrote},
+      {"a lone allele in a one-column locus",
+       {{"p.csv", "id,sex,L1,L2\nF1,F,150/154,210/212\nM1,M,150,210/214\n"},
+        {"o.csv", "id,L1,L2\nO1,150 154,210 212\n"}},
+       two,
+       "p.csv:3:3: column \"L1\" holds 1 cell of one allele, the first \"150\"; write both "
+       "alleles, as 150/150 for a homozygote, or give --single-as-homozygote to read them so\n"
+       "nothing written\n"},
+      {"--single-as-homozygote",
+       {{"p.csv", "id,sex,L1,L2\nF1,F,150/154,210/212\nM1,M,150,210/214\n"},
+        {"o.csv", "id,L1,L2\nO1,150 154,210 212\n"}},
+       with({"--single-as-homozygote"}),
+       wrote},
+      {"an allele far outside its locus is written, with a warning",
+       {{"p.csv",
+         "id,sex,L1_1,L1_2,L2_1,L2_2\nF1,F,150,154,210,212\nM1,M,150,150,210,214\n"
+         "M2,M,152,999,212,214\n"},
+        {"o.csv", o}},
+       two,
+       "p.csv:4:4: warning: allele 999 of locus L1 (1 cell) is far from its other alleles (150 "
+       "to 154), and is written as it is; if it stands for a missing allele, give --missing "
+       "NA,?,0,-9,-99,999\n"
+       "wrote ./parents.PAR (1 mother, 2 fathers), ./sons.PRO (1 offspring) and ./ids.tsv; 2 "
+       "loci\n"},
+      {"a name holding NUL",
+       {{"p.csv",
+         "id,sex,L1,L2\nF" + std::string(1, '\0') + "1,F,150/154,210/212\nM1,M,150/150,210/214\n"},
+        {"o.csv", "id,L1,L2\nO1,150 154,210 212\n"}},
+       two,
+       "p.csv:2:1: the identifier holds a control character (a byte below 32, such as NUL); "
+       "remove it\nnothing written\n"},
+      {"a line break in a locus's header",
+       {{"p.csv", "id,sex,\"L\n1\",L2\nF1,F,150/154,210/212\nM1,M,150/150,210/214\n"},
+        {"o.csv", "id,L1,L2\nO1,150 154,210 212\n"}},
+       two,
+       "p.csv:1:3: locus name \"L\n1\" holds a blank or a line break, which the tables' comment "
+       "line cannot hold; rename its columns\nnothing written\n"},
+      {"a line break in a sheet's name stays in the comment line",
+       {{"p\n#1.csv", "id,sex,L1,L2\nF1,F,150/154,210/212\nM1,M,150/150,210/214\n"},
+        {"o.csv", "id,L1,L2\nO1,150 154,210 212\n"}},
+       {"convert", "--parents", "p\n#1.csv", "--offspring", "o.csv"},
+       wrote,
+       "p\\n#1.csv"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    ScopedTempDir dir;
+    for (const auto& [name, bytes] : c.files) writeFile(name, bytes);
+    const ToolRun run = runTools(dir.path(), c.args);
+    EXPECT_EQ(run.err, c.err);
+    const bool done = c.err.ends_with("loci\n");
+    EXPECT_EQ(run.status, done ? 0 : 1);
+    if (!done) {
+      for (const char* name : {"parents.PAR", "sons.PRO", "ids.tsv"}) {
+        EXPECT_FALSE(fs::exists(name)) << name;
+      }
+      continue;
+    }
+    const std::string comment = "; names in ids.tsv; loci: L1 L2\n";
+    std::string parents = "#mothers (1 up), then fathers (2000 up), from " + c.parentSource +
+                          comment + "150 154 210 212 1\n150 150 210 214 2000\n";
+    if (c.err.find("2 fathers") != std::string::npos) parents += "152 999 212 214 2001\n";
+    EXPECT_EQ(readFile("parents.PAR"), parents);
+    EXPECT_EQ(readFile("sons.PRO"),
+              "#offspring 1 up, from " + c.sonSource + comment + "150 154 210 212\n");
+    const std::string ids = readFile("ids.tsv");
+    EXPECT_TRUE(
+        ids.starts_with("role\tnumber\tname\nmother\t1\t" + c.mother + "\nfather\t2000\tM1\n"))
+        << ids;
+  }
+}
+
+// Random sheets written from known genotypes: any column order, any allele marks or one column
+// per locus, extra columns given to --ignore, names that need quoting or are not ASCII, every
+// separator, line end and encoding. The tables must hold exactly those genotypes; a sheet with an
+// extra column not given to --ignore must be refused, naming it.
+struct Person {
+  std::string name;
+  int role = 0;              // 0 mother, 1 father, 2 offspring
+  std::vector<int> alleles;  // two per locus; -99 missing
+};
+
+enum class Encoding { utf8, bom, utf16le, utf16be, windows1252 };
+
+class SheetWriter {
+ public:
+  SheetWriter(unsigned seed, std::size_t loci) : random(seed), lociCount(loci) {}
+
+  int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); }
+  std::mt19937& engine() { return random; }
+
+  // One sheet of `people`; the order in which convert finds its loci goes to `order`.
+  std::string sheet(const std::vector<Person>& people, bool sexColumn, bool roleColumn,
+                    const std::vector<std::string>& extras, Encoding encoding,
+                    std::vector<std::size_t>& order) {
+    struct Column {
+      std::string header;
+      std::function<std::string(const Person&)> cell;
+      std::size_t locus = NO_LOCUS;
+    };
+    std::vector<Column> columns;
+    columns.push_back({"name", [](const Person& p) { return p.name; }});
+    if (sexColumn) {
+      columns.push_back({"Sex", [this](const Person& p) {
+                           const char* words[3][4] = {{"F", "female", "1", "f"},
+                                                      {"M", "male", "2", "MALE"},
+                                                      {"", "", "", ""}};
+                           return std::string(words[p.role][pick(4)]);
+                         }});
+    }
+    if (roleColumn) {
+      columns.push_back({"role", [this](const Person& p) {
+                           const char* words[3][2] = {
+                               {"mother", "Dam"}, {"father", "sire"}, {"offspring", "progeny"}};
+                           return std::string(words[p.role][pick(2)]);
+                         }});
+    }
+    for (const std::string& extra : extras) {
+      columns.push_back({extra, [this](const Person&) {
+                           return pick(2) == 0 ? std::to_string(2000 + pick(30)) : "plate 7";
+                         }});
+    }
+    const char* marks[][2] = {{"_1", "_2"}, {".1", ".2"}, {"-1", "-2"}, {"a", "b"},
+                              {"A", "B"},   {" a", " b"}, {"1", "2"}};
+    const bool oneColumn = pick(4) == 0;
+    const int family = pick(7);
+    const std::string between = pick(2) == 0 ? "/" : " ";
+    // `shown`: never the empty cell, which beside a value in one cell would read as one allele.
+    const auto allele = [this](int value, bool shown = false) {
+      if (value != MISSING_VALUE) return std::to_string(value);
+      const char* codes[] = {"", "NA", "?", "0", "-9", "-99", "na"};
+      return std::string(codes[shown ? 1 + pick(6) : pick(7)]);
+    };
+    for (std::size_t locus = 0; locus < lociCount; ++locus) {
+      const std::string base = "Ssa" + std::to_string(101 + 7 * locus);
+      if (oneColumn) {
+        columns.push_back({base,
+                           [=](const Person& p) {
+                             const int a = p.alleles[2 * locus];
+                             const int b = p.alleles[2 * locus + 1];
+                             if (a == MISSING_VALUE && b == MISSING_VALUE) return allele(a);
+                             return allele(a, true) + between + allele(b, true);
+                           },
+                           locus});
+        continue;
+      }
+      for (std::size_t half = 0; half < 2; ++half) {
+        columns.push_back({base + marks[family][half],
+                           [=](const Person& p) { return allele(p.alleles[2 * locus + half]); },
+                           locus});
+      }
+    }
+    std::shuffle(columns.begin(), columns.end(), random);
+    order.clear();
+    for (const Column& c : columns) {
+      if (c.locus != NO_LOCUS && std::find(order.begin(), order.end(), c.locus) == order.end()) {
+        order.push_back(c.locus);
+      }
+    }
+
+    const char separators[] = {',', ';', '\t'};
+    const char separator = separators[pick(3)];
+    const std::string end = pick(2) == 0 ? "\n" : "\r\n";
+    const auto field = [&](const std::string& text) {
+      if (text.find_first_of(std::string("\"\r\n") + separator) == std::string::npos &&
+          pick(4) != 0) {
+        return text;
+      }
+      std::string quoted = "\"";
+      for (const char c : text) {
+        if (c == '"') quoted += '"';
+        quoted += c;
+      }
+      return quoted + "\"";
+    };
+    std::string text;
+    if (pick(4) == 0) text += std::string("sep=") + separator + end;
+    const auto row = [&](const std::function<std::string(const Column&)>& cell) {
+      for (std::size_t at = 0; at < columns.size(); ++at) {
+        if (at > 0) text += separator;
+        text += field(cell(columns[at]));
+      }
+      text += end;
+    };
+    row([](const Column& c) { return c.header; });
+    for (const Person& p : people) row([&](const Column& c) { return c.cell(p); });
+    return encode(text, encoding);
+  }
+
+ private:
+  static constexpr std::size_t NO_LOCUS = static_cast<std::size_t>(-1);
+
+  // Each character of `utf8`, which holds ASCII and two-byte sequences only.
+  static std::vector<unsigned> characters(const std::string& utf8) {
+    std::vector<unsigned> out;
+    for (std::size_t k = 0; k < utf8.size(); ++k) {
+      unsigned c = static_cast<unsigned char>(utf8[k]);
+      if (c >= 0xC0) c = ((c & 0x1F) << 6) | (static_cast<unsigned char>(utf8[++k]) & 0x3F);
+      out.push_back(c);
+    }
+    return out;
+  }
+
+  static std::string encode(const std::string& utf8, Encoding encoding) {
+    std::string out;
+    switch (encoding) {
+      case Encoding::utf8:
+        return utf8;
+      case Encoding::bom:
+        return "\xEF\xBB\xBF" + utf8;
+      case Encoding::windows1252:
+        // The names' letters are Latin-1, where Windows-1252 has the same bytes.
+        for (const unsigned c : characters(utf8)) out += static_cast<char>(c);
+        return out;
+      case Encoding::utf16le:
+      case Encoding::utf16be:
+        const bool big = encoding == Encoding::utf16be;
+        out = big ? "\xFE\xFF" : "\xFF\xFE";
+        for (const unsigned c : characters(utf8)) {
+          const char high = static_cast<char>(c >> 8);
+          const char low = static_cast<char>(c & 0xFF);
+          out += big ? high : low;
+          out += big ? low : high;
+        }
+        return out;
+    }
+    return out;
+  }
+
+  std::mt19937 random;
+  std::size_t lociCount;
+};
+
+TEST(Convert, RandomSheetsGiveBackTheirGenotypesOrAreRefused) {
+  const std::vector<std::string> flavours = {"F-", "Mé", "o,\"q\"", "Züri ", "x;y", "Åsa", ""};
+  for (unsigned seed = 1; seed <= 150; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    const std::size_t loci = 1 + seed % 5;
+    SheetWriter w(seed, loci);
+    std::vector<Person> people;
+    const int count = 3 + w.pick(8);
+    for (int k = 0; k < count; ++k) {
+      Person p;
+      // Unique by their number; some need quoting, some are not ASCII.
+      p.name = flavours[static_cast<std::size_t>(w.pick(7))] + std::to_string(k);
+      // The first of each role is typed at every allele, so that every column shows its layout.
+      p.role = k < 3 ? k : w.pick(3);
+      for (std::size_t a = 0; a < 2 * loci; ++a) {
+        p.alleles.push_back(k >= 3 && w.pick(6) == 0 ? MISSING_VALUE : 100 + 2 * w.pick(40));
+      }
+      people.push_back(p);
+    }
+    std::vector<Person> byRole[3];
+    for (const Person& p : people) byRole[p.role].push_back(p);
+    const int mode = w.pick(3);
+    const auto encoding = static_cast<Encoding>(w.pick(5));
+    std::vector<std::string> extras;
+    if (w.pick(2) == 0) extras.push_back("year");
+    if (w.pick(3) == 0) extras.push_back("notes");
+    const bool forgetIgnore = !extras.empty() && w.pick(8) == 0;
+
+    ScopedTempDir dir;
+    std::vector<std::size_t> order;  // the first sheet's, which the tables follow
+    const auto write = [&](const std::string& file, const std::vector<Person>& who, bool sex,
+                           bool role) {
+      std::vector<std::size_t> here;
+      writeFile(file, w.sheet(who, sex, role, extras, encoding, here));
+      if (order.empty()) order = here;
+    };
+    std::vector<std::string> args = {"convert", "--id", "NAME"};
+    std::string parentSource;
+    std::string sonSource;
+    if (mode == 0) {
+      std::vector<Person> parents = byRole[0];
+      parents.insert(parents.end(), byRole[1].begin(), byRole[1].end());
+      std::shuffle(parents.begin(), parents.end(), w.engine());
+      write("p.csv", parents, true, false);
+      write("o.csv", byRole[2], false, false);
+      args.insert(args.end(), {"--parents", "p.csv", "--offspring", "o.csv", "--sex", "SEX"});
+      parentSource = "p.csv";
+      sonSource = "o.csv";
+      byRole[0].clear();
+      byRole[1].clear();
+      for (const Person& p : parents) byRole[p.role].push_back(p);
+    } else if (mode == 1) {
+      write("s.csv", people, w.pick(2) == 0, true);
+      args.insert(args.end(), {"--sheet", "s.csv", "--role", "role"});
+      parentSource = sonSource = "s.csv";
+    } else {
+      write("m.csv", byRole[0], false, false);
+      write("f.csv", byRole[1], false, false);
+      write("o.csv", byRole[2], false, false);
+      args.insert(args.end(), {"--mothers", "m.csv", "--fathers", "f.csv", "--offspring", "o.csv"});
+      parentSource = "m.csv and f.csv";
+      sonSource = "o.csv";
+    }
+    if (encoding == Encoding::windows1252) args.insert(args.end(), {"--encoding", "windows-1252"});
+    std::string ignore;
+    for (const std::string& e : extras) {
+      if (!ignore.empty()) ignore += ',';
+      ignore += e;
+    }
+    if (!extras.empty() && !forgetIgnore) args.insert(args.end(), {"--ignore", ignore});
+
+    const ToolRun run = runTools(dir.path(), args);
+    if (forgetIgnore) {
+      EXPECT_EQ(run.status, 1);
+      EXPECT_NE(run.err.find("--ignore " + extras.front()), std::string::npos) << run.err;
+      EXPECT_FALSE(fs::exists("parents.PAR"));
+      continue;
+    }
+    ASSERT_EQ(run.status, 0) << run.err;
+
+    std::string lociNames;
+    for (const std::size_t locus : order) lociNames += " Ssa" + std::to_string(101 + 7 * locus);
+    const auto genotype = [&](const Person& p) {
+      std::string text;
+      for (const std::size_t locus : order) {
+        for (const std::size_t k : {2 * locus, 2 * locus + 1}) {
+          if (!text.empty()) text += ' ';
+          text += std::to_string(p.alleles[k]);
+        }
+      }
+      return text;
+    };
+    const std::string comment = "; names in ids.tsv; loci:" + lociNames + "\n";
+    std::string parents = "#mothers (1 up), then fathers (2000 up), from " + parentSource + comment;
+    std::string sons = "#offspring 1 up, from " + sonSource + comment;
+    std::string ids = "role\tnumber\tname\n";
+    for (int role = 0; role < 3; ++role) {
+      int number = role == 1 ? 2000 : 1;
+      for (const Person& p : byRole[role]) {
+        const std::string n = std::to_string(number++);
+        std::string& table = role == 2 ? sons : parents;
+        table += genotype(p);
+        if (role != 2) table += ' ' + n;
+        table += '\n';
+        ids += role == 0 ? "mother" : role == 1 ? "father" : "offspring";
+        ids += '\t' + n + '\t';
+        ids += p.name;
+        ids += '\n';
+      }
+    }
+    EXPECT_EQ(readFile("parents.PAR"), parents);
+    EXPECT_EQ(readFile("sons.PRO"), sons);
+    EXPECT_EQ(readFile("ids.tsv"), ids);
+  }
 }
 
 }  // namespace

@@ -11,7 +11,7 @@ bool isLineEnd(char c) { return c == '\n' || c == '\r'; }
 
 // Excel's "sep=;" (perhaps quoted, as some programs write it) before the header.
 bool sepLine(std::string_view line, char& separator) {
-  if (line.size() == 6 && line.front() == '"' && line.back() == '"') line = line.substr(1, 4);
+  if (line.size() == 7 && line.front() == '"' && line.back() == '"') line = line.substr(1, 5);
   if (line.size() != 5 || !line.starts_with("sep=")) return false;
   separator = line[4];
   return separator != '"' && !isLineEnd(separator);
