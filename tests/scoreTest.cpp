@@ -159,4 +159,16 @@ TEST(Score, RefusesATruthOfOtherOffspringThanTheSonsTableBesideTheReports) {
       << unreadable.err;
 }
 
+// A truth that never ends is refused at once, not read until memory or a header check gives out.
+TEST(Score, RefusesADeviceAsTheTruth) {
+  support::ScopedTempDir dir;
+  writeFile("parents.PAR", support::SMALL_PARENTS);
+  writeFile("sons.PRO", support::SMALL_SONS);
+  ASSERT_EQ(support::runBinary(dir.path(), "2\n").status, 0);
+  const support::ToolRun run = runTools(dir.path(), {"score", "--truth", "/dev/zero"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err,
+            "parentage-tools score: /dev/zero: a device, not a file; give the file itself\n");
+}
+
 }  // namespace

@@ -95,9 +95,7 @@ std::vector<BestPick> parseBestTable(std::string_view text, const std::string& f
 }
 
 std::vector<BestPick> readBestTable(const std::filesystem::path& path) {
-  const std::optional<std::string> text = readWholeFile(path);
-  if (!text) throw InputError(path.string(), "cannot be read");
-  return parseBestTable(*text, path.string());
+  return parseBestTable(readTextFile(path), path.string());
 }
 
 std::vector<BestExplanation> parseBestExplanations(std::string_view text,
@@ -157,9 +155,7 @@ std::vector<BestExplanation> parseBestExplanations(std::string_view text,
 }
 
 std::vector<BestExplanation> readBestExplanations(const std::filesystem::path& path) {
-  const std::optional<std::string> text = readWholeFile(path);
-  if (!text) throw InputError(path.string(), "cannot be read");
-  return parseBestExplanations(*text, path.string());
+  return parseBestExplanations(readTextFile(path), path.string());
 }
 
 bool BestRows::has(std::string_view column) const {
@@ -240,7 +236,5 @@ BestRows parseBestRows(std::string_view text, const std::string& fileName) {
 }
 
 BestRows readBestRows(const std::filesystem::path& path) {
-  const std::optional<std::string> text = readWholeFile(path);
-  if (!text) throw InputError(path.string(), "cannot be read");
-  return parseBestRows(*text, path.string());
+  return parseBestRows(readTextFile(path), path.string());
 }

@@ -92,9 +92,7 @@ std::vector<IdEntry> parseIds(std::string_view text, const std::string& file) {
 }
 
 std::vector<IdEntry> readIds(const std::filesystem::path& path) {
-  const std::optional<std::string> text = readWholeFile(path);
-  if (!text) throw InputError(path.string(), "cannot be read");
-  return parseIds(*text, path.string());
+  return parseIds(readTextFile(path), path.string());
 }
 
 std::string formatIds(const std::vector<IdEntry>& entries) {

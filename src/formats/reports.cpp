@@ -19,12 +19,6 @@ constexpr std::string_view FATHER_ONLY = "\t\t\t\t\t\t\t";
 constexpr std::array<MatchTag, 3> TAGS = {MatchTag::insideTotal, MatchTag::halfTotal,
                                           MatchTag::halfNonTotal};
 
-std::string readOrThrow(const std::filesystem::path& path) {
-  std::optional<std::string> text = readWholeFile(path);
-  if (!text) throw InputError(path.string(), "cannot be read");
-  return std::move(*text);
-}
-
 // parentage ends every line of its reports with a line feed, so a last byte that is not one is
 // a report cut short, whose last row may still read as numbers.
 std::vector<std::string_view> reportLines(std::string_view text, const std::string& file) {
@@ -175,7 +169,7 @@ FamilyReport parseFamilyReport(std::string_view text, const std::string& file) {
 }
 
 FamilyReport readFamilyReport(const std::filesystem::path& path) {
-  return parseFamilyReport(readOrThrow(path), path.string());
+  return parseFamilyReport(readTextFile(path), path.string());
 }
 
 ParentReport parseParentReport(std::string_view text, const std::string& file) {
@@ -248,5 +242,5 @@ ParentReport parseParentReport(std::string_view text, const std::string& file) {
 }
 
 ParentReport readParentReport(const std::filesystem::path& path) {
-  return parseParentReport(readOrThrow(path), path.string());
+  return parseParentReport(readTextFile(path), path.string());
 }

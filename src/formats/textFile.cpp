@@ -1,20 +1,74 @@
 #include "formats/textFile.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <charconv>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 #include <system_error>
 
-std::optional<std::string> readWholeFile(const std::filesystem::path& path) {
-  std::error_code ignored;
-  if (std::filesystem::is_directory(path, ignored)) return std::nullopt;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) return std::nullopt;
-  return std::move(text).str();
+#include "formats/inputError.h"
+
+namespace {
+
+// Closes a descriptor however the reading ends.
+struct Descriptor {
+  explicit Descriptor(int opened) : fd(opened) {}
+  ~Descriptor() {
+    if (fd >= 0) ::close(fd);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int fd;
+};
+
+}  // namespace
+
+std::optional<std::string> readWholeFile(const std::filesystem::path& path, std::string* problem) {
+  const auto refuse = [problem](std::string why) -> std::optional<std::string> {
+    if (problem != nullptr) *problem = std::move(why);
+    return std::nullopt;
+  };
+  const std::string tooLarge = "larger than 4 GiB, more than the companion reads whole";
+  const Descriptor in(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  struct stat status {};
+  if (in.fd < 0 || ::fstat(in.fd, &status) != 0 || S_ISDIR(status.st_mode)) {
+    return refuse("cannot be read");
+  }
+  // A device never ends (/dev/zero) or is no table (a terminal); a pipe ends when its writer does.
+  if (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode)) {
+    return refuse("a device, not a file; give the file itself");
+  }
+  std::string text;
+  if (S_ISREG(status.st_mode)) {
+    if (static_cast<std::uintmax_t>(status.st_size) > MAX_WHOLE_FILE) return refuse(tooLarge);
+    text.reserve(static_cast<std::size_t>(status.st_size));
+  }
+  constexpr std::size_t CHUNK = std::size_t{1} << 20;
+  while (true) {
+    const std::size_t before = text.size();
+    // The string grows by doubling; a bad_alloc here is out of memory, never a shorter text.
+    text.resize(before + CHUNK);
+    const ssize_t got = ::read(in.fd, text.data() + before, CHUNK);
+    if (got < 0 && errno == EINTR) {
+      text.resize(before);
+      continue;
+    }
+    if (got < 0) return refuse("cannot be read");
+    text.resize(before + static_cast<std::size_t>(got));
+    if (got == 0) break;
+    if (text.size() > MAX_WHOLE_FILE) return refuse(tooLarge);
+  }
+  return text;
+}
+
+std::string readTextFile(const std::filesystem::path& path) {
+  std::string problem;
+  std::optional<std::string> text = readWholeFile(path, &problem);
+  if (!text) throw InputError(path.string(), problem);
+  return std::move(*text);
 }
 
 std::vector<std::string_view> splitLines(std::string_view text) {

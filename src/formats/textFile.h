@@ -1,13 +1,24 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-// The whole file as bytes; nullopt when it cannot be opened or read.
-std::optional<std::string> readWholeFile(const std::filesystem::path& path);
+// The most a whole-file reader takes: far past any table or report the programs write, and a
+// bound on what a device or an endless pipe can make it hold.
+inline constexpr std::uintmax_t MAX_WHOLE_FILE = std::uintmax_t{4} << 30;
+
+// The whole file as bytes, never a part of it; nullopt when it cannot be read whole, and then
+// `problem` (when given) says why: "cannot be read", "a device, not a file; ..." (such as
+// /dev/zero), or "larger than 4 GiB, ..." (checked before reading where the size is known).
+std::optional<std::string> readWholeFile(const std::filesystem::path& path,
+                                         std::string* problem = nullptr);
+
+// readWholeFile, or an InputError "PATH: problem".
+std::string readTextFile(const std::filesystem::path& path);
 
 // The lines of `text`, split at line feeds, which are not kept. A last line without its line
 // feed counts; the empty piece after a final line feed does not.

@@ -33,9 +33,7 @@ std::vector<Trio> parseTruth(std::string_view text, const std::string& fileName)
 }
 
 std::vector<Trio> readTruth(const std::filesystem::path& path) {
-  const std::optional<std::string> text = readWholeFile(path);
-  if (!text) throw InputError(path.string(), "cannot be read");
-  return parseTruth(*text, path.string());
+  return parseTruth(readTextFile(path), path.string());
 }
 
 std::string truthSizeProblem(const std::string& truthFile, std::size_t truthOffspring,

@@ -48,7 +48,5 @@ TsvTable parseTsvTable(std::string_view text, const std::string& fileName) {
 }
 
 TsvTable readTsvTable(const std::filesystem::path& path) {
-  const std::optional<std::string> text = readWholeFile(path);
-  if (!text) throw InputError(path.string(), "cannot be read");
-  return parseTsvTable(*text, path.string());
+  return parseTsvTable(readTextFile(path), path.string());
 }
