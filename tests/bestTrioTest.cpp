@@ -149,7 +149,8 @@ TEST_F(BestSearch, PosteriorsAreTheModelsOverEveryExplanation) {
     }
     EXPECT_EQ(best[i].mother, all[top].mother);
     EXPECT_EQ(best[i].father, all[top].father);
-    EXPECT_NEAR(best[i].posterior, posteriors[top], 1e-9);
+    // Pairs beyond the search's reach are left out, which the posteriors may feel below 1e-6.
+    EXPECT_NEAR(best[i].posterior, posteriors[top], 1e-6);
     EXPECT_NEAR(best[i].lod, all[top].lod, 1e-9);
     double second = -1e300;
     double motherShare = 0;
@@ -161,8 +162,8 @@ TEST_F(BestSearch, PosteriorsAreTheModelsOverEveryExplanation) {
     }
     ASSERT_TRUE(best[i].delta);
     EXPECT_NEAR(*best[i].delta, all[top].score - second, 1e-9);
-    EXPECT_NEAR(best[i].motherPosterior, motherShare, 1e-9);
-    EXPECT_NEAR(best[i].fatherPosterior, fatherShare, 1e-9);
+    EXPECT_NEAR(best[i].motherPosterior, motherShare, 1e-6);
+    EXPECT_NEAR(best[i].fatherPosterior, fatherShare, 1e-6);
   }
   EXPECT_EQ(best[0].mother, 1);
   EXPECT_EQ(best[0].father, 2001);

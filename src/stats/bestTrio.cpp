@@ -16,6 +16,8 @@ namespace {
 
 // Blocks per thread: enough that uneven offspring even out.
 constexpr std::size_t BLOCKS_PER_THREAD = 8;
+// Best single parents of each sex whose pairs are scored before any bound is used.
+constexpr std::size_t SEEDS = 4;
 // Floating sums may put a pair a hair above its bound; the bound gives it this much room.
 constexpr double SLACK = 1e-6;
 // A locus table of more cells than this is not kept; its rows are made per offspring.
@@ -299,6 +301,16 @@ class Scorer {
 
   // lod(M, F), as products of a few loci between logs so that nothing underflows.
   double pairLod(std::size_t mother, std::size_t father) const {
+    const PairProduct p = pairProduct(mother, father);
+    return p.sum + std::log(p.product);
+  }
+
+  // lod(M, F) as sum + ln(product): a pair's product can be held against a bar without a log.
+  struct PairProduct {
+    double sum = 0;
+    double product = 1;
+  };
+  PairProduct pairProduct(std::size_t mother, std::size_t father) const {
     double sum = 0;
     double product = 1;
     for (const std::size_t k : typedLoci) {
@@ -315,7 +327,7 @@ class Scorer {
         product = 1;
       }
     }
-    return sum + std::log(product);
+    return {sum, product};
   }
 
   void everyCandidate() {
@@ -351,6 +363,17 @@ class Scorer {
       keepPairs(best);
       return;
     }
+    // The likeliest pairs are nearly always among the best single parents: scored first, they
+    // raise the bar that every other pair's bound must clear.
+    seed(0, mothers, seedMothers);
+    seed(mothers, parents, seedFathers);
+    for (const std::uint32_t m : seedMothers) {
+      for (const std::uint32_t f : seedFathers) {
+        const double lod = pairLod(m, f);
+        pairs.push_back({m, f, pairPrior + lod, lod});
+        best = std::max(best, pairPrior + lod);
+      }
+    }
     // lod(M, F) <= single(M) + beta(F) and <= beta(M) + single(F): a mother, or a father, whose
     // best bound is below the reach can pair with no one.
     double threshold = best - reach;
@@ -371,37 +394,80 @@ class Scorer {
     std::sort(motherOrder.begin(), motherOrder.end(), [&](std::uint32_t a, std::uint32_t b) {
       return singleLods[a] > singleLods[b] || (singleLods[a] == singleLods[b] && a < b);
     });
-    std::sort(fatherOrder.begin(), fatherOrder.end(), [&](std::uint32_t a, std::uint32_t b) {
-      return betas[a] > betas[b] || (betas[a] == betas[b] && a < b);
-    });
+    // Fathers by either term of the bound: each mother walks the order in which fewer fathers
+    // clear it, and checks the other term on the way.
+    fatherBySingle = fatherOrder;
+    const auto descending = [](const std::vector<double>& key) {
+      return [&key](std::uint32_t a, std::uint32_t b) {
+        return key[a] > key[b] || (key[a] == key[b] && a < b);
+      };
+    };
+    std::sort(fatherOrder.begin(), fatherOrder.end(), descending(betas));
+    std::sort(fatherBySingle.begin(), fatherBySingle.end(), descending(singleLods));
+    const auto clearing = [](const std::vector<std::uint32_t>& order,
+                             const std::vector<double>& key, double least) {
+      return static_cast<std::size_t>(
+          std::partition_point(order.begin(), order.end(),
+                               [&](std::uint32_t f) { return key[f] >= least; }) -
+          order.begin());
+    };
+    double bar = std::exp(threshold - pairPrior - SLACK);
     for (const std::uint32_t m : motherOrder) {
       if (fatherOrder.empty() ||
           pairPrior + singleLods[m] + betas[fatherOrder.front()] + SLACK < threshold) {
         break;
       }
-      for (const std::uint32_t f : fatherOrder) {
-        if (pairPrior + singleLods[m] + betas[f] + SLACK < threshold) break;
-        if (pairPrior + betas[m] + singleLods[f] + SLACK < threshold) continue;
-        const double lod = pairLod(m, f);
+      // Father f can pair with m only if beta(f) >= byBeta and single(f) >= bySingle.
+      const double byBeta = threshold - pairPrior - singleLods[m] - SLACK;
+      const double bySingle = threshold - pairPrior - betas[m] - SLACK;
+      const bool walkBeta =
+          clearing(fatherOrder, betas, byBeta) <= clearing(fatherBySingle, singleLods, bySingle);
+      const std::vector<std::uint32_t>& walk = walkBeta ? fatherOrder : fatherBySingle;
+      for (const std::uint32_t f : walk) {
+        const double viaBeta = pairPrior + singleLods[m] + betas[f] + SLACK;
+        const double viaSingle = pairPrior + betas[m] + singleLods[f] + SLACK;
+        if ((walkBeta ? viaBeta : viaSingle) < threshold) break;
+        if ((walkBeta ? viaSingle : viaBeta) < threshold) continue;
+        const PairProduct p = pairProduct(m, f);
+        // Most pairs that pass the bound fall short of the bar; their product tells without a
+        // log (the bar a hair lower, so that rounding never drops one the log would keep).
+        if (p.sum == 0 && p.product < bar) continue;
+        const double lod = p.sum + std::log(p.product);
         const double score = pairPrior + lod;
         if (score < threshold) continue;
         pairs.push_back({m, f, score, lod});
         if (score > best) {
           best = score;
           threshold = best - reach;
+          bar = std::exp(threshold - pairPrior - SLACK);
         }
       }
     }
     keepPairs(best);
   }
 
-  // The pairs within reach of the best, by mother and then father.
+  // The SEEDS parent rows of [from, to) with the highest single lods, the first on a tie.
+  void seed(std::size_t from, std::size_t to, std::vector<std::uint32_t>& top) const {
+    top.clear();
+    for (std::size_t p = from; p < to; ++p) {
+      if (top.size() == SEEDS && singleLods[p] <= singleLods[top.back()]) continue;
+      if (top.size() == SEEDS) top.pop_back();
+      std::size_t at = top.size();
+      while (at > 0 && singleLods[top[at - 1]] < singleLods[p]) --at;
+      top.insert(top.begin() + static_cast<std::ptrdiff_t>(at), static_cast<std::uint32_t>(p));
+    }
+  }
+
+  // The pairs within reach of the best, by mother and then father, each once.
   void keepPairs(double best) {
     const double threshold = best - reach;
-    std::sort(pairs.begin(), pairs.end(), [](const Hypothesis& a, const Hypothesis& b) {
+    const auto before = [](const Hypothesis& a, const Hypothesis& b) {
       return a.mother < b.mother || (a.mother == b.mother && a.father < b.father);
-    });
-    for (const Hypothesis& h : pairs) {
+    };
+    std::sort(pairs.begin(), pairs.end(), before);
+    for (std::size_t j = 0; j < pairs.size(); ++j) {
+      const Hypothesis& h = pairs[j];
+      if (j > 0 && !before(pairs[j - 1], h)) continue;  // a seed met again
       if (h.score >= threshold) explained.hypotheses.push_back(h);
     }
   }
@@ -523,8 +589,11 @@ class Scorer {
   std::vector<char> heterozygous;
   std::vector<double> singleLods;
   std::vector<double> betas;
+  std::vector<std::uint32_t> seedMothers;
+  std::vector<std::uint32_t> seedFathers;
   std::vector<std::uint32_t> motherOrder;
-  std::vector<std::uint32_t> fatherOrder;
+  std::vector<std::uint32_t> fatherOrder;  // by beta
+  std::vector<std::uint32_t> fatherBySingle;
   std::vector<Hypothesis> pairs;
   std::vector<double> scores;
   Explained explained;
@@ -562,7 +631,7 @@ std::vector<LocusAlleles> tableLoci(const std::vector<std::vector<int>>& parentR
 
 double searchReach(std::size_t mothers, std::size_t fathers) {
   const double hypotheses = (static_cast<double>(mothers) + 1) * (static_cast<double>(fathers) + 1);
-  return std::log(1e8) + std::log(hypotheses);
+  return std::log(1e6) + std::log(hypotheses);
 }
 
 std::vector<BestAssignment> bestAssignments(const Cohort& cohort, const ParentageModel& model,

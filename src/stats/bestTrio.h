@@ -53,7 +53,7 @@ struct BestAssignment : Trio {
 };
 
 // How far below the best explanation the search looks: any pair further below is left out of
-// the posteriors, which it can change by less than 1e-8 all told.
+// the posteriors, which it can change by less than 1e-6 all told.
 double searchReach(std::size_t mothers, std::size_t fathers);
 
 enum class SearchMode {

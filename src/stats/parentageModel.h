@@ -127,5 +127,6 @@ class ParentageModel {
 };
 
 // P(h | offspring) for every hypothesis from its ln pi(h) + lod(h), in the order given; the sum
-// is taken from the largest term, so that no term underflows the rest away.
+// is taken from the largest term, so that no term underflows the rest away, and a term below
+// e^-60 of it is 0.
 std::vector<double> posteriorsOf(const std::vector<double>& logScores);
