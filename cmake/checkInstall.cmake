@@ -8,9 +8,10 @@ execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD} --prefix ${prefix}
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "cmake --install failed: ${status}")
 endif()
-foreach(file bin/parentage bin/parentage-tools share/man/man1/parentage.1
-             share/man/man1/parentage-tools.1 share/doc/parentage/README.md
-             share/doc/parentage/LICENSE share/doc/parentage/CITATION.cff
+foreach(file bin/parentage bin/parentage-tools share/man/man1/parentage.1.gz
+             share/man/man1/parentage-tools.1.gz share/doc/parentage/README.md
+             share/doc/parentage/copyright share/doc/parentage/changelog.gz
+             share/doc/parentage/CITATION.cff
              share/doc/parentage/docs/guide.md share/doc/parentage/docs/model.md
              share/doc/parentage/docs/formats.md share/doc/parentage/docs/sweep-example.svg)
   if(NOT EXISTS ${prefix}/${file})
@@ -24,7 +25,7 @@ endif()
 find_program(MAN man)
 if(MAN)
   foreach(page parentage parentage-tools)
-    execute_process(COMMAND ${MAN} -l ${prefix}/share/man/man1/${page}.1
+    execute_process(COMMAND ${MAN} -l ${prefix}/share/man/man1/${page}.1.gz
                     RESULT_VARIABLE status OUTPUT_VARIABLE text ERROR_VARIABLE warnings)
     if(NOT status EQUAL 0 OR NOT warnings STREQUAL "" OR NOT text MATCHES "parentage ${VERSION}"
        OR NOT text MATCHES "${DATE}" OR NOT text MATCHES "PARENTAGE_THREADS")
