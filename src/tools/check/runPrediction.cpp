@@ -1,7 +1,6 @@
 #include "tools/check/runPrediction.h"
 
-#include <iostream>
-#include <sstream>
+#include <istream>
 #include <utility>
 
 #include "input/data.h"
@@ -9,20 +8,6 @@
 #include "model/stop.h"
 
 namespace {
-
-// The stop helper writes to std::cout; this takes it for the time of one prediction.
-class CapturedConsole {
- public:
-  CapturedConsole() : previous(std::cout.rdbuf(console.rdbuf())) {}
-  ~CapturedConsole() { std::cout.rdbuf(previous); }
-  CapturedConsole(const CapturedConsole&) = delete;
-  CapturedConsole& operator=(const CapturedConsole&) = delete;
-  std::string text() const { return console.str(); }
-
- private:
-  std::ostringstream console;
-  std::streambuf* previous;
-};
 
 // A text read as a stream in place, without the copy an istringstream makes: tables run to
 // hundreds of megabytes.
@@ -45,9 +30,8 @@ class TextStream : public std::istream {
 RunPrediction predictRun(const std::optional<std::string>& parentsText,
                          const std::optional<std::string>& sonsText) {
   RunPrediction p;
-  CapturedConsole console;
   const std::string marker(COMMENT_MARKER);
-  try {
+  const std::optional<std::string> stop = stopMessageOf([&] {
     // The order of the program: parents read, sons read, then the table checks.
     if (!parentsText) stopRun(notFoundMessage(PARENTS_TABLE));
     TextStream parentsIn(*parentsText);
@@ -60,9 +44,10 @@ RunPrediction predictRun(const std::optional<std::string>& parentsText,
     p.loci = sons.rows.front().size() / 2;
     p.mothers = static_cast<std::size_t>(contmadres(parents.rows));
     p.fathers = parents.rows.size() - p.mothers;
-  } catch (const RunStopped&) {
+  });
+  if (stop) {
     p.stops = true;
-    p.message = console.text();
+    p.message = *stop;
   }
   return p;
 }
