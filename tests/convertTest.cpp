@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <random>
+#include <sstream>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -19,6 +20,14 @@ using namespace support;
 namespace {
 
 namespace fs = std::filesystem;
+
+// What convert says on standard error: each line after the companion's prefix.
+std::string said(const std::string& lines) {
+  std::string text;
+  std::istringstream in(lines);
+  for (std::string line; std::getline(in, line);) text += "parentage-tools convert: " + line + '\n';
+  return text;
+}
 
 // support's small cohort as spreadsheets in every supported shape, with names, fathers and
 // mothers interleaved.
@@ -88,8 +97,8 @@ TEST(Convert, EverySpreadsheetShapeGivesTablesParentageRunsOn) {
     const ToolRun run = convertSheets(dir, shape.parents, shape.offspring, shape.extra);
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err,
-              "wrote ./parents.PAR (3 mothers, 3 fathers), ./sons.PRO (3 offspring) and "
-              "./ids.tsv; 2 loci\n");
+              "parentage-tools convert: wrote ./parents.PAR (3 mothers, 3 fathers), ./sons.PRO "
+              "(3 offspring) and ./ids.tsv; 2 loci\n");
     EXPECT_EQ(readFile("parents.PAR"), PARENTS_PAR);
     EXPECT_EQ(readFile("sons.PRO"), SONS_PRO);
     EXPECT_EQ(readFile("ids.tsv"), IDS_TSV);
@@ -197,7 +206,7 @@ TEST(Convert, BadSheetsWriteNothingAndNameEveryFault) {
     ScopedTempDir dir;
     const ToolRun run = convertSheets(dir, c.parents, c.offspring, c.extra);
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, c.error + "nothing written\n");
+    EXPECT_EQ(run.err, said(c.error + "nothing written\n"));
     for (const char* name : {"parents.PAR", "sons.PRO", "ids.tsv"}) EXPECT_FALSE(fs::exists(name));
   }
 }
@@ -261,8 +270,8 @@ TEST(Convert, TooManyMothersIsAnError) {
   const ToolRun run = runInProcess([&] { return runConvert(options); });
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err,
-            "parents.csv:2001:1: a 2000th mother; parentage numbers mothers 1 to 1999, so split "
-            "the mothers into runs of at most 1999\nnothing written\n");
+            said("parents.csv:2001:1: a 2000th mother; parentage numbers mothers 1 to 1999, so "
+                 "split the mothers into runs of at most 1999\nnothing written\n"));
 }
 
 TEST(Convert, ReplacesTablesOnlyWithForce) {
@@ -276,8 +285,8 @@ TEST(Convert, ReplacesTablesOnlyWithForce) {
   const ToolRun refused = runInProcess([&] { return runConvert(options); });
   EXPECT_EQ(refused.status, 1);
   EXPECT_EQ(refused.err,
-            "./sons.PRO: already there; use --force to replace it, or --out for another "
-            "folder\nnothing written\n");
+            said("./sons.PRO: already there; use --force to replace it, or --out for another "
+                 "folder\nnothing written\n"));
   EXPECT_EQ(readFile("sons.PRO"), "old\n");
   EXPECT_FALSE(fs::exists("parents.PAR"));
   options.force = true;
@@ -312,7 +321,7 @@ TEST(Convert, ATableThatCannotBeWrittenLeavesTheOldTablesAsTheyWere) {
     const ToolRun run = convertSheets(dir, SHAPES[0].parents, SHAPES[0].offspring,
                                       {"--out", "run", "--force"}, c.inChild);
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, std::string(c.error) + "nothing written\n");
+    EXPECT_EQ(run.err, said(std::string(c.error) + "nothing written\n"));
     for (const char* name : {"parents.PAR", "sons.PRO", "ids.tsv"}) {
       const fs::path path = fs::path("run") / name;
       if (c.inTheWay == nullptr || path != c.inTheWay) {
@@ -343,7 +352,7 @@ TEST(Convert, AnOutThatCannotHoldTablesSaysSoInItsOwnWords) {
     const ToolRun run =
         convertSheets(dir, SHAPES[0].parents, SHAPES[0].offspring, {"--out", c.out});
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, c.error + "nothing written\n");
+    EXPECT_EQ(run.err, said(c.error + "nothing written\n"));
     EXPECT_EQ(readFile("parents.csv"), SHAPES[0].parents);
   }
 }
@@ -380,7 +389,7 @@ TEST(Convert, RefusesToWriteOverItsOwnSheetsEvenWithForce) {
       if (force) args.push_back("--force");
       const ToolRun run = runTools(dir.path(), args);
       EXPECT_EQ(run.status, 1);
-      EXPECT_EQ(run.err, std::string(c.error) + "nothing written\n");
+      EXPECT_EQ(run.err, said(std::string(c.error) + "nothing written\n"));
       EXPECT_EQ(readFile(c.parents), SHAPES[0].parents);
       EXPECT_EQ(readFile(c.offspring), SHAPES[0].offspring);
       for (const char* name : {"parents.PAR", "sons.PRO", "ids.tsv"}) {
@@ -401,7 +410,7 @@ TEST(Convert, NeedsBothSheets) {
   const ToolRun missing =
       runTools(dir.path(), {"convert", "--parents", "p.csv", "--offspring", "o.csv"});
   EXPECT_EQ(missing.status, 1);
-  EXPECT_EQ(missing.err, "p.csv: cannot be read\no.csv: cannot be read\nnothing written\n");
+  EXPECT_EQ(missing.err, said("p.csv: cannot be read\no.csv: cannot be read\nnothing written\n"));
 }
 
 // ASCII `text` as UTF-16 with its byte-order mark.

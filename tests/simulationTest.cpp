@@ -180,64 +180,68 @@ TEST(Simulation, ProblemsNameTheOption) {
   struct Case {
     const char* label;
     void (*change)(SimulationOptions&);
+    const char* option;
     const char* message;
   };
   const Case cases[] = {
-      {"no offspring", [](SimulationOptions& o) { o.offspring = 0; }, "--offspring"},
-      {"mother ids reach 2000", [](SimulationOptions& o) { o.mothers = 2000; }, "--mothers"},
-      {"no fathers", [](SimulationOptions& o) { o.fathers = 0; }, "--mothers and --fathers"},
-      {"negative fathers", [](SimulationOptions& o) { o.fathers = -3; }, "--fathers"},
-      {"share above one", [](SimulationOptions& o) { o.error = 1.5; }, "--error"},
+      {"no offspring", [](SimulationOptions& o) { o.offspring = 0; }, "--offspring", "--offspring"},
+      {"mother ids reach 2000", [](SimulationOptions& o) { o.mothers = 2000; }, "--mothers", "--mothers"},
+      {"no fathers", [](SimulationOptions& o) { o.fathers = 0; }, "--mothers", "--mothers and --fathers"},
+      {"negative fathers", [](SimulationOptions& o) { o.fathers = -3; }, "--fathers", "--fathers"},
+      {"share above one", [](SimulationOptions& o) { o.error = 1.5; }, "--error", "--error"},
       {"negative share", [](SimulationOptions& o) { o.unsampledMothers = -0.1; },
-       "--unsampled-mothers"},
+       "--unsampled-mothers", "--unsampled-mothers"},
       {"allele range reversed",
        [](SimulationOptions& o) {
          o.allelesMin = 9;
          o.allelesMax = 3;
        },
-       "--alleles"},
-      {"no shift", [](SimulationOptions& o) { o.shift = 0; }, "--shift"},
+       "--alleles", "--alleles"},
+      {"no shift", [](SimulationOptions& o) { o.shift = 0; }, "--shift", "--shift"},
       // Limits that keep alleles in range and memory bounded instead of overflowing or hanging.
       {"alleles past any locus", [](SimulationOptions& o) { o.allelesMax = 2000000000; },
-       "--alleles"},
-      {"loci past any panel", [](SimulationOptions& o) { o.loci = 2000000000; }, "--loci"},
-      {"pairs past memory", [](SimulationOptions& o) { o.pairs = 2000000000; }, "--pairs"},
+       "--alleles", "--alleles"},
+      {"loci past any panel", [](SimulationOptions& o) { o.loci = 2000000000; }, "--loci", "--loci"},
+      {"pairs past memory", [](SimulationOptions& o) { o.pairs = 2000000000; }, "--pairs", "--pairs"},
       {"step past the int range", [](SimulationOptions& o) { o.step = 1000000000; },
-       "--alleles, --step and --shift"},
+       "--alleles", "--alleles, --step and --shift"},
       {"shift past the int range", [](SimulationOptions& o) { o.shift = 2000000000; },
-       "--alleles, --step and --shift"},
+       "--alleles", "--alleles, --step and --shift"},
       {"parents past memory",
        [](SimulationOptions& o) {
          o.fathers = 1000000;
          o.loci = 100;
        },
-       "--mothers, --fathers, --loci"},
+       "--mothers", "--mothers, --fathers, --loci"},
       {"unsampled share a hair below one",
        [](SimulationOptions& o) { o.unsampledFathers = 1 - 1e-16; },
-       "--mothers, --fathers, --loci"},
+       "--mothers", "--mothers, --fathers, --loci"},
       {"null loci without a frequency", [](SimulationOptions& o) { o.nullLoci = 2; },
-       "--null-loci needs"},
+       "--null-loci", "--null-loci needs"},
       {"a null frequency without loci", [](SimulationOptions& o) { o.nullFrequency = 0.1; },
-       "--null needs"},
+       "--null", "--null needs"},
       {"a null of frequency 1",
        [](SimulationOptions& o) {
          o.nullLoci = 1;
          o.nullFrequency = 1;
        },
-       "--null must"},
+       "--null", "--null must"},
       {"more null loci than loci",
        [](SimulationOptions& o) {
          o.nullLoci = 9;
          o.nullFrequency = 0.1;
        },
-       "--null-loci must be at most the loci, 8"},
+       "--null-loci", "--null-loci must be at most the loci, 8"},
   };
-  EXPECT_EQ(simulationProblem(cohortOptions()), "");
+  EXPECT_FALSE(simulationProblem(cohortOptions()));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     SimulationOptions o = cohortOptions();
     c.change(o);
-    EXPECT_EQ(simulationProblem(o).rfind(c.message, 0), 0u) << simulationProblem(o);
+    const std::optional<SimulationProblem> problem = simulationProblem(o);
+    ASSERT_TRUE(problem);
+    EXPECT_EQ(problem->option, c.option);
+    EXPECT_EQ(problem->text.rfind(c.message, 0), 0u) << problem->text;
   }
 }
 
@@ -259,13 +263,17 @@ TEST(Simulation, UserTablesAreCheckedBeforeUse) {
   SimulationOptions o = cohortOptions();
   o.source = ParentSource::like;
   o.table = &blank;
-  EXPECT_NE(simulationProblem(o).find("locus 1"), std::string::npos);
+  // A fault of the table, not of an option.
+  ASSERT_TRUE(simulationProblem(o));
+  EXPECT_EQ(simulationProblem(o)->option, "");
+  EXPECT_NE(simulationProblem(o)->text.find("locus 1"), std::string::npos);
   // Shifted up, the table's largest allele must stay an int.
   ParentTable high = parentTableOf({{2147483000, 2147483002, 1}, {2147483000, 2147483000, 2000}});
   o.table = &high;
-  EXPECT_EQ(simulationProblem(o), "");
+  EXPECT_FALSE(simulationProblem(o));
   o.shift = 400;
-  EXPECT_EQ(simulationProblem(o).rfind("--shift", 0), 0u) << simulationProblem(o);
+  ASSERT_TRUE(simulationProblem(o));
+  EXPECT_EQ(simulationProblem(o)->option, "--shift");
 }
 
 }  // namespace

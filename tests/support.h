@@ -204,7 +204,7 @@ inline SimulationOptions cohortOptions(std::uint64_t seed, int mothers, int fath
 }
 
 inline CohortText cohortText(const SimulationOptions& options) {
-  if (!simulationProblem(options).empty()) throw std::logic_error(simulationProblem(options));
+  if (const auto problem = simulationProblem(options)) throw std::logic_error(problem->text);
   return simulateText(options);
 }
 

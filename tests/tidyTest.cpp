@@ -104,7 +104,7 @@ TEST(Tidy, BadInputWritesNothingAndNamesFileAndLine) {
     }
     const ToolRun run = runTools(dir.path(), {"tidy", "--ids", "ids.tsv"});
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, c.error);
+    EXPECT_EQ(run.err, std::string("parentage-tools tidy: ") + c.error);
     EXPECT_FALSE(fs::exists("trios.tsv"));
     EXPECT_FALSE(fs::exists("candidates.tsv"));
   }
@@ -119,7 +119,7 @@ TEST(Tidy, ATableThatCannotBeWrittenLeavesBothAsTheyWere) {
   // trios.tsv takes 97 bytes here, candidates.tsv 270.
   const ToolRun run = runTools(dir.path(), {"tidy"}, support::fileSizeLimit(150));
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "./candidates.tsv: cannot be written\n");
+  EXPECT_EQ(run.err, "parentage-tools tidy: ./candidates.tsv: cannot be written\n");
   EXPECT_EQ(readFile("trios.tsv"), "old\n");
   EXPECT_EQ(readFile("candidates.tsv"), "old\n");
   EXPECT_EQ(support::partialFiles("."), std::vector<std::string>{});

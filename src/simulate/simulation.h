@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -56,8 +57,15 @@ struct SimulationOptions {
   double nullFrequency = 0;
 };
 
-// Empty when the options can run; otherwise one message naming the first option at fault.
-std::string simulationProblem(const SimulationOptions& options);
+// What keeps a simulation from running: the option at fault (empty when the parents table is)
+// and the message, which names it.
+struct SimulationProblem {
+  std::string option;
+  std::string text;
+};
+
+// Nullopt when the options can run; otherwise the first fault.
+std::optional<SimulationProblem> simulationProblem(const SimulationOptions& options);
 
 // The generated rows in file order: every parent (mothers, then fathers), then every offspring.
 struct CohortSink {
@@ -65,7 +73,7 @@ struct CohortSink {
   std::function<void(const std::vector<int>& alleles, const Trio& truth)> son;
 };
 
-// Needs simulationProblem(options) empty.
+// Needs simulationProblem(options) to find no fault.
 void simulate(const SimulationOptions& options, const CohortSink& sink);
 
 // The bytes of parents.PAR, sons.PRO and truth.tsv. A non-empty `provenance` becomes the first

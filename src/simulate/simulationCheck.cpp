@@ -1,7 +1,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "input/data.h"
 #include "input/tableChecks.h"
@@ -29,6 +31,10 @@ std::int64_t heldAlleles(const SimulationOptions& o, std::int64_t mothers, std::
   return genotypes * 2 * loci;
 }
 
+SimulationProblem fault(std::string option, std::string text) {
+  return {std::move(option), std::move(text)};
+}
+
 std::string heldProblem(std::int64_t held) {
   return "--mothers, --fathers, --loci and the unsampled shares ask for " + std::to_string(held) +
          " parent alleles at once; at most " + std::to_string(MAX_HELD_ALLELES) + " fit";
@@ -36,53 +42,55 @@ std::string heldProblem(std::int64_t held) {
 
 }  // namespace
 
-std::string simulationProblem(const SimulationOptions& o) {
+std::optional<SimulationProblem> simulationProblem(const SimulationOptions& o) {
   const bool synthetic = o.source == ParentSource::synthetic;
-  if (!synthetic && o.table == nullptr) return "no parents table to draw from";
+  if (!synthetic && o.table == nullptr) return fault("", "no parents table to draw from");
   if (synthetic) {
-    if (o.loci < 1) return "--loci must be at least 1";
-    if (o.loci > MAX_LOCI) return "--loci must be at most " + std::to_string(MAX_LOCI);
+    if (o.loci < 1) return fault("--loci", "--loci must be at least 1");
+    if (o.loci > MAX_LOCI) return fault("--loci", "--loci must be at most " + std::to_string(MAX_LOCI));
     if (o.allelesMin < 1 || o.allelesMax < o.allelesMin || o.allelesMax > MAX_ALLELES) {
-      return "--alleles must be A-B with 1 <= A <= B <= " + std::to_string(MAX_ALLELES);
+      return fault("--alleles", "--alleles must be A-B with 1 <= A <= B <= " + std::to_string(MAX_ALLELES));
     }
-    if (o.step < 1) return "--step must be at least 1";
+    if (o.step < 1) return fault("--step", "--step must be at least 1");
     if (o.mothers == 0 || o.fathers == 0) {
-      return "--mothers and --fathers are needed, unless --like or --reuse-parents gives a table";
+      return fault("--mothers", "--mothers and --fathers are needed, unless --like or --reuse-parents gives a table");
     }
-    if (o.mothers < 1) return "--mothers must be at least 1";
-    if (o.fathers < 1) return "--fathers must be at least 1";
+    if (o.mothers < 1) return fault("--mothers", "--mothers must be at least 1");
+    if (o.fathers < 1) return fault("--fathers", "--fathers must be at least 1");
   }
-  if (o.mothers >= MOTHER_ID_LIMIT) return "--mothers must be below 2000 (mothers' identifiers)";
-  if (o.mothers < 0 || o.fathers < 0) return "--mothers and --fathers can not be negative";
-  if (o.fathers > MAX_FATHERS) return "--fathers must be at most 1000000";
-  if (o.offspring < 1) return "--offspring must be at least 1";
-  if (o.pairs < 0) return "--pairs can not be negative";
-  if (o.pairs > MAX_PAIRS) return "--pairs must be at most " + std::to_string(MAX_PAIRS);
-  if (!isShare(o.error)) return "--error must be a share between 0 and 1";
-  if (!isShare(o.missing)) return "--missing must be a share between 0 and 1";
-  if (!isShare(o.unsampledMothers)) return "--unsampled-mothers must be a share between 0 and 1";
-  if (!isShare(o.unsampledFathers)) return "--unsampled-fathers must be a share between 0 and 1";
-  if (o.shift < 1) return "--shift must be at least 1";
-  if (o.nullLoci < 0) return "--null-loci can not be negative";
+  if (o.mothers >= MOTHER_ID_LIMIT) return fault("--mothers", "--mothers must be below 2000 (mothers' identifiers)");
+  if (o.mothers < 0 || o.fathers < 0) return fault("--mothers", "--mothers and --fathers can not be negative");
+  if (o.fathers > MAX_FATHERS) return fault("--fathers", "--fathers must be at most 1000000");
+  if (o.offspring < 1) return fault("--offspring", "--offspring must be at least 1");
+  if (o.pairs < 0) return fault("--pairs", "--pairs can not be negative");
+  if (o.pairs > MAX_PAIRS) return fault("--pairs", "--pairs must be at most " + std::to_string(MAX_PAIRS));
+  if (!isShare(o.error)) return fault("--error", "--error must be a share between 0 and 1");
+  if (!isShare(o.missing)) return fault("--missing", "--missing must be a share between 0 and 1");
+  if (!isShare(o.unsampledMothers)) return fault("--unsampled-mothers", "--unsampled-mothers must be a share between 0 and 1");
+  if (!isShare(o.unsampledFathers)) return fault("--unsampled-fathers", "--unsampled-fathers must be a share between 0 and 1");
+  if (o.shift < 1) return fault("--shift", "--shift must be at least 1");
+  if (o.nullLoci < 0) return fault("--null-loci", "--null-loci can not be negative");
   if (!(o.nullFrequency >= 0 && o.nullFrequency < 1)) {
-    return "--null must be a share from 0 up to, not including, 1";
+    return fault("--null", "--null must be a share from 0 up to, not including, 1");
   }
-  if (o.nullLoci > 0 && o.nullFrequency == 0) return "--null-loci needs --null above 0";
-  if (o.nullLoci == 0 && o.nullFrequency > 0) return "--null needs --null-loci, the loci it is at";
+  if (o.nullLoci > 0 && o.nullFrequency == 0) return fault("--null-loci", "--null-loci needs --null above 0");
+  if (o.nullLoci == 0 && o.nullFrequency > 0) return fault("--null", "--null needs --null-loci, the loci it is at");
   if (o.nullLoci > 0 && o.source == ParentSource::reuse) {
-    return "--null-loci draws null alleles into simulated parents; --reuse-parents keeps real ones";
+    return fault("--null-loci",
+                 "--null-loci draws null alleles into simulated parents; --reuse-parents keeps "
+                 "real ones");
   }
   if (o.nullLoci > (synthetic ? o.loci : o.table->loci)) {
-    return "--null-loci must be at most the loci, " +
-           std::to_string(synthetic ? o.loci : o.table->loci);
+    return fault("--null-loci", "--null-loci must be at most the loci, " +
+           std::to_string(synthetic ? o.loci : o.table->loci));
   }
   if (synthetic) {
     if (largestSyntheticAllele(o) + std::int64_t{o.shift} * o.step > LARGEST_ALLELE) {
-      return "--alleles, --step and --shift make alleles past " + std::to_string(LARGEST_ALLELE) +
-             ", the largest a table holds";
+      return fault("--alleles", "--alleles, --step and --shift make alleles past " + std::to_string(LARGEST_ALLELE) +
+             ", the largest a table holds");
     }
     const std::int64_t held = heldAlleles(o, o.mothers, o.fathers, o.loci);
-    if (held > MAX_HELD_ALLELES) return heldProblem(held);
+    if (held > MAX_HELD_ALLELES) return fault("--mothers", heldProblem(held));
   } else {
     const ParentTable& t = *o.table;
     const int tableMothers = t.mothers;
@@ -90,22 +98,22 @@ std::string simulationProblem(const SimulationOptions& o) {
     const bool reuse = o.source == ParentSource::reuse;
     const int m = reuse || o.mothers == 0 ? tableMothers : o.mothers;
     const int f = reuse || o.fathers == 0 ? tableFathers : o.fathers;
-    if (m < 1) return "the parents table has no mother (identifier below 2000)";
-    if (f < 1) return "the parents table has no father (identifier 2000 or above)";
+    if (m < 1) return fault("", "the parents table has no mother (identifier below 2000)");
+    if (f < 1) return fault("", "the parents table has no father (identifier 2000 or above)");
     const std::int64_t held = heldAlleles(o, m, f, t.loci);
-    if (held > MAX_HELD_ALLELES) return heldProblem(held);
+    if (held > MAX_HELD_ALLELES) return fault("--mothers", heldProblem(held));
     for (std::size_t k = 0; k < static_cast<std::size_t>(t.loci); ++k) {
       const AllelePool pool = observedPool(t, k);
       if (pool.values.empty()) {
-        return "locus " + std::to_string(k + 1) + " of the parents table has no allele";
+        return fault("", "locus " + std::to_string(k + 1) + " of the parents table has no allele");
       }
       if (pool.values.back() + std::int64_t{o.shift} * pool.step > LARGEST_ALLELE) {
-        return "--shift moves the table's alleles past " + std::to_string(LARGEST_ALLELE) +
-               ", the largest a table holds";
+        return fault("--shift", "--shift moves the table's alleles past " + std::to_string(LARGEST_ALLELE) +
+               ", the largest a table holds");
       }
     }
   }
-  return {};
+  return std::nullopt;
 }
 
 std::string parentTableProblem(const std::vector<std::vector<int>>& rows) {

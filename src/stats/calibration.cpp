@@ -112,8 +112,10 @@ Calibration calibrate(const Data& parents, std::size_t mothers, const Calibratio
     truth.push_back(parentage);
   };
   Calibration calibration;
-  calibration.problem = simulationProblem(simulation);
-  if (!calibration.problem.empty()) return calibration;
+  if (const std::optional<SimulationProblem> problem = simulationProblem(simulation)) {
+    calibration.problem = problem->text;
+    return calibration;
+  }
   simulate(simulation, sink);
 
   const Cohort cohort = makeCohort(simParents, simSons);

@@ -3,7 +3,6 @@
 #include <CLI/CLI.hpp>
 #include <charconv>
 #include <cstdlib>
-#include <iostream>
 #include <memory>
 #include <sstream>
 #include <vector>
@@ -29,7 +28,7 @@
 
 namespace {
 
-constexpr char PREFIX[] = "parentage-tools best: ";
+constexpr std::string_view COMMAND = "best";
 constexpr int MAX_CALIBRATION = 1000000;
 // Far below this the model's smallest terms would only be told apart by their exponents; lods
 // stay finite at any rate (the model is in logs), and no panel errs this rarely.
@@ -112,7 +111,7 @@ double missingShare(const Data& sons) {
 std::string parametersText(const Estimate& e, const ModelOptions& given) {
   const auto how = [](bool set) { return set ? " (given)" : " (estimated)"; };
   std::ostringstream text;
-  text << PREFIX << "error rate " << fixed(e.parameters.error, 4) << how(given.error.has_value())
+  text << "error rate " << fixed(e.parameters.error, 4) << how(given.error.has_value())
        << "; unsampled mothers " << fixed(e.parameters.unsampledMothers, 4)
        << how(given.unsampledMothers.has_value()) << ", fathers "
        << fixed(e.parameters.unsampledFathers, 4) << how(given.unsampledFathers.has_value());
@@ -133,7 +132,7 @@ std::string levelText(const char* name, const LevelCheck& level) {
   std::ostringstream text;
   const std::string promise = fixed(level.promise, 2);
   const std::string share = fixed(100 * level.promise, 0) + "%";
-  text << PREFIX << name << " (posterior >= " << promise << ", " << share << " exact promised): ";
+  text << name << " (posterior >= " << promise << ", " << share << " exact promised): ";
   if (level.rows == 0) {
     text << "no simulated row reached it; kept unchecked\n";
     return text.str();
@@ -153,7 +152,7 @@ std::string levelText(const char* name, const LevelCheck& level) {
 
 std::string calibrationText(const Calibration& c, const CalibrationOptions& o) {
   std::ostringstream text;
-  text << PREFIX << "calibration on " << o.offspring << " simulated offspring (seed " << o.seed
+  text << "calibration on " << o.offspring << " simulated offspring (seed " << o.seed
        << ", errors on parents and offspring at the rate above, the unsampled shares above): "
        << c.exact << " exact (" << percentText(c.exact, c.rows) << "%)\n"
        << levelText("strict", c.strict) << levelText("relaxed", c.relaxed);
@@ -164,29 +163,25 @@ std::string calibrationText(const Calibration& c, const CalibrationOptions& o) {
 
 int runBest(const BestOptions& options) {
   if (const std::string problem = optionsProblem(options); !problem.empty()) {
-    std::cerr << PREFIX << problem << '\n';
-    return EXIT_USAGE;
+    return fail(COMMAND, EXIT_USAGE, problem);
   }
   if (const std::string problem = outputOverInput(
           "--out", options.out, {std::string(PARENTS_TABLE), std::string(SONS_TABLE), options.ids});
       !problem.empty()) {
-    std::cerr << PREFIX << problem << '\n';
-    return EXIT_USAGE;
+    return fail(COMMAND, EXIT_USAGE, problem);
   }
   if (!canBeWritten(options.out)) {
-    std::cerr << PREFIX << cannotBeWritten(options.out) << '\n';
-    return EXIT_BAD_INPUT;
+    return fail(COMMAND, EXIT_BAD_INPUT, cannotBeWritten(options.out));
   }
   std::optional<IdNames> names;
   try {
     if (!options.ids.empty()) names.emplace(readIds(options.ids));
   } catch (const InputError& e) {
-    std::cerr << PREFIX << e.what() << '\n';
-    return EXIT_BAD_INPUT;
+    return fail(COMMAND, EXIT_BAD_INPUT, e.what());
   }
 
   const unsigned threads = threadCountFrom(std::getenv("PARENTAGE_THREADS"));
-  std::optional<InputTables> tables = readInputTables("best");
+  std::optional<InputTables> tables = readInputTables(COMMAND);
   if (!tables) return EXIT_BAD_INPUT;
   const std::unique_ptr<Data>& parents = tables->parents;
   const std::unique_ptr<Data>& sons = tables->sons;
@@ -225,8 +220,7 @@ int runBest(const BestOptions& options) {
     calibration.threads = threads;
     const Calibration result = calibrate(*parents, cohort.mothers, calibration);
     if (!result.problem.empty()) {
-      messages += std::string(PREFIX) +
-                  "no calibration, so the thresholds stay unchecked: " + result.problem + '\n';
+      messages += "no calibration, so the thresholds stay unchecked: " + result.problem + '\n';
     } else {
       thresholds = result.thresholds;
       messages += calibrationText(result, calibration);
@@ -237,13 +231,11 @@ int runBest(const BestOptions& options) {
   try {
     table = bestTable(assignments, thresholds, names ? &*names : nullptr, options.ids);
   } catch (const InputError& e) {
-    std::cerr << PREFIX << e.what() << '\n';
-    return EXIT_BAD_INPUT;
+    return fail(COMMAND, EXIT_BAD_INPUT, e.what());
   }
-  std::cerr << messages;
+  note(COMMAND, messages);
   if (const std::string problem = writeWholeFile(options.out, table); !problem.empty()) {
-    std::cerr << PREFIX << problem << '\n';
-    return EXIT_BAD_INPUT;
+    return fail(COMMAND, EXIT_BAD_INPUT, problem);
   }
   return EXIT_DONE;
 }

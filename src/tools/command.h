@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <string_view>
 
 namespace CLI {
 class App;
@@ -13,3 +14,18 @@ inline constexpr int EXIT_USAGE = 2;
 
 // What the dispatcher runs once the command line has parsed: the chosen command with its options.
 using CommandRun = std::function<int()>;
+
+// Trios grow fast with the radius: that is what runs out, nearly always.
+inline constexpr std::string_view OUT_OF_MEMORY =
+    "out of memory; with sweep or best, a smaller radius needs less";
+
+// The one voice of the companion on standard error: every line of `message` goes out after
+// "parentage-tools COMMAND: ". A line end is added where the message lacks one.
+void note(std::string_view command, std::string_view message);
+// Says `message` as note does and returns `status`, so that a command ends with
+// `return fail(COMMAND, EXIT_BAD_INPUT, message);`.
+int fail(std::string_view command, int status, std::string_view message);
+
+// Runs a parsed command. Nothing escapes it: a stop of the program's code, memory running out or
+// any other exception ends the command with status 1 and its message, prefixed as fail does.
+int runCommand(std::string_view command, const CommandRun& run);

@@ -2,7 +2,6 @@
 
 #include <CLI/CLI.hpp>
 #include <filesystem>
-#include <iostream>
 #include <memory>
 #include <optional>
 
@@ -12,6 +11,8 @@
 #include "tools/convert/tables.h"
 
 namespace {
+
+constexpr std::string_view COMMAND = "convert";
 
 namespace fs = std::filesystem;
 
@@ -85,11 +86,8 @@ int runConvert(const ConvertOptions& options) {
       }
     }
   }
-  for (const std::string& line : messages.lines()) std::cerr << line << '\n';
-  if (messages.hasFaults()) {
-    std::cerr << "nothing written\n";
-    return EXIT_BAD_INPUT;
-  }
+  for (const std::string& line : messages.lines()) note(COMMAND, line);
+  if (messages.hasFaults()) return fail(COMMAND, EXIT_BAD_INPUT, "nothing written");
 
   fs::create_directories(dir, error);
   const std::string ids = formatIds(tables.ids);
@@ -103,14 +101,14 @@ int runConvert(const ConvertOptions& options) {
       !problem.empty()) {
     // A folder this run made is taken away again: a refusal leaves things as they were.
     if (!dirThere) fs::remove(dir, error);
-    std::cerr << problem << (replaced == 0 ? "\nnothing written\n" : "\n");
-    return EXIT_BAD_INPUT;
+    return fail(COMMAND, EXIT_BAD_INPUT, replaced == 0 ? problem + "\nnothing written" : problem);
   }
-  std::cerr << "wrote " << (dir / "parents.PAR").string() << " ("
-            << counted(tables.mothers, "mother", "mothers") << ", "
-            << counted(tables.fathers, "father", "fathers") << "), " << (dir / "sons.PRO").string()
-            << " (" << tables.offspring << " offspring) and " << (dir / "ids.tsv").string() << "; "
-            << counted(tables.loci, "locus", "loci") << "\n";
+  note(COMMAND, "wrote " + (dir / "parents.PAR").string() + " (" +
+                    counted(tables.mothers, "mother", "mothers") + ", " +
+                    counted(tables.fathers, "father", "fathers") + "), " +
+                    (dir / "sons.PRO").string() + " (" + std::to_string(tables.offspring) +
+                    " offspring) and " + (dir / "ids.tsv").string() + "; " +
+                    counted(tables.loci, "locus", "loci"));
   return EXIT_DONE;
 }
 

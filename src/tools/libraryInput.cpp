@@ -1,51 +1,28 @@
 #include "tools/libraryInput.h"
 
-#include <iostream>
-#include <sstream>
+#include <optional>
+#include <string>
 
 #include "input/data.h"
 #include "model/genotype.h"
 #include "model/stop.h"
-
-namespace {
-
-// Restores standard output's buffer however the scope ends.
-class CoutCapture {
- public:
-  CoutCapture() : previous(std::cout.rdbuf(captured.rdbuf())) {}
-  ~CoutCapture() { std::cout.rdbuf(previous); }
-  CoutCapture(const CoutCapture&) = delete;
-  CoutCapture& operator=(const CoutCapture&) = delete;
-  std::string text() const { return captured.str(); }
-
- private:
-  std::ostringstream captured;
-  std::streambuf* previous;
-};
-
-}  // namespace
+#include "tools/command.h"
 
 bool readOrReport(std::string_view command, const std::function<void()>& read,
                   std::string_view file) {
-  std::string message;
-  {
-    CoutCapture capture;
-    try {
-      read();
-      return true;
-    } catch (const RunStopped&) {
-      message = capture.text();
-    }
-  }
+  const std::optional<std::string> stop = stopMessageOf(read);
+  if (!stop) return true;
+  std::string message = *stop;
   while (!message.empty() && (message.back() == '\n' || message.back() == '\r')) message.pop_back();
-  std::cerr << "parentage-tools " << command << ": ";
-  if (!file.empty() && message.find(file) == std::string::npos) std::cerr << file << ": ";
-  std::cerr << message;
-  // The program's reading message names neither file nor line; check finds both.
-  if (message == READ_PROBLEM) {
-    std::cerr << " parentage-tools check names the file, line and column.";
+  const bool readProblem = message == READ_PROBLEM;
+  if (!file.empty() && message.find(file) == std::string::npos) {
+    message.insert(0, std::string(file) + ": ");
   }
-  std::cerr << '\n';
+  // The program's reading message names neither file nor line; check finds both.
+  if (readProblem) {
+    message += " parentage-tools check names the file, line and column.";
+  }
+  note(command, message);
   return false;
 }
 

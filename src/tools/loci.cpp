@@ -24,7 +24,7 @@
 
 namespace {
 
-constexpr char PREFIX[] = "parentage-tools loci: ";
+constexpr std::string_view COMMAND = "loci";
 // A locus is far above the others when its share of strict rows needing a typing error is at
 // least this many times the median share, and this much above it.
 constexpr double FAR_RATIO = 3;
@@ -238,9 +238,10 @@ std::vector<std::string> locusNames(const InputTables& tables, const IdNames* id
     if (listed.size() == nLoci) {
       names = std::move(listed);
     } else {
-      std::cerr << PREFIX << table << ": its comment line names " << listed.size()
-                << " loci but the table has " << nLoci
-                << "; the loci are numbered instead (mend the list after \"loci:\")\n";
+      note(COMMAND, std::string(table) + ": its comment line names " +
+                        std::to_string(listed.size()) + " loci but the table has " +
+                        std::to_string(nLoci) +
+                        "; the loci are numbered instead (mend the list after \"loci:\")");
     }
     break;
   }
@@ -265,20 +266,18 @@ int runLoci(const LociOptions& options) {
     if (!options.ids.empty()) ids.emplace(readIds(options.ids));
     if (!options.best.empty()) bestRows = readBestExplanations(options.best);
   } catch (const InputError& e) {
-    std::cerr << PREFIX << e.what() << '\n';
-    return EXIT_BAD_INPUT;
+    return fail(COMMAND, EXIT_BAD_INPUT, e.what());
   }
 
   const unsigned threads = threadCountFrom(std::getenv("PARENTAGE_THREADS"));
-  const std::optional<InputTables> tables = readInputTables("loci", threads);
+  const std::optional<InputTables> tables = readInputTables(COMMAND, threads);
   if (!tables) return EXIT_BAD_INPUT;
 
   std::optional<std::vector<BestLocus>> best;
   try {
     if (!options.best.empty()) best = bestLoci(bestRows, *tables, options.best);
   } catch (const InputError& e) {
-    std::cerr << PREFIX << e.what() << '\n';
-    return EXIT_BAD_INPUT;
+    return fail(COMMAND, EXIT_BAD_INPUT, e.what());
   }
 
   const std::vector<LocusGenotypes> genotypes =

@@ -96,37 +96,40 @@ int main(int argc, char** argv) try {
       std::none_of(std::begin(COMMANDS), std::end(COMMANDS), [&](const CommandRow& row) {
         return row.add != nullptr && std::string_view(row.name) == argv[2];
       })) {
-    std::cerr << "parentage-tools help: no command '" << argv[2]
-              << "'; parentage-tools help lists them\n";
-    return EXIT_USAGE;
+    return fail("help", EXIT_USAGE,
+                "no command '" + std::string(argv[2]) + "'; parentage-tools help lists them");
   }
   int status = EXIT_USAGE;
+  bool parsed = false;
   try {
     std::vector<std::string> args = withHelpRewritten(argc, argv);
     // CLI11 takes the arguments without the program's name, last first.
     args.erase(args.begin());
     std::reverse(args.begin(), args.end());
     app.parse(args);
-    if (run) status = run();
+    parsed = true;
   } catch (const CLI::ParseError& e) {
     // --help and --version are successes; every other parse failure is a usage error.
     status = app.exit(e, std::cout, std::cerr) == 0 ? EXIT_DONE : EXIT_USAGE;
   }
+  const std::vector<CLI::App*> chosen = app.get_subcommands();
+  const std::string command = chosen.empty() ? "" : chosen.front()->get_name();
+  if (parsed && run) status = runCommand(command, run);
   // A result that did not reach standard output (a full disk, a closed pipe) is no success.
   if (!std::cout.flush() && status == EXIT_DONE) {
-    const std::vector<CLI::App*> command = app.get_subcommands();
-    std::cerr << "parentage-tools" << (command.empty() ? "" : " " + command.front()->get_name())
-              << ": standard output cannot be written\n";
-    status = EXIT_BAD_INPUT;
+    if (command.empty()) {
+      std::cerr << "parentage-tools: standard output cannot be written\n";
+      status = EXIT_BAD_INPUT;
+    } else {
+      status = fail(command, EXIT_BAD_INPUT, "standard output cannot be written");
+    }
   }
   return status;
 } catch (const std::bad_alloc&) {
-  // Trios grow fast with the radius: that is what runs out, nearly always.
-  std::cerr << "parentage-tools: out of memory; with sweep or best, a smaller radius needs less\n";
+  std::cerr << "parentage-tools: " << OUT_OF_MEMORY << '\n';
   return EXIT_BAD_INPUT;
 } catch (const std::exception& e) {
-  // What no command foresaw (memory running out, a file system error) ends the run with a message
-  // instead of an abort.
+  // Outside any command (runCommand catches what a command throws): a message, not an abort.
   std::cerr << "parentage-tools: " << e.what() << '\n';
   return EXIT_BAD_INPUT;
 }

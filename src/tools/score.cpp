@@ -102,10 +102,6 @@ int runScore(const ScoreOptions& o) {
   const std::filesystem::path dir(o.dir);
   const std::filesystem::path bestPath = dir / "best.tsv";
   std::vector<Measure> measures;
-  const auto fail = [](const std::string& message) {
-    std::cerr << "parentage-tools " << COMMAND << ": " << message << '\n';
-    return EXIT_BAD_INPUT;
-  };
   try {
     const std::vector<Trio> truth = readTruth(o.truth);
     const int n = static_cast<int>(truth.size());
@@ -125,7 +121,7 @@ int runScore(const ScoreOptions& o) {
         return EXIT_BAD_INPUT;
       }
       const std::string problem = truthSizeProblem(o.truth, truth.size(), sonsPath.string(), sons);
-      if (!problem.empty()) return fail(problem);
+      if (!problem.empty()) return fail(COMMAND, EXIT_BAD_INPUT, problem);
     }
     const std::string famFile = (dir / "Fam.out").string();
     BestCounts best;
@@ -168,7 +164,7 @@ int runScore(const ScoreOptions& o) {
     measures = measuresOf(n, report ? &*trioCounts : nullptr, report ? &*truthCounts : nullptr,
                           withBest ? &best : nullptr);
   } catch (const InputError& e) {
-    return fail(e.what());
+    return fail(COMMAND, EXIT_BAD_INPUT, e.what());
   }
   std::vector<std::vector<std::string>> rows = {{o.tsv ? "measure" : "", "count", "%"}};
   for (const Measure& m : measures) rows.push_back({o.tsv ? m.key : m.label, m.value, m.share});

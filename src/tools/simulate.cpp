@@ -3,7 +3,6 @@
 #include <CLI/CLI.hpp>
 #include <charconv>
 #include <filesystem>
-#include <iostream>
 #include <optional>
 #include <sstream>
 #include <stdexcept>
@@ -20,10 +19,7 @@ namespace {
 
 constexpr std::string_view COMMAND = "simulate";
 
-int usage(const std::string& message) {
-  std::cerr << "parentage-tools " << COMMAND << ": " << message << '\n';
-  return EXIT_USAGE;
-}
+int usage(const std::string& message) { return fail(COMMAND, EXIT_USAGE, message); }
 
 bool readInt(std::string_view text, int& value) {
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -121,25 +117,23 @@ int runSimulate(const SimulateOptions& o) {
         tablePath);
     if (!read) return EXIT_BAD_INPUT;
     if (const std::string problem = parentTableProblem(rows); !problem.empty()) {
-      std::cerr << "parentage-tools " << COMMAND << ": " << tablePath << ": " << problem << '\n';
-      return EXIT_BAD_INPUT;
+      return fail(COMMAND, EXIT_BAD_INPUT, tablePath + ": " + problem);
     }
     table = parentTableOf(std::move(rows));
     s.table = &*table;
   }
-  if (const std::string problem = simulationProblem(s); !problem.empty()) {
+  if (const std::optional<SimulationProblem> problem = simulationProblem(s)) {
     // A usable table that does not fit the options is bad input; a bad option is a usage error.
-    if (problem.rfind("--", 0) != 0) {
-      std::cerr << "parentage-tools " << COMMAND << ": " << tablePath << ": " << problem << '\n';
-      return EXIT_BAD_INPUT;
+    if (problem->option.empty()) {
+      return fail(COMMAND, EXIT_BAD_INPUT, tablePath + ": " + problem->text);
     }
-    return usage(problem);
+    return usage(problem->text);
   }
   if (!o.force) {
     bool there = false;
     for (const std::string_view file : {PARENTS_TABLE, SONS_TABLE, TRUTH_FILE}) {
       const std::string problem = alreadyThere(std::filesystem::path(o.out) / file);
-      if (!problem.empty()) std::cerr << "parentage-tools " << COMMAND << ": " << problem << '\n';
+      if (!problem.empty()) note(COMMAND, problem);
       there = there || !problem.empty();
     }
     if (there) return EXIT_BAD_INPUT;
@@ -147,8 +141,7 @@ int runSimulate(const SimulateOptions& o) {
   try {
     writeSimulation(s, o.out, provenance(o));
   } catch (const std::runtime_error& e) {
-    std::cerr << "parentage-tools " << COMMAND << ": " << e.what() << '\n';
-    return EXIT_BAD_INPUT;
+    return fail(COMMAND, EXIT_BAD_INPUT, e.what());
   }
   return EXIT_DONE;
 }

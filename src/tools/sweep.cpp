@@ -28,11 +28,6 @@ constexpr std::string_view COMMAND = "sweep";
 // Each radius is a full search; a list longer than this is a typo rather than a plan.
 constexpr std::size_t MAX_RADII = 200;
 
-int fail(int status, const std::string& message) {
-  std::cerr << "parentage-tools " << COMMAND << ": " << message << '\n';
-  return status;
-}
-
 std::optional<int> radiusOf(std::string_view text) {
   std::optional<int> r = parseWholeInt(text);
   if (r && *r < 0) return std::nullopt;
@@ -167,22 +162,22 @@ std::string radiiProblem(const std::string& list, std::vector<int>& radii) {
 int runSweep(const SweepOptions& o) {
   std::vector<int> radii;
   if (const std::string problem = radiiProblem(o.radii, radii); !problem.empty()) {
-    return fail(EXIT_USAGE,
+    return fail(COMMAND, EXIT_USAGE,
                 "--radii: " + problem + " (write radii of 0 or more as 0,2,4 or 0-10:2)");
   }
-  if (o.truth && o.truth->empty()) return fail(EXIT_USAGE, "--truth needs a file name");
+  if (o.truth && o.truth->empty()) return fail(COMMAND, EXIT_USAGE, "--truth needs a file name");
   if (o.best && !o.truth) {
-    return fail(EXIT_USAGE, "--best needs --truth: it counts exact best trios");
+    return fail(COMMAND, EXIT_USAGE, "--best needs --truth: it counts exact best trios");
   }
   if (o.plot) {
-    if (o.plot->empty()) return fail(EXIT_USAGE, "--plot needs a file name");
+    if (o.plot->empty()) return fail(COMMAND, EXIT_USAGE, "--plot needs a file name");
     const std::string problem = outputOverInput(
         "--plot", *o.plot,
         {std::string(PARENTS_TABLE), std::string(SONS_TABLE), o.truth.value_or("")});
-    if (!problem.empty()) return fail(EXIT_USAGE, problem);
-    if (!canBeWritten(*o.plot)) return fail(EXIT_BAD_INPUT, cannotBeWritten(*o.plot));
+    if (!problem.empty()) return fail(COMMAND, EXIT_USAGE, problem);
+    if (!canBeWritten(*o.plot)) return fail(COMMAND, EXIT_BAD_INPUT, cannotBeWritten(*o.plot));
     if (wantsPng(*o.plot) && pngRenderer().empty()) {
-      return fail(EXIT_BAD_INPUT, noPngRenderer(*o.plot));
+      return fail(COMMAND, EXIT_BAD_INPUT, noPngRenderer(*o.plot));
     }
   }
   std::vector<Trio> truth;
@@ -190,7 +185,7 @@ int runSweep(const SweepOptions& o) {
     try {
       truth = readTruth(*o.truth);
     } catch (const InputError& e) {
-      return fail(EXIT_BAD_INPUT, e.what());
+      return fail(COMMAND, EXIT_BAD_INPUT, e.what());
     }
   }
   std::vector<SweepRow> rows;
@@ -223,7 +218,7 @@ int runSweep(const SweepOptions& o) {
     sweepRadii(parents, sons, radii, threads, collect, o.best ? &model : nullptr);
   });
   if (!done) return EXIT_BAD_INPUT;
-  if (!problem.empty()) return fail(EXIT_BAD_INPUT, problem);
+  if (!problem.empty()) return fail(COMMAND, EXIT_BAD_INPUT, problem);
 
   const bool withTruth = o.truth.has_value();
   const RadiusChoice choice = chooseRadius(rows);
@@ -232,20 +227,27 @@ int runSweep(const SweepOptions& o) {
     std::optional<std::string> png;
     if (wantsPng(*o.plot)) {
       png = pngOf(svg, pngRenderer());
-      if (!png) return fail(EXIT_BAD_INPUT, *o.plot + ": rsvg-convert could not render the chart");
+      if (!png) return fail(COMMAND, EXIT_BAD_INPUT, *o.plot + ": rsvg-convert could not render the chart");
     }
     const std::string plotProblem = writeWholeFile(*o.plot, png ? *png : svg);
-    if (!plotProblem.empty()) return fail(EXIT_BAD_INPUT, plotProblem);
+    if (!plotProblem.empty()) return fail(COMMAND, EXIT_BAD_INPUT, plotProblem);
   }
   const std::vector<std::vector<std::string>> table = tableOf(rows, withTruth, o.best);
   std::cout << (o.tsv ? tsvTable(table) : alignedTable(table));
-  std::ostream& note = o.tsv ? std::cerr : std::cout;
-  note << (o.tsv ? "" : "\n") << "suggested radius: " << choice.radius << ": " << choice.reason
-       << '\n';
+  // Beside an aligned table the suggestion is part of the result; beside a tab-separated one,
+  // which a script reads, it is a message.
+  std::string suggestion =
+      "suggested radius: " + std::to_string(choice.radius) + ": " + choice.reason + "\n";
   if (!withTruth) {
-    note << "A simulation of your own candidates answers better: parentage-tools simulate "
-            "--reuse-parents parents.PAR --out sim --seed 1 --offspring N --error E, then "
-            "sweep --truth truth.tsv in sim.\n";
+    suggestion +=
+        "A simulation of your own candidates answers better: parentage-tools simulate "
+        "--reuse-parents parents.PAR --out sim --seed 1 --offspring N --error E, then "
+        "sweep --truth truth.tsv in sim.\n";
+  }
+  if (o.tsv) {
+    note(COMMAND, suggestion);
+  } else {
+    std::cout << '\n' << suggestion;
   }
   return EXIT_DONE;
 }

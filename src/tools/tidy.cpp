@@ -2,7 +2,6 @@
 
 #include <CLI/CLI.hpp>
 #include <filesystem>
-#include <iostream>
 #include <optional>
 
 #include "formats/ids.h"
@@ -11,6 +10,8 @@
 #include "formats/reports.h"
 
 namespace {
+
+constexpr std::string_view COMMAND = "tidy";
 
 namespace fs = std::filesystem;
 
@@ -100,15 +101,13 @@ int runTidy(const TidyOptions& options) {
     trios = triosTable(fam, names, famPath.string(), options.ids);
     candidates = candidatesTable(parents, names, parentPath.string(), options.ids);
   } catch (const InputError& e) {
-    std::cerr << e.what() << '\n';
-    return EXIT_BAD_INPUT;
+    return fail(COMMAND, EXIT_BAD_INPUT, e.what());
   }
   // Both or neither, so that the two tables always come from the same run.
   if (const std::string problem =
           writeWholeFiles({{dir / "trios.tsv", trios}, {dir / "candidates.tsv", candidates}});
       !problem.empty()) {
-    std::cerr << problem << '\n';
-    return EXIT_BAD_INPUT;
+    return fail(COMMAND, EXIT_BAD_INPUT, problem);
   }
   return EXIT_DONE;
 }
