@@ -31,7 +31,8 @@ TEST(Command, FailPrefixesEveryLineAndGivesBackTheStatus) {
       {"one line without its end", "x.tsv:2: bad", "parentage-tools cmd: x.tsv:2: bad\n"},
       {"one line with its end", "bad\n", "parentage-tools cmd: bad\n"},
       {"several lines", "a\nb\n", "parentage-tools cmd: a\nparentage-tools cmd: b\n"},
-      {"an empty line kept", "a\n\nb", "parentage-tools cmd: a\nparentage-tools cmd: \nparentage-tools cmd: b\n"},
+      {"an empty line kept", "a\n\nb",
+       "parentage-tools cmd: a\nparentage-tools cmd: \nparentage-tools cmd: b\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);

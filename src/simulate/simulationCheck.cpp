@@ -47,27 +47,36 @@ std::optional<SimulationProblem> simulationProblem(const SimulationOptions& o) {
   if (!synthetic && o.table == nullptr) return fault("", "no parents table to draw from");
   if (synthetic) {
     if (o.loci < 1) return fault("--loci", "--loci must be at least 1");
-    if (o.loci > MAX_LOCI) return fault("--loci", "--loci must be at most " + std::to_string(MAX_LOCI));
+    if (o.loci > MAX_LOCI)
+      return fault("--loci", "--loci must be at most " + std::to_string(MAX_LOCI));
     if (o.allelesMin < 1 || o.allelesMax < o.allelesMin || o.allelesMax > MAX_ALLELES) {
-      return fault("--alleles", "--alleles must be A-B with 1 <= A <= B <= " + std::to_string(MAX_ALLELES));
+      return fault("--alleles",
+                   "--alleles must be A-B with 1 <= A <= B <= " + std::to_string(MAX_ALLELES));
     }
     if (o.step < 1) return fault("--step", "--step must be at least 1");
     if (o.mothers == 0 || o.fathers == 0) {
-      return fault("--mothers", "--mothers and --fathers are needed, unless --like or --reuse-parents gives a table");
+      return fault(
+          "--mothers",
+          "--mothers and --fathers are needed, unless --like or --reuse-parents gives a table");
     }
     if (o.mothers < 1) return fault("--mothers", "--mothers must be at least 1");
     if (o.fathers < 1) return fault("--fathers", "--fathers must be at least 1");
   }
-  if (o.mothers >= MOTHER_ID_LIMIT) return fault("--mothers", "--mothers must be below 2000 (mothers' identifiers)");
-  if (o.mothers < 0 || o.fathers < 0) return fault("--mothers", "--mothers and --fathers can not be negative");
+  if (o.mothers >= MOTHER_ID_LIMIT)
+    return fault("--mothers", "--mothers must be below 2000 (mothers' identifiers)");
+  if (o.mothers < 0 || o.fathers < 0)
+    return fault("--mothers", "--mothers and --fathers can not be negative");
   if (o.fathers > MAX_FATHERS) return fault("--fathers", "--fathers must be at most 1000000");
   if (o.offspring < 1) return fault("--offspring", "--offspring must be at least 1");
   if (o.pairs < 0) return fault("--pairs", "--pairs can not be negative");
-  if (o.pairs > MAX_PAIRS) return fault("--pairs", "--pairs must be at most " + std::to_string(MAX_PAIRS));
+  if (o.pairs > MAX_PAIRS)
+    return fault("--pairs", "--pairs must be at most " + std::to_string(MAX_PAIRS));
   if (!isShare(o.error)) return fault("--error", "--error must be a share between 0 and 1");
   if (!isShare(o.missing)) return fault("--missing", "--missing must be a share between 0 and 1");
-  if (!isShare(o.unsampledMothers)) return fault("--unsampled-mothers", "--unsampled-mothers must be a share between 0 and 1");
-  if (!isShare(o.unsampledFathers)) return fault("--unsampled-fathers", "--unsampled-fathers must be a share between 0 and 1");
+  if (!isShare(o.unsampledMothers))
+    return fault("--unsampled-mothers", "--unsampled-mothers must be a share between 0 and 1");
+  if (!isShare(o.unsampledFathers))
+    return fault("--unsampled-fathers", "--unsampled-fathers must be a share between 0 and 1");
   if (o.shift < 1) return fault("--shift", "--shift must be at least 1");
   if (o.nullLoci < 0) return fault("--null-loci", "--null-loci can not be negative");
   if (!(o.nullFrequency >= 0 && o.nullFrequency < 1)) {
@@ -86,8 +95,8 @@ std::optional<SimulationProblem> simulationProblem(const SimulationOptions& o) {
   }
   if (synthetic) {
     if (largestSyntheticAllele(o) + std::int64_t{o.shift} * o.step > LARGEST_ALLELE) {
-      return fault("--alleles", "--alleles, --step and --shift make alleles past " + std::to_string(LARGEST_ALLELE) +
-             ", the largest a table holds");
+      return fault("--alleles", "--alleles, --step and --shift make alleles past " +
+                                    std::to_string(LARGEST_ALLELE) + ", the largest a table holds");
     }
     const std::int64_t held = heldAlleles(o, o.mothers, o.fathers, o.loci);
     if (held > MAX_HELD_ALLELES) return fault("--mothers", heldProblem(held));
@@ -108,8 +117,8 @@ std::optional<SimulationProblem> simulationProblem(const SimulationOptions& o) {
         return fault("", "locus " + std::to_string(k + 1) + " of the parents table has no allele");
       }
       if (pool.values.back() + std::int64_t{o.shift} * pool.step > LARGEST_ALLELE) {
-        return fault("--shift", "--shift moves the table's alleles past " + std::to_string(LARGEST_ALLELE) +
-               ", the largest a table holds");
+        return fault("--shift", "--shift moves the table's alleles past " +
+                                    std::to_string(LARGEST_ALLELE) + ", the largest a table holds");
       }
     }
   }

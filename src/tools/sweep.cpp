@@ -227,7 +227,8 @@ int runSweep(const SweepOptions& o) {
     std::optional<std::string> png;
     if (wantsPng(*o.plot)) {
       png = pngOf(svg, pngRenderer());
-      if (!png) return fail(COMMAND, EXIT_BAD_INPUT, *o.plot + ": rsvg-convert could not render the chart");
+      if (!png)
+        return fail(COMMAND, EXIT_BAD_INPUT, *o.plot + ": rsvg-convert could not render the chart");
     }
     const std::string plotProblem = writeWholeFile(*o.plot, png ? *png : svg);
     if (!plotProblem.empty()) return fail(COMMAND, EXIT_BAD_INPUT, plotProblem);
