@@ -82,8 +82,10 @@ std::optional<SimulationProblem> simulationProblem(const SimulationOptions& o) {
   if (!(o.nullFrequency >= 0 && o.nullFrequency < 1)) {
     return fault("--null", "--null must be a share from 0 up to, not including, 1");
   }
-  if (o.nullLoci > 0 && o.nullFrequency == 0) return fault("--null-loci", "--null-loci needs --null above 0");
-  if (o.nullLoci == 0 && o.nullFrequency > 0) return fault("--null", "--null needs --null-loci, the loci it is at");
+  if (o.nullLoci > 0 && o.nullFrequency == 0)
+    return fault("--null-loci", "--null-loci needs --null above 0");
+  if (o.nullLoci == 0 && o.nullFrequency > 0)
+    return fault("--null", "--null needs --null-loci, the loci it is at");
   if (o.nullLoci > 0 && o.source == ParentSource::reuse) {
     return fault("--null-loci",
                  "--null-loci draws null alleles into simulated parents; --reuse-parents keeps "
@@ -91,7 +93,7 @@ std::optional<SimulationProblem> simulationProblem(const SimulationOptions& o) {
   }
   if (o.nullLoci > (synthetic ? o.loci : o.table->loci)) {
     return fault("--null-loci", "--null-loci must be at most the loci, " +
-           std::to_string(synthetic ? o.loci : o.table->loci));
+                                    std::to_string(synthetic ? o.loci : o.table->loci));
   }
   if (synthetic) {
     if (largestSyntheticAllele(o) + std::int64_t{o.shift} * o.step > LARGEST_ALLELE) {
