@@ -6,7 +6,6 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
-#include <iostream>
 #include <memory>
 #include <optional>
 
@@ -27,11 +26,6 @@ namespace {
 
 constexpr std::string_view COMMAND = "report";
 constexpr std::string_view DEFAULT_LOCI = "loci.tsv";
-
-int fail(int status, const std::string& message) {
-  std::cerr << "parentage-tools " << COMMAND << ": " << message << '\n';
-  return status;
-}
 
 std::string utcText(std::time_t when) {
   std::tm parts{};
@@ -68,7 +62,7 @@ std::optional<int> radiusOf(const std::filesystem::path& report, std::string_vie
 
 int runReport(const ReportOptions& o) {
   for (const auto& [option, name] : {std::pair{"--out", &o.out}, std::pair{"--best", &o.best}}) {
-    if (name->empty()) return fail(EXIT_USAGE, std::string(option) + " needs a file name");
+    if (name->empty()) return fail(COMMAND, EXIT_USAGE, std::string(option) + " needs a file name");
   }
   const std::string lociFile =
       !o.loci.empty() ? o.loci
@@ -77,9 +71,9 @@ int runReport(const ReportOptions& o) {
           "--out", o.out,
           {o.best, o.ids, lociFile, std::string(PARENTS_TABLE), std::string(SONS_TABLE)});
       !problem.empty()) {
-    return fail(EXIT_USAGE, problem);
+    return fail(COMMAND, EXIT_USAGE, problem);
   }
-  if (!canBeWritten(o.out)) return fail(EXIT_BAD_INPUT, cannotBeWritten(o.out));
+  if (!canBeWritten(o.out)) return fail(COMMAND, EXIT_BAD_INPUT, cannotBeWritten(o.out));
 
   ReportContents c;
   std::optional<IdNames> names;
@@ -90,7 +84,7 @@ int runReport(const ReportOptions& o) {
   } catch (const InputError& e) {
     std::string message = e.what();
     if (!std::filesystem::exists(o.best)) message += "; run parentage-tools best --radius R first";
-    return fail(EXIT_BAD_INPUT, message);
+    return fail(COMMAND, EXIT_BAD_INPUT, message);
   }
   c.bestFile = o.best;
   c.lociFile = lociFile;
@@ -121,7 +115,7 @@ int runReport(const ReportOptions& o) {
     t.loci = static_cast<int>(cohort.nLoci);
     c.tables = t;
     if (c.best.rows.size() != sons->rows.size()) {
-      return fail(EXIT_BAD_INPUT, o.best + " has " + std::to_string(c.best.rows.size()) +
+      return fail(COMMAND, EXIT_BAD_INPUT, o.best + " has " + std::to_string(c.best.rows.size()) +
                                       " offspring, " + std::string(SONS_TABLE) + " " +
                                       std::to_string(sons->rows.size()) +
                                       "; run best again on these tables");
@@ -153,7 +147,7 @@ int runReport(const ReportOptions& o) {
   c.generated = utcText(std::time(nullptr));
 
   if (const std::string problem = writeWholeFile(o.out, htmlReport(c)); !problem.empty()) {
-    return fail(EXIT_BAD_INPUT, problem);
+    return fail(COMMAND, EXIT_BAD_INPUT, problem);
   }
   return EXIT_DONE;
 }
