@@ -115,10 +115,10 @@ int runReport(const ReportOptions& o) {
     t.loci = static_cast<int>(cohort.nLoci);
     c.tables = t;
     if (c.best.rows.size() != sons->rows.size()) {
-      return fail(COMMAND, EXIT_BAD_INPUT, o.best + " has " + std::to_string(c.best.rows.size()) +
-                                      " offspring, " + std::string(SONS_TABLE) + " " +
-                                      std::to_string(sons->rows.size()) +
-                                      "; run best again on these tables");
+      return fail(COMMAND, EXIT_BAD_INPUT,
+                  o.best + " has " + std::to_string(c.best.rows.size()) + " offspring, " +
+                      std::string(SONS_TABLE) + " " + std::to_string(sons->rows.size()) +
+                      "; run best again on these tables");
     }
     for (const LocusAlleles& locus : locusAlleles(parents->rows, sons->rows, cohort.nLoci)) {
       c.lociModel.push_back({locus.alleles.size(), locus.step});
