@@ -643,7 +643,7 @@ TEST(Convert, LabSheetsConvertOrAreRefusedNamingTheColumnAndTheFix) {
     ScopedTempDir dir;
     for (const auto& [name, bytes] : c.files) writeFile(name, bytes);
     const ToolRun run = runTools(dir.path(), c.args);
-    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(run.err, said(c.err));
     const bool done = c.err.ends_with("loci\n");
     EXPECT_EQ(run.status, done ? 0 : 1);
     if (!done) {
