@@ -88,6 +88,15 @@ TEST_F(BestSearch, PrunedSearchWritesWhatScoringEveryPairWrites) {
     c.parameters.unsampledFathers = 0.01;
     cases.push_back(c);
   }
+  {
+    // The null's bound is another: a homozygous offspring's max(x, c).
+    Case c{"null alleles at two loci", cohortOptions(34, 40, 40, 300, 8), {}};
+    c.options.error = 0.01;
+    c.options.nullLoci = 2;
+    c.options.nullFrequency = 0.2;
+    c.parameters.nulls = {0.2, 0.15};
+    cases.push_back(c);
+  }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     const Read read(cohortText(c.options));

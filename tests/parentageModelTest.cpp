@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "stats/parentageModel.h"
@@ -155,6 +157,139 @@ TEST(ParentageModel, ExpectedMisreadsMatchBruteForce) {
     EXPECT_NEAR(m.expected, c.expected, 1e-9);
     EXPECT_EQ(m.alleles, c.alleles);
   }
+}
+
+// The hand locus with a null allele of frequency 0.15, counted from the generative model itself:
+// every true genotype of each side (the null as allele -1), its typing, its transmission, and
+// the offspring's typing, without the model's factored terms.
+struct NullBruteForce {
+  const ParentageModel& model;
+  double v;
+
+  std::vector<double> truth() const {
+    std::vector<double> q = {v};  // q[0]: the null, q[t + 1]: allele t
+    for (const double p : model.locus(0).frequency) q.push_back((1 - v) * p);
+    return q;
+  }
+  // P(read o | true t), a null read as nothing.
+  double read(int o, int t) const { return t < 0 ? 0.0 : model.misread(0, o, t); }
+  // Chances of the true ordered genotypes (t1, t2) of a parent typed (g1, g2), given its
+  // typing; the population's for a side without a typed parent.
+  std::vector<std::pair<std::pair<int, int>, double>> sides(const IndexedGenotype& typed) const {
+    const std::vector<double> q = truth();
+    std::vector<std::pair<std::pair<int, int>, double>> out;
+    for (int t1 = -1; t1 < 3; ++t1) {
+      for (int t2 = -1; t2 < 3; ++t2) {
+        double w = q[static_cast<std::size_t>(t1 + 1)] * q[static_cast<std::size_t>(t2 + 1)];
+        if (!typed.empty()) {
+          const int g1 = typed[0];
+          const int g2 = typed[1];
+          if (t1 >= 0 && t2 >= 0) {
+            w *= read(g1, t1) * read(g2, t2);
+          } else if (t1 >= 0 || t2 >= 0) {
+            w *= g1 == g2 ? read(g1, std::max(t1, t2)) : 0.0;
+          } else {
+            w = 0;
+          }
+        }
+        if (w > 0) out.push_back({{t1, t2}, w});
+      }
+    }
+    // Given the typing: the parent's own genotype is not what is explained.
+    double total = 0;
+    for (const auto& entry : out) total += entry.second;
+    for (auto& entry : out) entry.second /= total;
+    return out;
+  }
+  // P(offspring typed (o1, o2) | transmitted x, y), and the expected misreads with it.
+  std::pair<double, double> child(int o1, int o2, int x, int y) const {
+    if (x < 0 && y < 0) return {0, 0};
+    if (x < 0 || y < 0) {
+      const int t = std::max(x, y);
+      const double p = o1 == o2 ? read(o1, t) : 0.0;
+      return {p, p * (t != o1 ? 1 : 0)};
+    }
+    double p = read(o1, x) * read(o2, y);
+    double errors = p * ((x != o1) + (y != o2));
+    if (o1 != o2) {
+      const double q = read(o2, x) * read(o1, y);
+      p += q;
+      errors += q * ((x != o2) + (y != o1));
+    }
+    return {p, errors};
+  }
+  // The likelihood, and the expected misreads among the typed reads given it.
+  std::pair<double, double> of(const IndexedGenotype& son, const IndexedGenotype& mother,
+                               const IndexedGenotype& father) const {
+    double likelihood = 0;
+    double errors = 0;
+    const auto parentErrors = [this](const IndexedGenotype& g, int t1, int t2) {
+      if (g.empty()) return 0;
+      if (t1 >= 0 && t2 >= 0) return (t1 != g[0]) + (t2 != g[1]);
+      return std::max(t1, t2) != g[0] ? 1 : 0;
+    };
+    for (const auto& [m, wm] : sides(mother)) {
+      for (const auto& [f, wf] : sides(father)) {
+        const int misread =
+            parentErrors(mother, m.first, m.second) + parentErrors(father, f.first, f.second);
+        for (const int x : {m.first, m.second}) {
+          for (const int y : {f.first, f.second}) {
+            const auto [p, e] = child(son[0], son[1], x, y);
+            const double w = wm * wf * 0.25;
+            likelihood += w * p;
+            errors += w * (e + p * misread);
+          }
+        }
+      }
+    }
+    return {likelihood, errors / likelihood};
+  }
+};
+
+TEST(ParentageModel, NullAllelesMatchBruteForce) {
+  ModelParameters parameters = handParameters();
+  parameters.nulls = {0.15};
+  const ParentageModel model({handLocus()}, parameters);
+  const NullBruteForce brute{model, 0.15};
+  struct Case {
+    const char* label;
+    IndexedGenotype offspring, mother, father;  // empty: not sampled
+  };
+  const Case cases[] = {
+      {"opposite homozygotes: the mother's null", g({100, 100}), g({102, 102}), g({100, 104})},
+      {"both homozygous for the offspring's allele", g({104, 104}), g({104, 104}), g({104, 104})},
+      {"heterozygous offspring of a homozygous mother", g({100, 102}), g({100, 100}),
+       g({102, 104})},
+      {"homozygous offspring, father not sampled", g({102, 102}), g({100, 100}), {}},
+      {"homozygous offspring, mother not sampled", g({102, 102}), {}, g({102, 100})},
+      {"heterozygous parents of a homozygote", g({100, 100}), g({100, 102}), g({104, 100})},
+      {"nobody sampled", g({104, 104}), {}, {}},
+  };
+  const double unrelated = brute.of(g({100, 100}), {}, {}).first;
+  EXPECT_GT(unrelated, 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const auto [likelihood, errors] = brute.of(c.offspring, c.mother, c.father);
+    const auto [none, unused] = brute.of(c.offspring, {}, {});
+    const IndexedGenotype* mother = c.mother.empty() ? nullptr : &c.mother;
+    const IndexedGenotype* father = c.father.empty() ? nullptr : &c.father;
+    EXPECT_NEAR(model.lod(c.offspring, mother, father), std::log(likelihood / none), 1e-9);
+    const ParentageModel::Misreads m =
+        model.misreads(0, c.offspring[0], c.offspring[1], mother ? mother->data() : nullptr,
+                       father ? father->data() : nullptr);
+    EXPECT_NEAR(m.expected, errors, 1e-9);
+  }
+  // At a low error rate the opposite homozygote is all but excluded without the null, and
+  // nearly as likely as an unrelated pair with it.
+  parameters.error = 0.01;
+  const ParentageModel rare({handLocus()}, parameters);
+  parameters.nulls.clear();
+  const ParentageModel without({handLocus()}, parameters);
+  const IndexedGenotype son = g({100, 100});
+  const IndexedGenotype mother = g({102, 102});
+  const IndexedGenotype father = g({100, 104});
+  EXPECT_LT(without.lod(son, &mother, &father), -2);
+  EXPECT_GT(rare.lod(son, &mother, &father), -1);
 }
 
 TEST(ParentageModel, IndexesTypedAllelesAndLeavesHalfLociUntyped) {

@@ -52,9 +52,11 @@ struct Cell {
   double single = 0;
   double beta = 0;
 };
+// With a null allele, c = z / v of the parent (parentageModel.h); 1 for an untyped parent.
 struct Shares {
   double x1 = 1;
   double x2 = 1;
+  double c = 1;
 };
 
 // What every offspring reuses: the parents as allele indices, and per locus the cells of every
@@ -133,18 +135,28 @@ class Tables {
 
   void fill(std::size_t k, int o1, int o2, Cell* cells, Shares* shares) const {
     const Locus& l = lociTables[k];
-    const double m1 = model.population(k, o1);
-    const double m2 = model.population(k, o2);
+    const double m1 = model.unrelated(k, o1);
+    const double m2 = model.unrelated(k, o2);
+    const double v = model.nullFrequency(k);
+    const bool nullPath = v > 0 && o1 == o2;
+    const double w = nullPath ? model.homozygoteWeight(k, o1) : 1;
     for (std::size_t d = 0; d < l.kinds.size(); ++d) {
       const auto [g1, g2] = l.kinds[d];
       Shares s;
       if (g1 != UNTYPED) {
         s.x1 = std::max(model.transmitted(k, g1, g2, o1) / m1, TINY);
         s.x2 = std::max(model.transmitted(k, g1, g2, o2) / m2, TINY);
+        if (nullPath) s.c = model.transmittedNull(k, g1, g2) / v;
       }
       // o1 and o2 swapped give the same cells: a key holds the smaller index first.
-      cells[d].single = std::log(o1 == o2 ? s.x1 : 0.5 * (s.x1 + s.x2));
-      cells[d].beta = std::log(std::max(s.x1, s.x2));
+      if (nullPath) {
+        // The other side a population allele: x = c = 1 there.
+        cells[d].single = std::log(w * s.x1 + (1 - w) * 0.5 * (s.c + s.x1));
+        cells[d].beta = std::log(std::max(s.x1, s.c));
+      } else {
+        cells[d].single = std::log(o1 == o2 ? s.x1 : 0.5 * (s.x1 + s.x2));
+        cells[d].beta = std::log(std::max(s.x1, s.x2));
+      }
       shares[d] = s;
     }
   }
@@ -276,6 +288,7 @@ class Scorer {
     ownCells.resize(loci);
     ownShares.resize(loci);
     heterozygous.resize(loci);
+    homozygoteWeight.resize(loci);
     for (std::size_t k = 0; k < loci; ++k) {
       const int o1 = son[2 * k];
       const int o2 = son[2 * k + 1];
@@ -283,6 +296,8 @@ class Scorer {
       typedLoci.push_back(k);
       std::tie(rows[k], shareRows[k]) = tables.row(k, o1, o2, ownCells[k], ownShares[k]);
       heterozygous[k] = static_cast<char>(o1 != o2);
+      homozygoteWeight[k] =
+          o1 == o2 && model.nullFrequency(k) > 0 ? model.homozygoteWeight(k, o1) : 1.0;
     }
   }
 
@@ -316,7 +331,10 @@ class Scorer {
     for (const std::size_t k : typedLoci) {
       const Shares& m = shareRows[k][tables.kind(mother, k)];
       const Shares& f = shareRows[k][tables.kind(father, k)];
-      const double ratio = heterozygous[k] ? 0.5 * (m.x1 * f.x2 + m.x2 * f.x1) : m.x1 * f.x1;
+      const double w = homozygoteWeight[k];
+      const double ratio = heterozygous[k] ? 0.5 * (m.x1 * f.x2 + m.x2 * f.x1)
+                           : w == 1        ? m.x1 * f.x1
+                                    : w * m.x1 * f.x1 + (1 - w) * 0.5 * (m.c * f.x1 + m.x1 * f.c);
       if (ratio < 1e-100) {
         sum += std::log(ratio);
         continue;
@@ -539,12 +557,22 @@ class Scorer {
       };
       double best = -1;
       int offset = -1;
+      // At a null locus a homozygous offspring may have one allele from a null: the side that
+      // passed it on explains nothing, at no distance. Weights on the scale of the misread paths,
+      // which leave out the 1/4 of the two transmissions.
+      const bool nullPath = o[0] == o[1] && model.nullFrequency(k) > 0;
+      const auto zOf = [&](const IndexedGenotype& g) {
+        return nullPath ? model.transmittedNull(k, g[2 * k], g[2 * k + 1]) : 0.0;
+      };
       if (mother != nullptr && father != nullptr) {
+        const double zM = zOf(*mother);
+        const double zF = zOf(*father);
         for (const int x : {(*mother)[2 * k], (*mother)[2 * k + 1]}) {
           for (const int y : {(*father)[2 * k], (*father)[2 * k + 1]}) {
             // o1 from the mother and o2 from the father, then the other way round.
             for (const auto& [u, v] : {std::pair{x, y}, std::pair{y, x}}) {
-              const double p = model.misread(k, o[0], u) * model.misread(k, o[1], v);
+              const double p =
+                  (1 - zM) * (1 - zF) * model.misread(k, o[0], u) * model.misread(k, o[1], v);
               if (p > best) {
                 best = p;
                 offset = gap(o[0], u) + gap(o[1], v);
@@ -552,18 +580,34 @@ class Scorer {
             }
           }
         }
+        if (nullPath) {
+          for (int side = 0; side < 2; ++side) {
+            const IndexedGenotype& other = side == 0 ? *father : *mother;
+            const double z = side == 0 ? zM : zF;
+            const double keep = side == 0 ? 1 - zF : 1 - zM;
+            for (const int y : {other[2 * k], other[2 * k + 1]}) {
+              const double p = 2 * z * keep * model.misread(k, o[0], y);
+              if (p > best) {
+                best = p;
+                offset = gap(o[0], y);
+              }
+            }
+          }
+        }
       } else {
         const IndexedGenotype& parent = mother != nullptr ? *mother : *father;
+        const double z = zOf(parent);
         for (const int x : {parent[2 * k], parent[2 * k + 1]}) {
           for (int j = 0; j < 2; ++j) {
             // The parent explains o[j], the population the other allele.
-            const double p = model.misread(k, o[j], x) * model.population(k, o[1 - j]);
+            const double p = (1 - z) * model.misread(k, o[j], x) * model.population(k, o[1 - j]);
             if (p > best) {
               best = p;
               offset = gap(o[j], x);
             }
           }
         }
+        if (nullPath && 2 * z * model.population(k, o[0]) > best) offset = 0;
       }
       a.offsets[k] = offset;
     }
@@ -587,6 +631,7 @@ class Scorer {
   std::vector<std::vector<Cell>> ownCells;
   std::vector<std::vector<Shares>> ownShares;
   std::vector<char> heterozygous;
+  std::vector<double> homozygoteWeight;  // w of a homozygous offspring at a null locus, else 1
   std::vector<double> singleLods;
   std::vector<double> betas;
   std::vector<std::uint32_t> seedMothers;
@@ -653,6 +698,7 @@ Estimate estimateParameters(const Cohort& cohort, const std::vector<LocusAlleles
   if (options.error) p.error = *options.error;
   if (options.unsampledMothers) p.unsampledMothers = *options.unsampledMothers;
   if (options.unsampledFathers) p.unsampledFathers = *options.unsampledFathers;
+  p.nulls = options.nulls;
   const bool free = !options.error || !options.unsampledMothers || !options.unsampledFathers;
   const std::size_t sons = cohort.sonCount();
   if (!free || sons == 0) {

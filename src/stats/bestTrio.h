@@ -20,6 +20,7 @@ struct ModelOptions {
   std::optional<int> step;  // one ladder step for every locus in place of each locus's own
   std::optional<double> unsampledMothers;
   std::optional<double> unsampledFathers;
+  std::vector<double> nulls;  // ModelParameters::nulls, as given
 };
 
 // The loci of two tables as read (parents rows carry their identifier last), with their

@@ -353,6 +353,16 @@ double nullFrequency(const LocusGenotypes& locus) {
   return r < ZERO_NULL ? 0 : r;
 }
 
+std::vector<double> modelNulls(const std::vector<LocusGenotypes>& loci) {
+  std::vector<double> nulls;
+  nulls.reserve(loci.size());
+  for (const LocusGenotypes& locus : loci) {
+    const double r = locus.typed() > 0 ? nullFrequency(locus) : 0;
+    nulls.push_back(r < NULL_MODEL_FLOOR ? 0 : r);
+  }
+  return nulls;
+}
+
 Exclusion exclusionOf(const std::vector<double>& frequencies) {
   std::array<double, 7> a{};
   for (const double p : frequencies) {

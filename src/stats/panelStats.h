@@ -79,6 +79,8 @@ std::vector<LocusGenotypes> panelGenotypes(const std::vector<std::vector<int>>& 
                                            std::size_t nLoci, unsigned threads);
 
 inline constexpr double NULL_FLAG = 0.05;
+// Below this a locus's null estimate is taken for noise: the model then gives it no null.
+inline constexpr double NULL_MODEL_FLOOR = 0.01;
 
 struct HweOptions {
   std::uint64_t seed = 1;
@@ -103,6 +105,10 @@ HweTest hweTest(const LocusGenotypes& locus, const HweOptions& options, std::uin
 // The null-allele frequency r of the EM above; needs N >= 1. 0 when the typed genotypes hold at
 // most one allele, where r is not identified.
 double nullFrequency(const LocusGenotypes& locus);
+
+// Per locus, nullFrequency for the parentage model (ModelParameters::nulls): 0 under
+// NULL_MODEL_FLOOR and at a locus nobody was typed at.
+std::vector<double> modelNulls(const std::vector<LocusGenotypes>& loci);
 
 struct Exclusion {
   double first = 0;

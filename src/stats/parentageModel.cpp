@@ -63,6 +63,8 @@ ParentageModel::ParentageModel(std::vector<LocusAlleles> perLocus,
   loci.reserve(perLocus.size());
   for (LocusAlleles& alleles : perLocus) {
     Locus locus;
+    const std::size_t k = loci.size();
+    locus.null = k < parameters.nulls.size() ? std::clamp(parameters.nulls[k], 0.0, 0.99) : 0.0;
     locus.alleles = std::move(alleles);
     const std::size_t n = locus.alleles.alleles.size();
     locus.misread = misreadMatrix(locus.alleles, parameters);
@@ -109,20 +111,39 @@ IndexedGenotype ParentageModel::indexed(const Punto& genotype) const {
 }
 
 double ParentageModel::transmitted(std::size_t k, int g1, int g2, int o) const {
-  if (g1 == UNTYPED || g2 == UNTYPED) return population(k, o);
+  if (g1 == UNTYPED || g2 == UNTYPED) return unrelated(k, o);
+  if (g1 == g2 && loci[k].null > 0) return (1 - transmittedNull(k, g1, g2)) * fromTyped(k, g1, o);
   return 0.5 * (fromTyped(k, g1, o) + fromTyped(k, g2, o));
+}
+
+double ParentageModel::transmittedNull(std::size_t k, int g1, int g2) const {
+  const double v = loci[k].null;
+  if (g1 == UNTYPED || g2 == UNTYPED) return v;
+  if (g1 != g2 || v == 0) return 0;
+  return v / (unrelated(k, g1) + 2 * v);
+}
+
+double ParentageModel::homozygoteWeight(std::size_t k, int o) const {
+  const double u = unrelated(k, o);
+  return u / (u + 2 * loci[k].null);
 }
 
 double ParentageModel::locusRatio(std::size_t k, int o1, int o2, const std::int16_t* mother,
                                   const std::int16_t* father) const {
   const auto e = [&](const std::int16_t* parent, int o) {
-    return parent == nullptr ? population(k, o) : transmitted(k, parent[0], parent[1], o);
+    return parent == nullptr ? unrelated(k, o) : transmitted(k, parent[0], parent[1], o);
   };
-  const double m1 = population(k, o1);
-  const double m2 = population(k, o2);
+  const double m1 = unrelated(k, o1);
+  const double m2 = unrelated(k, o2);
   double ratio = e(mother, o1) * e(father, o2);
   if (o1 != o2) {
     ratio = 0.5 * (ratio + e(mother, o2) * e(father, o1));
+  } else if (const double v = loci[k].null; v > 0) {
+    const auto z = [&](const std::int16_t* parent) {
+      return parent == nullptr ? v : transmittedNull(k, parent[0], parent[1]);
+    };
+    ratio += z(mother) * e(father, o1) + e(mother, o1) * z(father);
+    return ratio / (m1 * (m1 + 2 * v));
   }
   return ratio / (m1 * m2);
 }
@@ -164,18 +185,26 @@ ParentageModel::Misreads ParentageModel::misreads(std::size_t k, int o1, int o2,
   };
   // e(o) and the expected misreads that come with it (the parent's two typed alleles and the
   // offspring's o), summed over the parent's true alleles.
+  // With a null allele, z and its misreads: the carrier's one read of its visible allele.
   struct Side {
     double e = 0;
     double errors = 0;
+    double z = 0;
+    double zErrors = 0;
   };
+  const double v = locus.null;
   const auto side = [&](const std::int16_t* parent, int o) {
     const auto oi = static_cast<std::size_t>(o);
     Side s;
     if (parent == nullptr || parent[0] == UNTYPED) {
-      s.e = locus.population[oi];
-      s.errors = locus.population[oi] - p[oi] * keep;
+      s.e = (1 - v) * locus.population[oi];
+      s.errors = (1 - v) * (locus.population[oi] - p[oi] * keep);
+      s.z = v;
       return s;
     }
+    // The misreads of the transmitted allele's read and the offspring's, and of the other read.
+    double transmittedErrors = 0;
+    double otherErrors = 0;
     for (int j = 0; j < 2; ++j) {
       const auto g = static_cast<std::size_t>(parent[j]);
       const int other = parent[1 - j];
@@ -189,7 +218,17 @@ ParentageModel::Misreads ParentageModel::misreads(std::size_t k, int o1, int o2,
       r /= locus.population[g];
       wrong /= locus.population[g];
       s.e += 0.5 * r;
-      s.errors += 0.5 * (wrong + r * wrongTyped(other));
+      transmittedErrors += 0.5 * wrong;
+      otherErrors += 0.5 * r * wrongTyped(other);
+    }
+    s.errors = transmittedErrors + otherErrors;
+    if (v > 0 && parent[0] == parent[1]) {
+      // A carrier (weight 2z) passes on its visible allele half the time, and its other read is
+      // the null's, which cannot be misread.
+      s.z = transmittedNull(k, parent[0], parent[1]);
+      s.e *= 1 - s.z;
+      s.errors = (1 - s.z) * transmittedErrors + (1 - 2 * s.z) * otherErrors;
+      s.zErrors = s.z * wrongTyped(parent[0]);
     }
     return s;
   };
@@ -202,6 +241,9 @@ ParentageModel::Misreads ParentageModel::misreads(std::size_t k, int o1, int o2,
     const Side f1 = side(father, o1);
     likelihood += m2.e * f1.e;
     expected += m2.errors * f1.e + m2.e * f1.errors;
+  } else if (v > 0) {
+    likelihood += m1.z * f2.e + m1.e * f2.z;
+    expected += m1.zErrors * f2.e + m1.z * f2.errors + m1.errors * f2.z + m1.e * f2.zErrors;
   }
   Misreads out;
   out.expected = likelihood > 0 ? expected / likelihood : 0;

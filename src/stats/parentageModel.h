@@ -45,10 +45,25 @@
 //   L_k(M, F) <= L_k(M, 0) * max(x_1, x_2),   so   lod(M, F) <= lod(M, 0) + beta(F),
 //   beta(F) = sum_k ln max(x_1, x_2),  and the same with the sexes swapped.
 //
-// Null alleles would enter as one more allele of A that is never typed: a heterozygote with it
-// types as a homozygote, a double null as missing. The observation of a genotype then no longer
-// factors by allele; the per-genotype quantities (transmitted, locusRatio) are where it goes.
-//
+// Null alleles (ModelParameters::nulls; Dakin and Avise 2004, Heredity 93): at a locus with a
+// null allele 0 of frequency v > 0 the true alleles are A and 0, with frequencies (1 - v) p(a)
+// and v. A carrier of 0 and t is typed as the homozygote (g, g) with g read from t, a double null
+// as missing (which, as any untyped locus, adds nothing). Per transmitting side, with
+// u(o) = (1 - v) m(o) the chance a population allele is typed o:
+//   a sampled parent typed (g1, g2), g1 != g2, carries no null:  e(o) = 1/2 [R(g1,o) + R(g2,o)],
+//     z = 0;
+//   typed (g, g): it is (t, t') or a carrier (0, t), with weights u(g)^2 : 2 v u(g), and
+//     transmits 0 with z = v / (u(g) + 2v), else a true allele:  e(o) = (1 - z) R(g, o);
+//   untyped or unsampled:  e(o) = u(o),  z = v;
+// z being the chance that the side passes on the null. The offspring typed (o1, o2):
+//   L_k(M, F) = e_M(o1) e_F(o2) + e_M(o2) e_F(o1)                       o1 != o2
+//             = e_M(o) e_F(o) + z_M e_F(o) + e_M(o) z_F                 o1 = o2 = o
+// and so L_k(0, 0) = 2 u(o1) u(o2), or u(o)^2 + 2 v u(o). With x = e / u and c = z / v per side
+// and w = u(o) / (u(o) + 2v), a homozygous offspring's ratio is
+//   L_k(M, F) / L_k(0, 0) = w x_M x_F + (1 - w) (c_M x_F + x_M c_F) / 2,
+// and the search's bound holds with max(x_F, c_F) in place of max(x_1, x_2). With v = 0 every
+// formula is the one above. The misreads of the error rate's EM count no misread for a null.
+
 // Everything a product over loci touches is summed in logs, so that many loci never underflow.
 
 #include <cstddef>
@@ -64,6 +79,7 @@ struct ModelParameters {
   double shiftDecay = 0.5;        // r
   double unsampledMothers = 0.1;  // u_m
   double unsampledFathers = 0.1;  // u_f
+  std::vector<double> nulls;      // v per locus; a locus past its end, or at 0, has no null
 };
 
 // A genotype as allele indices into each locus's A, two per locus; UNTYPED where the locus (or
@@ -88,6 +104,13 @@ class ParentageModel {
   double population(std::size_t k, int o) const { return loci[k].population[o]; }
   double fromTyped(std::size_t k, int g, int o) const { return loci[k].fromTyped[cell(k, g, o)]; }
   double transmitted(std::size_t k, int g1, int g2, int o) const;
+  // v, z for a parent typed (g1, g2) (UNTYPED: v), u(o), and w for a homozygous offspring o.
+  double nullFrequency(std::size_t k) const { return loci[k].null; }
+  double transmittedNull(std::size_t k, int g1, int g2) const;
+  double unrelated(std::size_t k, int o) const {
+    return (1 - loci[k].null) * loci[k].population[o];
+  }
+  double homozygoteWeight(std::size_t k, int o) const;
 
   // L_k(M, F) / L_k(0, 0) at locus k for the offspring typed (o1, o2) (not UNTYPED); a null
   // parent is "not sampled", an untyped parent locus the same.
@@ -116,6 +139,7 @@ class ParentageModel {
     std::vector<double> misread;     // [o * n + t]
     std::vector<double> population;  // m(o)
     std::vector<double> fromTyped;   // R(g, o) at [g * n + o]
+    double null = 0;                 // v
   };
   std::size_t cell(std::size_t k, int a, int b) const {
     return static_cast<std::size_t>(a) * loci[k].alleles.alleles.size() +
