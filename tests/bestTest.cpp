@@ -154,6 +154,8 @@ TEST(BestCommand, BadOptionsAndTablesGiveOneMessageAndTheirStatus) {
       {"unsampled fathers a word", "good", with({"--unsampled-fathers", "half"}), 2,
        "--unsampled-fathers must be auto"},
       {"step zero", "good", with({"--step", "0"}), 2, "--step must be 1 or more"},
+      {"nulls neither auto nor off", "good", with({"--nulls", "on"}), 2,
+       "best: --nulls must be auto or off, not 'on'"},
       {"negative calibration",
        "good",
        {"best", "--radius", "2", "--calibrate", "-3"},

@@ -22,6 +22,7 @@
 #include "model/trios.h"
 #include "stats/bestTrio.h"
 #include "stats/calibration.h"
+#include "stats/panelStats.h"
 #include "tools/libraryInput.h"
 #include "tools/seedOption.h"
 #include "tools/textTable.h"
@@ -91,6 +92,8 @@ std::string optionsProblem(const BestOptions& o) {
     return "--calibrate must be at most " + std::to_string(MAX_CALIBRATION);
   }
   if (o.out.empty()) return "--out needs a file name";
+  if (o.nulls != "auto" && o.nulls != "off")
+    return "--nulls must be auto or off, not '" + o.nulls + "'";
   return settingsOf(o).problem;
 }
 
@@ -121,6 +124,20 @@ std::string parametersText(const Estimate& e, const ModelOptions& given) {
   }
   text << '\n';
   return text.str();
+}
+
+// Empty when no locus got a null: the run is then what --nulls off gives.
+std::string nullsText(const std::vector<double>& nulls) {
+  std::ostringstream text;
+  bool any = false;
+  for (std::size_t k = 0; k < nulls.size(); ++k) {
+    if (nulls[k] == 0) continue;
+    text << (any ? ", " : "") << "locus " << k + 1 << " " << fixed(nulls[k], 4);
+    any = true;
+  }
+  if (!any) return "";
+  return "null alleles (--nulls auto): " + text.str() + "; none at the other loci (under " +
+         fixed(NULL_MODEL_FLOOR, 2) + ")\n";
 }
 
 std::string percentText(std::size_t part, std::size_t whole) {
@@ -187,7 +204,10 @@ int runBest(const BestOptions& options) {
   const std::unique_ptr<Data>& sons = tables->sons;
   const Cohort& cohort = tables->cohort;
 
-  const ModelOptions given = settingsOf(options).model;
+  ModelOptions given = settingsOf(options).model;
+  if (options.nulls == "auto") {
+    given.nulls = modelNulls(panelGenotypes(parents->rows, sons->rows, cohort.nLoci, threads));
+  }
   const std::vector<LocusAlleles> loci = tableLoci(parents->rows, sons->rows, cohort.nLoci, given);
   std::vector<BestAssignment> assignments;
   Estimate estimate;
@@ -207,6 +227,7 @@ int runBest(const BestOptions& options) {
   }
   // Said once the table is sure to be written, so that a failed run says only why.
   std::string messages = parametersText(estimate, given);
+  if (options.nulls == "auto") messages += nullsText(given.nulls);
 
   Thresholds thresholds;
   if (options.calibrate > 0) {
@@ -261,6 +282,10 @@ void addBestCommand(CLI::App& app, CommandRun& run) {
                       "the fathers' share alone (default: --unsampled)");
   command->add_option("--step", options->step,
                       "ladder step of every locus (default: each locus's commonest gap)");
+  command
+      ->add_option("--nulls", options->nulls,
+                   "auto: a null allele where loci estimates one of 0.01 or more; off: none")
+      ->capture_default_str();
   command
       ->add_option("--calibrate", options->calibrate,
                    "offspring to simulate to check the confidence thresholds; 0: none")

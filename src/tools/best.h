@@ -13,10 +13,11 @@ struct BestOptions {
   std::string unsampled = "auto";
   std::string unsampledMothers;
   std::string unsampledFathers;
-  std::optional<int> step;  // absent: each locus's commonest neighbour difference
-  int calibrate = 10000;    // simulated offspring; 0: the nominal thresholds, unchecked
-  std::uint64_t seed = 1;   // of the calibration
-  std::string ids;          // ids.tsv; empty: no name columns
+  std::optional<int> step;     // absent: each locus's commonest neighbour difference
+  std::string nulls = "auto";  // auto: loci's null-allele estimates in the model; off: none
+  int calibrate = 10000;       // simulated offspring; 0: the nominal thresholds, unchecked
+  std::uint64_t seed = 1;      // of the calibration
+  std::string ids;             // ids.tsv; empty: no name columns
   std::string out = "best.tsv";
 };
 
