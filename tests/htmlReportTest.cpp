@@ -50,9 +50,8 @@ TEST(HtmlReport, CountsEveryOffspringOnceAndListsThoseToLookAt) {
             (std::vector<std::pair<std::string, int>>{{"strict", 1}, {"relaxed", 1}, {"", 1}}));
   std::vector<std::string> reasons;
   for (const BestRow& r : best.rows) reasons.push_back(lookAtReason(r, false, true));
-  EXPECT_EQ(reasons,
-            (std::vector<std::string>{"", "", "no confidence level",
-                                      "no compatible trio; best single mother", "no candidate"}));
+  EXPECT_EQ(reasons, (std::vector<std::string>{"", "", "no confidence level",
+                                               "one parent only: the mother", "no parent named"}));
   // Without a calibration no trio has a level, and that alone is no reason to look.
   EXPECT_EQ(lookAtReason(best.rows[2], false, false), "");
 
@@ -181,12 +180,21 @@ TEST(ReportCommand, WritesThePageAfterBestOrNothingWithAMessage) {
             "first\n");
   EXPECT_FALSE(std::filesystem::exists("report.html"));
 
-  ASSERT_EQ(runTools(dir.path(), {"best", "--radius", "4", "--calibrate", "200"}).status, 0);
+  const support::ToolRun best =
+      runTools(dir.path(), {"best", "--radius", "4", "--calibrate", "200"});
+  ASSERT_EQ(best.status, 0);
   ASSERT_EQ(support::runBinary(dir.path(), "4\n").status, 0);
+  EXPECT_EQ(runTools(dir.path(), {"report", "--out", "page.html"}).status, 0);
+  // Without best's account the page says how to keep it; with it, it shows every line.
+  EXPECT_NE(readFile("page.html").find("2&gt; best.log"), std::string::npos);
+  writeFile("best.log", best.err);
   const support::ToolRun done = runTools(dir.path(), {"report", "--out", "page.html"});
   ASSERT_EQ(done.status, 0) << done.err;
   EXPECT_EQ(done.out, "");
   const std::string html = readFile("page.html");
+  const std::string firstLine = best.err.substr(0, best.err.find('\n'));
+  ASSERT_EQ(firstLine.rfind("parentage-tools best: ", 0), 0u) << best.err;
+  EXPECT_NE(html.find("<li>" + firstLine.substr(22) + "</li>"), std::string::npos) << firstLine;
   EXPECT_EQ(byId(html, "n-offspring"), "60");
   EXPECT_EQ(byId(html, "run-offspring"), "60");
   EXPECT_EQ(byId(html, "run-mothers"), "20");

@@ -123,6 +123,11 @@ std::string runSection(const ReportContents& c) {
     }
     html += "</table></div>\n";
   }
+  if (!c.bestLog.empty()) {
+    html += "<p>best's own account of its model and calibration:</p>\n<ul id=\"run-best-log\">\n";
+    for (const std::string& line : c.bestLog) html += "<li>" + htmlEscaped(line) + "</li>\n";
+    html += "</ul>\n";
+  }
   if (!c.lociModel.empty()) {
     // One line, not a table: the panel's own table follows with a row per locus.
     std::string alleles;
@@ -151,9 +156,10 @@ BarChart histogramOf(const BestRows& best, bool posterior, int assigned) {
   if (posterior) {
     chart.title = "Posterior of the best trio";
     chart.xLabel = "posterior probability that the best trio is the true one";
-    chart.bars = {"< 0.5", "0.5-0.8", "0.8-0.95", "0.95-0.99", ">= 0.99"};
-    const double edges[] = {0.5, 0.8, 0.95, 0.99};
-    chart.counts.assign(5, 0);
+    // Fine near 1, where a strong panel puts nearly every trio.
+    chart.bars = {"< 0.5", "0.5-0.8", "0.8-0.95", "0.95-0.99", "0.99-0.999", ">= 0.999"};
+    const double edges[] = {0.5, 0.8, 0.95, 0.99, 0.999};
+    chart.counts.assign(6, 0);
     for (const BestRow& r : best.rows) {
       if (r.mother == 0 || r.father == 0 || !r.posterior) continue;
       chart.counts[static_cast<std::size_t>(
@@ -201,7 +207,7 @@ std::string assignmentsSection(const ReportContents& c, const AssignmentCounts& 
         a.lowPosterior);
   }
   row("partial: one parent only", "n-partial", a.partial);
-  row("unassigned: no candidate at all", "n-unassigned", a.unassigned);
+  row("unassigned: no parent named", "n-unassigned", a.unassigned);
   html += "</table></div>\n";
   if (a.assigned > 0) {
     html += "<figure>" + svgBarChart(histogramOf(c.best, a.hasPosterior, a.assigned));
@@ -290,15 +296,16 @@ std::string lookAtSection(const ReportContents& c, const AssignmentCounts& a) {
 std::string readingSection(const AssignmentCounts& a) {
   std::string html = "<section id=\"reading\">\n<h2>How to read this report</h2>\n<ul>\n";
   html +=
-      "<li>A <b>best trio</b> is the likeliest mother and father among the compatible trios "
-      "at the radius. <b>Partial</b> offspring have no compatible trio; their best single "
-      "candidate is shown. <b>Unassigned</b> offspring have no candidate at all.</li>\n";
+      "<li>A <b>best trio</b> is the likeliest mother and father of an offspring. "
+      "<b>Partial</b> offspring are best explained by one parent in the tables and the other "
+      "not; <b>unassigned</b> ones by neither (best.tsv's rows with one parent or none).</li>\n";
   if (!a.byConfidence.empty()) {
     html +=
-        "<li><b>Confidence</b> comes from a simulation of your own candidates: "
-        "<i>strict</i> and <i>relaxed</i> are the levels at which 95% and 80% of the "
-        "simulated best trios were exact. They hold for offspring like the simulated ones; "
-        "many unsampled true parents mean more wrong assignments.</li>\n";
+        "<li><b>Confidence</b> levels, <i>strict</i> and <i>relaxed</i>, are best's, each "
+        "checked against a simulation of offspring of your own candidates (best's account "
+        "above, where best.log is kept, says how many simulated rows were exact). They hold for "
+        "offspring like the simulated ones; many unsampled true parents mean more wrong "
+        "assignments.</li>\n";
   }
   if (a.hasPosterior) {
     html +=
@@ -344,10 +351,9 @@ AssignmentCounts countAssignments(const BestRows& best) {
 }
 
 std::string lookAtReason(const BestRow& row, bool hasPosterior, bool confidenceUsed) {
-  if (row.mother == 0 && row.father == 0) return "no candidate";
+  if (row.mother == 0 && row.father == 0) return "no parent named";
   if (row.mother == 0 || row.father == 0) {
-    return std::string("no compatible trio; best single ") +
-           (row.mother != 0 ? "mother" : "father");
+    return std::string("one parent only: the ") + (row.mother != 0 ? "mother" : "father");
   }
   if (hasPosterior) {
     const bool low = row.posterior && *row.posterior < LOW_POSTERIOR;

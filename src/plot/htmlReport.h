@@ -48,6 +48,7 @@ struct ReportContents {
   std::string radiusSource;                                // the report it was read from
   std::vector<std::pair<std::string, std::string>> model;  // parameter, value and where from
   std::vector<LocusModel> lociModel;
+  std::vector<std::string> bestLog;  // best's own lines on its model, without their prefix
   std::string bestFile;
   BestRows best;
   const IdNames* names = nullptr;  // from ids.tsv; else the names best.tsv holds, if any

@@ -26,6 +26,9 @@ namespace {
 
 constexpr std::string_view COMMAND = "report";
 constexpr std::string_view DEFAULT_LOCI = "loci.tsv";
+constexpr std::string_view DEFAULT_LOG = "best.log";
+// What starts each line best writes on standard error.
+constexpr std::string_view BEST_PREFIX = "parentage-tools best: ";
 
 std::string utcText(std::time_t when) {
   std::tm parts{};
@@ -64,12 +67,15 @@ int runReport(const ReportOptions& o) {
   for (const auto& [option, name] : {std::pair{"--out", &o.out}, std::pair{"--best", &o.best}}) {
     if (name->empty()) return fail(COMMAND, EXIT_USAGE, std::string(option) + " needs a file name");
   }
+  const std::string logFile =
+      !o.log.empty() ? o.log
+                     : (std::filesystem::exists(DEFAULT_LOG) ? std::string(DEFAULT_LOG) : "");
   const std::string lociFile =
       !o.loci.empty() ? o.loci
                       : (std::filesystem::exists(DEFAULT_LOCI) ? std::string(DEFAULT_LOCI) : "");
   if (const std::string problem = outputOverInput(
           "--out", o.out,
-          {o.best, o.ids, lociFile, std::string(PARENTS_TABLE), std::string(SONS_TABLE)});
+          {o.best, o.ids, lociFile, logFile, std::string(PARENTS_TABLE), std::string(SONS_TABLE)});
       !problem.empty()) {
     return fail(COMMAND, EXIT_USAGE, problem);
   }
@@ -135,9 +141,20 @@ int runReport(const ReportOptions& o) {
       read.emplace_back(report);
     }
   }
-  c.model.emplace_back("error rate and unsampled shares of best's model",
-                       "estimated by EM unless best was given --error or --unsampled; best "
-                       "prints them on standard error (best.tsv does not record them)");
+  // best.tsv does not record the model's parameters; best's own account of them does.
+  if (!logFile.empty()) {
+    const std::optional<std::string> log = readWholeFile(logFile);
+    if (!log) return fail(COMMAND, EXIT_BAD_INPUT, logFile + ": cannot be read");
+    for (const std::string_view line : splitLines(*log)) {
+      if (line.starts_with(BEST_PREFIX)) c.bestLog.emplace_back(line.substr(BEST_PREFIX.size()));
+    }
+    read.emplace_back(logFile);
+  } else {
+    c.model.emplace_back("error rate and unsampled shares of best's model",
+                         "estimated by EM unless best was given --error or --unsampled; best "
+                         "prints them on standard error: save it as best.log (best ... 2> "
+                         "best.log) to see them here");
+  }
   for (const std::filesystem::path& path : read) {
     if (std::optional<ReportFile> f = fileFacts(path)) c.files.push_back(std::move(*f));
   }
@@ -160,5 +177,7 @@ void addReportCommand(CLI::App& app, CommandRun& run) {
   c->add_option("--ids", options->ids, "ids.tsv written by convert: names the individuals");
   c->add_option("--best", options->best, "best's table (default best.tsv)");
   c->add_option("--loci", options->loci, "loci's table (default loci.tsv when it is there)");
+  c->add_option("--log", options->log,
+                "best's standard error, for its estimates (default best.log when it is there)");
   c->callback([&run, options] { run = [options] { return runReport(*options); }; });
 }

@@ -9,6 +9,7 @@ struct ReportOptions {
   std::string ids;  // ids.tsv to name the individuals; empty: best.tsv's own names, if any
   std::string best = "best.tsv";
   std::string loci;  // loci's table; empty: loci.tsv when it is in the working directory
+  std::string log;   // best's standard error; empty: best.log when it is there
 };
 
 // Writes one self-contained HTML page from best.tsv in the working directory, with the tables,
