@@ -230,6 +230,7 @@ TEST(Simulation, ProblemsNameTheOption) {
          o.nullFrequency = 1;
        },
        "--null", "--null must"},
+      {"no family", [](SimulationOptions& o) { o.sibs = 0; }, "--sibs", "--sibs must be at least 1"},
       {"more null loci than loci",
        [](SimulationOptions& o) {
          o.nullLoci = 9;
@@ -312,4 +313,38 @@ TEST(Simulation, NullAllelesHideAsHomozygotesAndMissingGenotypes) {
   // Without nulls, 8 to 20 alleles leave at most about a fifth homozygous.
   EXPECT_LT(homozygous[1] / n, 0.2);
   EXPECT_GT(homozygous[0] / (n - missing[0]), homozygous[1] / n + 0.35);
+}
+
+TEST(Simulation, SibsShareAllelesWithinTheirFamilyOnly) {
+  SimulationOptions o = cohortOptions();
+  o.mothers = 200;
+  o.fathers = 200;
+  o.offspring = 10;
+  o.loci = 12;
+  o.error = 0;
+  o.missing = 0;
+  o.sibs = 4;
+  Data parents = table(simulateText(o).parents);
+  // Alleles two parents share, summed over loci: full sibs share one in expectation at every
+  // locus, unrelated candidates far fewer.
+  const auto shared = [&](std::size_t a, std::size_t b) {
+    int count = 0;
+    for (std::size_t k = 0; k < 12; ++k) {
+      const int x[2] = {parents.rows[a][2 * k], parents.rows[a][2 * k + 1]};
+      const int y[2] = {parents.rows[b][2 * k], parents.rows[b][2 * k + 1]};
+      count += (x[0] == y[0] || x[0] == y[1]) + (x[1] == y[0] || x[1] == y[1]);
+    }
+    return count;
+  };
+  double within = 0;
+  double between = 0;
+  int pairs = 0;
+  for (std::size_t family = 0; family < 100; ++family) {
+    const std::size_t first = 4 * family;  // mothers, then fathers, both in families of 4
+    within += shared(first, first + 1) + shared(first + 2, first + 3);
+    between += shared(first + 3, (first + 4) % 400) + shared(first, (first + 9) % 400);
+    pairs += 2;
+  }
+  EXPECT_GT(within / pairs, 2 * between / pairs);
+  EXPECT_GT(within / pairs, 12);
 }

@@ -77,6 +77,19 @@ class Simulator {
     return pools[k].draw(rng);
   }
 
+  // A child of two founders: one allele of each at every locus.
+  Genotype sibling(const Genotype& a, const Genotype& b) {
+    Genotype g(2 * loci);
+    std::uint64_t bits = 0;
+    for (std::size_t k = 0; k < loci; ++k) {
+      if (k % 32 == 0) bits = rng.next();
+      g[2 * k] = a[2 * k + (bits & 1)];
+      g[2 * k + 1] = b[2 * k + ((bits >> 1) & 1)];
+      bits >>= 2;
+    }
+    return g;
+  }
+
   Genotype individual() {
     Genotype g(2 * loci);
     for (std::size_t k = 0; k < loci; ++k) {
@@ -111,8 +124,16 @@ class Simulator {
     } else {
       const int given = mothers ? options.mothers : options.fathers;
       const int count = given > 0 ? given : tableCount(mothers);
+      Genotype founders[2];
       for (int i = 0; i < count; ++i) {
-        p.sampled.push_back(individual());
+        if (options.sibs <= 1) {
+          p.sampled.push_back(individual());
+        } else {
+          if (i % options.sibs == 0) {
+            for (Genotype& founder : founders) founder = individual();
+          }
+          p.sampled.push_back(sibling(founders[0], founders[1]));
+        }
         p.ids.push_back(mothers ? i + 1 : FIRST_FATHER_ID + i);
       }
     }

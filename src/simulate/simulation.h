@@ -42,6 +42,9 @@ struct SimulationOptions {
   int fathers = 0;
   int offspring = 0;
   int pairs = 0;  // 0: random mating
+  // Synthetic and Like: candidates of each sex come in full-sib families of this many, each
+  // family the children of two founders that are not written; 1: unrelated.
+  int sibs = 1;
   // Per allele, a shift of `shift` ladder steps up or down; per locus, both alleles missing.
   // Applied to every written genotype except the reused parents, which are real data.
   double error = 0;

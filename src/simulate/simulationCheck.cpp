@@ -69,6 +69,10 @@ std::optional<SimulationProblem> simulationProblem(const SimulationOptions& o) {
   if (o.fathers > MAX_FATHERS) return fault("--fathers", "--fathers must be at most 1000000");
   if (o.offspring < 1) return fault("--offspring", "--offspring must be at least 1");
   if (o.pairs < 0) return fault("--pairs", "--pairs can not be negative");
+  if (o.sibs < 1) return fault("--sibs", "--sibs must be at least 1");
+  if (o.sibs > 1 && o.source == ParentSource::reuse) {
+    return fault("--sibs", "--sibs makes the candidates; --reuse-parents keeps the table's");
+  }
   if (o.pairs > MAX_PAIRS)
     return fault("--pairs", "--pairs must be at most " + std::to_string(MAX_PAIRS));
   if (!isShare(o.error)) return fault("--error", "--error must be a share between 0 and 1");

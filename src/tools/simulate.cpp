@@ -58,6 +58,7 @@ std::string provenance(const SimulateOptions& o) {
   }
   line << " --offspring " << o.offspring;
   if (o.pairs != 0) line << " --pairs " << o.pairs;
+  if (o.sibs != 1) line << " --sibs " << o.sibs;
   line << " --error " << shortest(o.error) << " --shift " << o.shift << " --missing "
        << shortest(o.missing) << " --unsampled-mothers " << shortest(o.unsampledMothers)
        << " --unsampled-fathers " << shortest(o.unsampledFathers);
@@ -90,6 +91,7 @@ int runSimulate(const SimulateOptions& o) {
   s.fathers = o.fathers;
   s.offspring = o.offspring;
   s.pairs = o.pairs;
+  s.sibs = o.sibs;
   s.error = o.error;
   s.shift = o.shift;
   s.missing = o.missing;
@@ -170,6 +172,9 @@ void addSimulateCommand(CLI::App& app, CommandRun& run) {
                 "keep this parents table's candidates as they are; simulate offspring of them");
   c->add_option("--pairs", options->pairs,
                 "breeding pairs the offspring come from (default: random mating)");
+  c->add_option("--sibs", options->sibs,
+                "candidates of each sex in full-sib families of this many (default 1: unrelated)")
+      ->capture_default_str();
   c->add_option("--error", options->error, "per allele, the share shifted up or down")
       ->capture_default_str();
   c->add_option("--shift", options->shift, "ladder steps of a typing error")->capture_default_str();

@@ -22,6 +22,7 @@ struct SimulateOptions {
   std::string reuseParents;
   int offspring = 0;
   int pairs = 0;
+  int sibs = 1;
   double error = 0;
   int shift = 1;
   double missing = 0;
