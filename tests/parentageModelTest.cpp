@@ -31,6 +31,8 @@ LocusAlleles handLocus() {
 ModelParameters handParameters() {
   ModelParameters parameters;
   parameters.error = 0.1;
+  parameters.shiftShare = 0.9;
+  parameters.shiftDecay = 0.5;
   parameters.unsampledMothers = 0.2;
   parameters.unsampledFathers = 0.3;
   return parameters;

@@ -23,6 +23,10 @@ AllelePool syntheticPool(Rng& rng, const SimulationOptions& options);
 // The largest allele syntheticPool can make with these options.
 std::int64_t largestSyntheticAllele(const SimulationOptions& options);
 
+// The pools a run of simulate with these options draws every parent's alleles from: the truth
+// of the population its cohort comes from. Needs simulationProblem(options) empty.
+std::vector<AllelePool> simulationPools(const SimulationOptions& options);
+
 // The typed alleles a table shows at one locus, weighted by how often, on the locus's ladderStep;
 // values stay empty when the locus is missing everywhere.
 AllelePool observedPool(const ParentTable& table, std::size_t locus);

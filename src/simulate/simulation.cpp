@@ -43,6 +43,12 @@ class Simulator {
         written(2 * loci),
         child(2 * loci) {}
 
+  // The pools are the run's first draws, so a fresh simulator makes the run's own.
+  std::vector<AllelePool> truePools() {
+    makePools();
+    return pools;
+  }
+
   void run(const CohortSink& sink) {
     makePools();
     const Population mothers = population(true);
@@ -264,4 +270,8 @@ class Simulator {
 
 void simulate(const SimulationOptions& options, const CohortSink& sink) {
   Simulator(options).run(sink);
+}
+
+std::vector<AllelePool> simulationPools(const SimulationOptions& options) {
+  return Simulator(options).truePools();
 }

@@ -75,8 +75,8 @@
 
 struct ModelParameters {
   double error = 0.01;            // E
-  double shiftShare = 0.9;        // s
-  double shiftDecay = 0.5;        // r
+  double shiftShare = 0.95;       // s
+  double shiftDecay = 0.1;        // r
   double unsampledMothers = 0.1;  // u_m
   double unsampledFathers = 0.1;  // u_f
   std::vector<double> nulls;      // v per locus; a locus past its end, or at 0, has no null
