@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -72,7 +73,7 @@ SimulationOptions optionsOf(int argc, char** argv) {
     given.erase(it);
   }
   if (!given.empty()) usage("unknown option " + given.begin()->first);
-  if (const std::string problem = simulationProblem(o); !problem.empty()) usage(problem);
+  if (const std::optional<SimulationProblem> problem = simulationProblem(o)) usage(problem->text);
   return o;
 }
 

@@ -230,7 +230,8 @@ TEST(Simulation, ProblemsNameTheOption) {
          o.nullFrequency = 1;
        },
        "--null", "--null must"},
-      {"no family", [](SimulationOptions& o) { o.sibs = 0; }, "--sibs", "--sibs must be at least 1"},
+      {"no family", [](SimulationOptions& o) { o.sibs = 0; }, "--sibs",
+       "--sibs must be at least 1"},
       {"more null loci than loci",
        [](SimulationOptions& o) {
          o.nullLoci = 9;
