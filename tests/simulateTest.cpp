@@ -185,6 +185,23 @@ TEST(SimulateCommand, TheCommentLineStaysOneLine) {
   }
 }
 
+// A cohort past the folder's free space is refused before anything is written, naming its size.
+TEST(SimulateCommand, ACohortLargerThanTheFreeSpaceIsRefusedFirst) {
+  support::ScopedTempDir dir;
+  // About 160 TB: more than any disk the tests run on.
+  const support::ToolRun run =
+      runTools(dir.path(), {"simulate", "--out", "cohort", "--seed", "1", "--offspring",
+                            "2000000000", "--loci", "10000", "--mothers", "50", "--fathers", "50"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err.rfind("parentage-tools simulate: cohort: the three tables take about 1", 0), 0u)
+      << run.err;
+  EXPECT_NE(run.err.find(" TB, more than the "), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find(" free there; simulate fewer offspring or loci, or write elsewhere\n"),
+            std::string::npos)
+      << run.err;
+  EXPECT_FALSE(std::filesystem::exists("cohort"));
+}
+
 // A run ended by SIGINT, SIGTERM or SIGHUP removes its temporaries, of many megabytes by then,
 // and leaves the tables that were there.
 TEST(SimulateCommand, ASignalLeavesNoTemporaryBehind) {

@@ -282,6 +282,46 @@ TEST(Simulation, UserTablesAreCheckedBeforeUse) {
   EXPECT_EQ(simulationProblem(o)->option, "--shift");
 }
 
+// The estimate that simulate holds against the free space: never below the bytes written, and
+// not far above them.
+TEST(Simulation, TheSizeEstimateIsCloseAboveTheBytesWritten) {
+  ParentTable real = parentTableOf({{152, 160, 210, 214, 1},
+                                    {150, -99, 212, 216, 2},
+                                    {154, 156, 210, 212, 2000},
+                                    {146, 150, 214, 218, 2001},
+                                    {160, 164, 220, 224, 2002}});
+  struct Case {
+    const char* label;
+    SimulationOptions options;
+  };
+  std::vector<Case> cases = {{"synthetic", cohortOptions()}};
+  SimulationOptions many = cohortOptions();
+  many.offspring = 20000;
+  many.loci = 20;
+  many.error = 0.05;
+  many.missing = 0.1;
+  cases.push_back({"many offspring, errors and missing loci", many});
+  SimulationOptions like = cohortOptions();
+  like.source = ParentSource::like;
+  like.table = &real;
+  cases.push_back({"like a table", like});
+  SimulationOptions reuse = like;
+  reuse.source = ParentSource::reuse;
+  reuse.mothers = 0;
+  reuse.fathers = 0;
+  cases.push_back({"a table's own parents", reuse});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    ASSERT_FALSE(simulationProblem(c.options));
+    const CohortText text = simulateText(c.options, "made by a test");
+    const double written =
+        static_cast<double>(text.parents.size() + text.sons.size() + text.truth.size());
+    const auto estimate = static_cast<double>(simulationBytes(c.options, "made by a test"));
+    EXPECT_GE(estimate, written);
+    EXPECT_LE(estimate, 1.3 * written);
+  }
+}
+
 }  // namespace
 
 // At the first locus a null of frequency 0.3: double nulls (0.09) are missing, carriers read as

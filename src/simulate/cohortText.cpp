@@ -1,6 +1,8 @@
 // The simulated cohort as the three files' bytes, in memory or straight to disk.
 
+#include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -10,6 +12,7 @@
 #include "formats/textFile.h"
 #include "formats/truth.h"
 #include "input/data.h"
+#include "simulate/allelePool.h"
 #include "simulate/simulation.h"
 
 namespace {
@@ -94,6 +97,44 @@ CohortText simulateText(const SimulationOptions& options, const std::string& pro
   Text truth;
   generate(options, provenance, {parents, sons, truth});
   return {std::move(parents.text), std::move(sons.text), std::move(truth.text)};
+}
+
+std::uintmax_t simulationBytes(const SimulationOptions& options, const std::string& provenance) {
+  const auto digits = [](std::int64_t value) {
+    std::uintmax_t width = value < 0 ? 2 : 1;
+    for (value = value < 0 ? -value : value; value >= 10; value /= 10) ++width;
+    return width;
+  };
+  const bool synthetic = options.source == ParentSource::synthetic;
+  std::int64_t loci = options.loci;
+  std::int64_t mothers = options.mothers;
+  std::int64_t fathers = options.fathers;
+  std::int64_t largest = largestSyntheticAllele(options);
+  if (!synthetic) {
+    const ParentTable& table = *options.table;
+    loci = table.loci;
+    const auto rows = static_cast<std::int64_t>(table.rows.size());
+    if (options.source == ParentSource::reuse || mothers == 0) mothers = table.mothers;
+    if (options.source == ParentSource::reuse || fathers == 0) fathers = rows - table.mothers;
+    largest = 0;
+    for (const std::vector<int>& row : table.rows) {
+      for (std::size_t c = 0; c + 1 < row.size(); ++c)
+        largest = std::max<std::int64_t>(largest, row[c]);
+    }
+  }
+  // The missing code and a typing error's shift may be wider than the largest allele.
+  const std::uintmax_t allele =
+      std::max(digits(MISSING_VALUE), digits(largest + std::int64_t{options.shift} * options.step));
+  const std::uintmax_t genotype = 2 * static_cast<std::uintmax_t>(loci) * (allele + 1);
+  const std::uintmax_t id = digits(MOTHER_ID_LIMIT + fathers);
+  const auto offspring = static_cast<std::uintmax_t>(options.offspring);
+  const std::uintmax_t comment = provenance.empty() ? 0 : commentText(provenance).size() + 3;
+  const std::uintmax_t parents =
+      static_cast<std::uintmax_t>(mothers + fathers) * (genotype + id + 1);
+  const std::uintmax_t sons = offspring * genotype;
+  const std::uintmax_t truth =
+      TRUTH_HEADER.size() + 1 + offspring * (digits(options.offspring) + 2 * id + 3);
+  return 2 * comment + parents + sons + truth;
 }
 
 void writeSimulation(const SimulationOptions& options, const std::filesystem::path& dir,

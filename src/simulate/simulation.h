@@ -88,6 +88,11 @@ struct CohortText {
 };
 CohortText simulateText(const SimulationOptions& options, const std::string& provenance = "");
 
+// About how many bytes the three files of a simulation take, written with `provenance` (a
+// little more, not less, for the usual allele sizes): every allele at the width of the largest,
+// every identifier at the width of the largest. Needs simulationProblem(options) empty.
+std::uintmax_t simulationBytes(const SimulationOptions& options, const std::string& provenance);
+
 // Writes the same bytes as simulateText into DIR/parents.PAR, DIR/sons.PRO and DIR/truth.tsv,
 // without holding the tables in memory. Creates DIR; throws std::runtime_error naming a file that
 // can not be written, and then leaves the three files as they were (see commitTogether).

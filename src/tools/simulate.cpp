@@ -1,7 +1,10 @@
 #include "tools/simulate.h"
 
 #include <CLI/CLI.hpp>
+#include <array>
 #include <charconv>
+#include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <sstream>
@@ -67,6 +70,36 @@ std::string provenance(const SimulateOptions& o) {
     line << " --null-loci " << o.nullLoci << " --null " << shortest(o.nullFrequency);
   }
   return line.str();
+}
+
+// "12.3 GB": decimal units, as file managers and df -H show sizes.
+std::string sizeText(std::uintmax_t bytes) {
+  static constexpr std::array<const char*, 5> UNITS = {"bytes", "kB", "MB", "GB", "TB"};
+  double size = static_cast<double>(bytes);
+  std::size_t unit = 0;
+  while (size >= 1000 && unit + 1 < UNITS.size()) {
+    size /= 1000;
+    ++unit;
+  }
+  char text[32];
+  std::snprintf(text, sizeof text, unit == 0 ? "%.0f %s" : "%.1f %s", size, UNITS[unit]);
+  return text;
+}
+
+// Why `bytes` cannot be written into `dir` (created if missing), or empty: told before the run,
+// a cohort too large for the disk costs no wait and leaves no disk full.
+std::string spaceProblem(const std::filesystem::path& dir, std::uintmax_t bytes) {
+  std::filesystem::path existing = std::filesystem::absolute(dir);
+  std::error_code error;
+  while (!std::filesystem::exists(existing, error) && existing.has_relative_path()) {
+    existing = existing.parent_path();
+  }
+  const std::filesystem::space_info space = std::filesystem::space(existing, error);
+  // Where the free space cannot be told, the writing itself will say if it runs out.
+  if (error || bytes <= space.available) return {};
+  return dir.string() + ": the three tables take about " + sizeText(bytes) + ", more than the " +
+         sizeText(space.available) +
+         " free there; simulate fewer offspring or loci, or write elsewhere";
 }
 
 }  // namespace
@@ -140,8 +173,12 @@ int runSimulate(const SimulateOptions& o) {
     }
     if (there) return EXIT_BAD_INPUT;
   }
+  const std::string line = provenance(o);
+  if (const std::string problem = spaceProblem(o.out, simulationBytes(s, line)); !problem.empty()) {
+    return fail(COMMAND, EXIT_BAD_INPUT, problem);
+  }
   try {
-    writeSimulation(s, o.out, provenance(o));
+    writeSimulation(s, o.out, line);
   } catch (const std::runtime_error& e) {
     return fail(COMMAND, EXIT_BAD_INPUT, e.what());
   }
