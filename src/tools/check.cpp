@@ -2,12 +2,14 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <cstdlib>
 #include <iostream>
 #include <map>
 #include <memory>
 #include <vector>
 
 #include "formats/textFile.h"
+#include "model/parallel.h"
 #include "tools/check/runPrediction.h"
 #include "tools/check/tableReview.h"
 #include "tools/check/tableScan.h"
@@ -18,7 +20,7 @@ namespace {
 constexpr std::size_t SHOWN_PER_KIND = 10;
 
 ScannedTable scanFile(const std::optional<std::string>& text, const std::string& path) {
-  if (text) return scanTable(*text, path);
+  if (text) return scanTable(*text, path, threadCountFrom(std::getenv("PARENTAGE_THREADS")));
   ScannedTable table;
   table.file = path;
   table.findings.push_back(
@@ -36,7 +38,8 @@ std::vector<Finding> findingsOf(const CheckOptions& options,
   std::vector<Finding> findings = parents.findings;
   findings.insert(findings.end(), sons.findings.begin(), sons.findings.end());
   if (parents.readable && sons.readable) {
-    const std::vector<Finding> review = reviewTables(parents, sons);
+    const std::vector<Finding> review =
+        reviewTables(parents, sons, threadCountFrom(std::getenv("PARENTAGE_THREADS")));
     findings.insert(findings.end(), review.begin(), review.end());
   }
   return findings;

@@ -1,10 +1,12 @@
 #include "tools/check/runPrediction.h"
 
+#include <cstdlib>
 #include <istream>
 #include <utility>
 
 #include "input/data.h"
 #include "input/tableChecks.h"
+#include "model/parallel.h"
 #include "model/stop.h"
 
 namespace {
@@ -35,10 +37,12 @@ RunPrediction predictRun(const std::optional<std::string>& parentsText,
     // The order of the program: parents read, sons read, then the table checks.
     if (!parentsText) stopRun(notFoundMessage(PARENTS_TABLE));
     TextStream parentsIn(*parentsText);
-    Data parents(parentsIn, MISSING_VALUE, marker);
+    // The program's own thread count, as its reading splits the same way.
+    const unsigned threads = threadCountFrom(std::getenv("PARENTAGE_THREADS"));
+    Data parents(parentsIn, MISSING_VALUE, marker, threads);
     if (!sonsText) stopRun(notFoundMessage(SONS_TABLE));
     TextStream sonsIn(*sonsText);
-    Data sons(sonsIn, MISSING_VALUE, marker);
+    Data sons(sonsIn, MISSING_VALUE, marker, threads);
     checkTables(parents.rows, sons.rows);
     p.offspring = sons.rows.size();
     p.loci = sons.rows.front().size() / 2;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
+#include <iterator>
 #include <map>
 #include <numeric>
 #include <string>
@@ -11,6 +13,7 @@
 #include "input/data.h"
 #include "input/tableChecks.h"
 #include "model/genotype.h"
+#include "model/parallel.h"
 
 namespace {
 
@@ -27,8 +30,8 @@ std::string rowSize(std::size_t n) { return std::to_string(n) + (n == 1 ? " valu
 
 class Review {
  public:
-  Review(const ScannedTable& parentTable, const ScannedTable& sonTable)
-      : parents(parentTable), sons(sonTable) {}
+  Review(const ScannedTable& parentTable, const ScannedTable& sonTable, unsigned threadCount)
+      : parents(parentTable), sons(sonTable), threads(threadCount) {}
 
   std::vector<Finding> run() {
     if (parents.dataLines == 0) {
@@ -160,9 +163,23 @@ class Review {
 
   // A locus whose alleles nearly all share a remainder modulo its repeat unit; a rare value that
   // does not is likely mis-sized.
+  // Each locus on its own thread: a locus's findings depend on its columns alone, and are joined
+  // in locus order.
+  void perLocus(const std::function<void(std::size_t, std::vector<Finding>&)>& review) {
+    std::vector<std::vector<Finding>> found(loci);
+    inBlocks(loci, threads, [&](std::size_t locus, unsigned) { review(locus, found[locus]); });
+    for (std::vector<Finding>& f : found) {
+      std::move(f.begin(), f.end(), std::back_inserter(findings));
+    }
+  }
+
   void ladders() {
+    perLocus([&](std::size_t locus, std::vector<Finding>& out) { ladder(locus, out); });
+  }
+
+  void ladder(std::size_t locus, std::vector<Finding>& out) {
     const std::array<const ScannedTable*, 2> tables = {&parents, &sons};
-    for (std::size_t locus = 0; locus < loci; ++locus) {
+    {
       std::unordered_map<int, std::size_t> perValue;
       std::size_t total = 0;
       for (const ScannedTable* table : tables) {
@@ -175,7 +192,7 @@ class Review {
           }
         }
       }
-      if (total < LADDER_MIN_ALLELES) continue;
+      if (total < LADDER_MIN_ALLELES) return;
       for (int unit = 6; unit >= 2; --unit) {
         std::map<int, std::size_t> perRemainder;
         for (const auto& [value, count] : perValue) perRemainder[value % unit] += count;
@@ -198,9 +215,9 @@ class Review {
           for (const ScannedRow& row : table->rows) {
             for (std::size_t k : {2 * locus, 2 * locus + 1}) {
               if (k >= row.values.size() || off.count(row.values[k]) == 0) continue;
-              add(*table, row.line, row.columns[k], true, "ladder",
-                  "allele " + std::to_string(row.values[k]) + " is off the " +
-                      std::to_string(unit) + ladder);
+              out.push_back({table->file, row.line, row.columns[k], true, "ladder",
+                             "allele " + std::to_string(row.values[k]) + " is off the " +
+                                 std::to_string(unit) + ladder});
             }
           }
         }
@@ -211,7 +228,7 @@ class Review {
 
   void missingLoci(const ScannedTable& table) {
     if (table.rows.size() < MISSING_MIN_ROWS) return;
-    for (std::size_t locus = 0; locus < loci; ++locus) {
+    perLocus([&](std::size_t locus, std::vector<Finding>& out) {
       std::size_t missing = 0;
       const ScannedRow* first = nullptr;
       for (const ScannedRow& row : table.rows) {
@@ -223,24 +240,26 @@ class Review {
       }
       if (first != nullptr &&
           static_cast<double>(missing) > MISSING_SHARE * static_cast<double>(table.rows.size())) {
-        add(table, first->line, first->columns[2 * locus], true, "missing locus",
-            "locus " + std::to_string(locus + 1) + " is missing in " + std::to_string(missing) +
-                " of " + std::to_string(table.rows.size()) +
-                " rows (this is the first); a locus typed this rarely adds little and every "
-                "missing allele matches anything");
+        out.push_back({table.file, first->line, first->columns[2 * locus], true, "missing locus",
+                       "locus " + std::to_string(locus + 1) + " is missing in " +
+                           std::to_string(missing) + " of " + std::to_string(table.rows.size()) +
+                           " rows (this is the first); a locus typed this rarely adds little and "
+                           "every missing allele matches anything"});
       }
-    }
+    });
   }
 
   const ScannedTable& parents;
   const ScannedTable& sons;
   TableWidths widths;
   std::size_t loci = 0;
+  unsigned threads = 1;
   std::vector<Finding> findings;
 };
 
 }  // namespace
 
-std::vector<Finding> reviewTables(const ScannedTable& parents, const ScannedTable& sons) {
-  return Review(parents, sons).run();
+std::vector<Finding> reviewTables(const ScannedTable& parents, const ScannedTable& sons,
+                                  unsigned threads) {
+  return Review(parents, sons, threads).run();
 }

@@ -7,5 +7,7 @@
 
 #include "tools/check/tableScan.h"
 
-// Needs both tables scanned; their rows are those the reader would store.
-std::vector<Finding> reviewTables(const ScannedTable& parents, const ScannedTable& sons);
+// Needs both tables scanned; their rows are those the reader would store. The loci are reviewed
+// on up to `threads` threads, with the same findings for every count.
+std::vector<Finding> reviewTables(const ScannedTable& parents, const ScannedTable& sons,
+                                  unsigned threads = 1);

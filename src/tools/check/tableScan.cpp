@@ -1,11 +1,13 @@
 #include "tools/check/tableScan.h"
 
 #include <algorithm>
+#include <iterator>
 #include <limits>
 #include <sstream>
 
 #include "input/data.h"
 #include "input/token.h"
+#include "model/parallel.h"
 
 namespace {
 
@@ -148,19 +150,51 @@ std::string formatFinding(const Finding& f) {
   return text + f.text;
 }
 
-ScannedTable scanTable(std::string_view text, const std::string& file) {
+ScannedTable scanTable(std::string_view text, const std::string& file, unsigned threads) {
+  // Blocks of whole lines, each scanned on its own and joined in order: the same table for every
+  // thread count. Each block knows its first line's number, counted first (a fast pass).
+  constexpr std::size_t BLOCK_BYTES = 1 << 20;
+  const BlockSplit split(std::max<std::size_t>(1, text.size() / BLOCK_BYTES), threads, 4);
+  std::vector<std::size_t> starts = {0};
+  std::vector<std::size_t> firstLines = {1};
+  for (std::size_t b = 1; b < split.blocks; ++b) {
+    const std::size_t from = std::max(starts.back(), split.first(b) * BLOCK_BYTES);
+    const std::size_t feed = text.find('\n', from);
+    if (feed == std::string_view::npos) break;
+    firstLines.push_back(firstLines.back() +
+                         static_cast<std::size_t>(std::count(
+                             text.begin() + static_cast<std::ptrdiff_t>(starts.back()),
+                             text.begin() + static_cast<std::ptrdiff_t>(feed + 1), '\n')));
+    starts.push_back(feed + 1);
+  }
+  starts.push_back(text.size() + 1);
+  std::vector<ScannedTable> parts(starts.size() - 1);
+  inBlocks(parts.size(), split.threads, [&](std::size_t block, unsigned) {
+    ScannedTable& part = parts[block];
+    part.file = file;
+    Scanner scanner(part);
+    std::size_t number = firstLines[block];
+    // The last block's bound lies past the text: its last line may lack a line feed.
+    for (std::size_t start = starts[block]; start < starts[block + 1];) {
+      const std::size_t end = text.find('\n', start);
+      scanner.line(text.substr(start, end == std::string_view::npos ? end : end - start), number);
+      if (end == std::string_view::npos) break;
+      start = end + 1;
+      ++number;
+    }
+  });
   ScannedTable table;
   table.file = file;
   table.readable = true;
-  Scanner scanner(table);
-  std::size_t number = 1;
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t end = text.find('\n', start);
-    scanner.line(text.substr(start, end == std::string_view::npos ? end : end - start), number);
-    if (end == std::string_view::npos) break;
-    start = end + 1;
-    ++number;
+  for (ScannedTable& part : parts) {
+    table.dataLines += part.dataLines;
+    if (table.rows.empty()) {
+      table.rows = std::move(part.rows);
+    } else {
+      std::move(part.rows.begin(), part.rows.end(), std::back_inserter(table.rows));
+    }
+    std::move(part.findings.begin(), part.findings.end(), std::back_inserter(table.findings));
+    part = ScannedTable();
   }
   return table;
 }

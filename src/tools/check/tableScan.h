@@ -43,5 +43,6 @@ struct ScannedTable {
   std::vector<Finding> findings;
 };
 
-// `text` is the file's content; `file` names it in the findings.
-ScannedTable scanTable(std::string_view text, const std::string& file);
+// `text` is the file's content; `file` names it in the findings. Read on up to `threads` threads,
+// with the same result for every count.
+ScannedTable scanTable(std::string_view text, const std::string& file, unsigned threads = 1);
