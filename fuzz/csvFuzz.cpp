@@ -61,9 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     }
   }
   const std::string name = "fuzz\n#1.csv";
-  const auto source = [&](SheetKind kind) {
-    return SheetSource{name, kind, [&] { return std::optional<std::string>(text); }};
-  };
+  const auto source = [&](SheetKind kind) { return SheetSource{name, kind, [&] { return text; }}; };
   SheetLayout layout;
   layout.cells.missing = defaultMissingCodes();
   layout.roleColumn = "role";

@@ -41,12 +41,13 @@ std::optional<std::string> readWholeFile(const std::filesystem::path& path, std:
   if (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode)) {
     return refuse("a device, not a file; give the file itself");
   }
+  constexpr std::size_t CHUNK = std::size_t{1} << 20;
   std::string text;
   if (S_ISREG(status.st_mode)) {
     if (static_cast<std::uintmax_t>(status.st_size) > MAX_WHOLE_FILE) return refuse(tooLarge);
-    text.reserve(static_cast<std::size_t>(status.st_size));
+    // Room for the last read's chunk too, which would otherwise double the string at the end.
+    text.reserve(static_cast<std::size_t>(status.st_size) + CHUNK);
   }
-  constexpr std::size_t CHUNK = std::size_t{1} << 20;
   while (true) {
     const std::size_t before = text.size();
     // The string grows by doubling; a bad_alloc here is out of memory, never a shorter text.

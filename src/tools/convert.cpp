@@ -25,7 +25,7 @@ std::string counted(std::size_t n, const char* one, const char* many) {
 std::vector<SheetSource> sourcesOf(const ConvertOptions& options) {
   std::vector<SheetSource> sources;
   const auto add = [&](const std::string& file, SheetKind kind) {
-    sources.push_back({file, kind, [file] { return readWholeFile(file); }});
+    sources.push_back({file, kind, [file] { return readTextFile(file); }});
   };
   if (!options.sheet.empty()) {
     add(options.sheet, SheetKind::mixed);

@@ -60,7 +60,25 @@ bool isMissingCell(std::string_view cell, const CellRules& rules) {
   return false;
 }
 
+bool plainNumber(std::string_view cell, int& value) {
+  if (cell.empty() || cell.size() > 9 || cell.front() < '1' || cell.front() > '9') return false;
+  int v = 0;
+  for (const char c : cell) {
+    if (!isDigit(c)) return false;
+    v = 10 * v + (c - '0');
+  }
+  value = v;
+  return true;
+}
+
 CellRead readAllele(std::string_view cell, const CellRules& rules, int& value) {
+  if (plainNumber(cell, value)) {
+    // "999" may be one of the codes; the codes are few.
+    for (const std::string& code : rules.missing) {
+      if (code == cell) return CellRead::missing;
+    }
+    return CellRead::allele;
+  }
   cell = trimCell(cell);
   if (isMissingCell(cell, rules)) return CellRead::missing;
   const char* end = cell.data() + cell.size();

@@ -12,6 +12,10 @@ struct CellRules {
   bool decimalComma = false;         // "150,3" is a decimal size (sheets not separated by ',')
 };
 
+// A cell of digits alone, not starting with 0, that fits an int: nearly every cell of a sheet,
+// so it is told first. `value` is set; the caller still asks whether it is a missing code.
+bool plainNumber(std::string_view cell, int& value);
+
 enum class CellRead {
   allele,    // a positive whole number (or, with `round`, a decimal rounded to one)
   missing,   // empty, or one of the missing codes

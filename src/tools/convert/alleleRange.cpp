@@ -1,6 +1,7 @@
 #include "tools/convert/alleleRange.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -13,21 +14,46 @@ constexpr int MIN_WIDTH = 20;
 
 void AlleleRanges::add(std::size_t locus, int value, const std::string& file, std::size_t line,
                        std::size_t column) {
-  std::vector<Seen>& seen = perLocus[locus];
-  for (Seen& s : seen) {
+  Locus& l = perLocus[locus];
+  // Sizes near the locus's first one are looked up directly once the locus is large.
+  const long offset = static_cast<long>(value) - l.base;
+  if (!l.direct.empty() && offset >= 0 && offset < static_cast<long>(DIRECT)) {
+    std::uint32_t& slot = l.direct[static_cast<std::size_t>(offset)];
+    if (slot == 0) {
+      l.seen.push_back({value, 0, &file, line, column});
+      slot = static_cast<std::uint32_t>(l.seen.size());
+    }
+    ++l.seen[slot - 1].count;
+    return;
+  }
+  ++l.searched;
+  for (Seen& s : l.seen) {
     if (s.value == value) {
       ++s.count;
+      if (l.searched == DIRECT_AFTER) makeDirect(l, value);
       return;
     }
   }
-  seen.push_back({value, 1, &file, line, column});
+  l.seen.push_back({value, 1, &file, line, column});
+  if (l.searched == DIRECT_AFTER) makeDirect(l, value);
+}
+
+void AlleleRanges::makeDirect(Locus& l, int centre) {
+  l.base = static_cast<long>(centre) - static_cast<long>(DIRECT / 2);
+  l.direct.assign(DIRECT, 0);
+  for (std::size_t k = 0; k < l.seen.size(); ++k) {
+    const long at = static_cast<long>(l.seen[k].value) - l.base;
+    if (at >= 0 && at < static_cast<long>(DIRECT)) {
+      l.direct[static_cast<std::size_t>(at)] = static_cast<std::uint32_t>(k + 1);
+    }
+  }
 }
 
 std::vector<std::string> AlleleRanges::warnings(const std::vector<std::string>& locusNames,
                                                 const std::vector<std::string>& codes) const {
   std::vector<std::string> out;
   for (std::size_t locus = 0; locus < perLocus.size(); ++locus) {
-    std::vector<Seen> seen = perLocus[locus];
+    std::vector<Seen> seen = perLocus[locus].seen;
     std::sort(seen.begin(), seen.end(),
               [](const Seen& a, const Seen& b) { return a.value < b.value; });
     std::size_t total = 0;

@@ -5,6 +5,7 @@
 // with a warning; it still is a size the tables can hold.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,16 @@ class AlleleRanges {
     std::size_t line = 0;
     std::size_t column = 0;
   };
-  // A few dozen sizes per locus: a short list beats a hash map.
-  std::vector<std::vector<Seen>> perLocus;
+  struct Locus {
+    std::vector<Seen> seen;    // a few dozen sizes: a short list
+    std::size_t searched = 0;  // alleles looked up in `seen`, before `direct` is made
+    long base = 0;
+    std::vector<std::uint32_t> direct;  // index into `seen` + 1 of the sizes base, base + 1, ...
+  };
+  // A locus gets its direct table after this many alleles, so that a sheet of many loci and few
+  // rows costs no table per locus.
+  static constexpr std::size_t DIRECT_AFTER = 4096;
+  static constexpr std::size_t DIRECT = 1024;
+  static void makeDirect(Locus& l, int centre);
+  std::vector<Locus> perLocus;
 };

@@ -146,9 +146,16 @@ void GenotypeSheet::learnColumns(CsvReader& reader) {
   while (reader.next(fields)) {
     if (!fitRow(fields, header.size(), named, fileName, reader.line())) continue;
     rows = true;
+    ++rowCount;
     for (std::size_t k = 0; k < fields.size(); ++k) {
       Facts& f = facts[k];
       const std::string_view cell = fields[k];
+      int value = 0;
+      if (plainNumber(cell, value)) {
+        // Neither a pair nor text; missing only if it is one of the codes.
+        if (f.empty) f.empty = isMissingCell(cell, cells);
+        continue;
+      }
       if (isMissingCell(cell, cells)) continue;
       f.empty = false;
       if (!f.pairs && looksLikePair(cell, cells)) f.pairs = true;
@@ -312,6 +319,7 @@ void GenotypeSheet::read(const std::function<void(const SheetIndividual&)>& take
   std::vector<std::string_view> fields;
   for (std::size_t k = 0; k <= skipRecords; ++k) reader.next(fields);
   std::unordered_map<std::string_view, std::size_t> seen;  // name -> line
+  seen.reserve(rowCount);
   // Names that are no piece of the text (doubled quotes); a deque keeps them where they are.
   std::deque<std::string> ownedNames;
   std::vector<int> alleles;

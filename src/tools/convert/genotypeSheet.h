@@ -102,6 +102,7 @@ class GenotypeSheet {
   std::vector<std::string> header;  // trimmed
   std::size_t named = 0;            // header cells up to the last one not blank
   std::vector<Facts> facts;
+  std::size_t rowCount = 0;
   std::size_t idColumn = 0;
   std::size_t sexColumn = NONE;
   std::size_t roleColumn = NONE;

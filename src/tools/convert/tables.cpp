@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <optional>
 #include <unordered_map>
 
 #include "formats/inputError.h"
@@ -22,17 +23,12 @@ void appendNumber(std::string& text, long value) {
 
 class Builder {
  public:
-  Builder(const SheetLayout& sheetLayout, ConvertMessages& found)
-      : layout(sheetLayout), messages(found) {}
+  Builder(const std::vector<SheetSource>& allSources, const SheetLayout& sheetLayout,
+          ConvertMessages& found)
+      : sources(allSources), layout(sheetLayout), messages(found) {}
 
   void add(const SheetSource& source, SheetEncoding encoding) {
-    std::optional<std::string> bytes = source.bytes();
-    if (!bytes) {
-      messages.fault(source.file + ": cannot be read");
-      return;
-    }
-    const std::string text = sheetText(std::move(*bytes), source.file, encoding);
-    bytes.reset();
+    const std::string text = sheetText(source.bytes(), source.file, encoding);
     GenotypeSheet sheet(text, source.file, source.kind, layout, messages);
     for (const std::string& name : sheet.ignoredFound()) ignoredFound.push_back(name);
     if (!sheet.usable()) return;
@@ -48,6 +44,7 @@ class Builder {
         order.push_back(order.size());
       }
       ranges.emplace(names.size());
+      comments();
     } else if (!matchLoci(sheet, order)) {
       return;
     }
@@ -60,7 +57,7 @@ class Builder {
     sheet.read([&](const SheetIndividual& ind) { take(source.file, sheet, order, ind); });
   }
 
-  ConvertedTables finish(const std::vector<SheetSource>& sources) {
+  ConvertedTables finish() {
     for (const std::string& name : layout.ignore) {
       bool found = false;
       for (const std::string& f : ignoredFound) found = found || f == name;
@@ -75,29 +72,12 @@ class Builder {
         messages.warning(std::move(w));
       }
     }
-    std::string parentSources;
-    std::string offspringSources;
-    for (const SheetSource& s : sources) {
-      if (s.kind != SheetKind::offspring) {
-        parentSources += (parentSources.empty() ? "" : " and ") + commentText(s.file);
-      }
-      if (s.kind == SheetKind::offspring || s.kind == SheetKind::mixed) {
-        offspringSources += (offspringSources.empty() ? "" : " and ") + commentText(s.file);
-      }
-    }
-    std::string loci;
-    for (const std::string& name : names) loci += " " + name;
     ConvertedTables t;
-    t.parents = "#mothers (1 up), then fathers (2000 up), from " + parentSources +
-                "; names in ids.tsv" + std::string(LOCI_COMMENT) + loci + "\n";
-    t.parents.reserve(t.parents.size() + mothersText.size() + fathersText.size());
-    t.parents += mothersText;
-    mothersText = std::string();
+    // The texts began with their comment lines, so that they are moved here, not copied.
+    t.parents = std::move(mothersText);
     t.parents += fathersText;
     fathersText = std::string();
-    t.sons = "#offspring 1 up, from " + offspringSources + "; names in ids.tsv" +
-             std::string(LOCI_COMMENT) + loci + "\n" + sonsText;
-    sonsText = std::string();
+    t.sons = std::move(sonsText);
     t.mothers = mothers.size();
     t.fathers = fathers.size();
     t.offspring = offspring.size();
@@ -141,6 +121,26 @@ class Builder {
       }
     }
     return same;
+  }
+
+  // Each table's comment line: its sources and the reference sheet's loci.
+  void comments() {
+    std::string parentSources;
+    std::string offspringSources;
+    for (const SheetSource& s : sources) {
+      if (s.kind != SheetKind::offspring) {
+        parentSources += (parentSources.empty() ? "" : " and ") + commentText(s.file);
+      }
+      if (s.kind == SheetKind::offspring || s.kind == SheetKind::mixed) {
+        offspringSources += (offspringSources.empty() ? "" : " and ") + commentText(s.file);
+      }
+    }
+    std::string loci;
+    for (const std::string& name : names) loci += " " + name;
+    mothersText = "#mothers (1 up), then fathers (2000 up), from " + parentSources +
+                  "; names in ids.tsv" + std::string(LOCI_COMMENT) + loci + "\n";
+    sonsText = "#offspring 1 up, from " + offspringSources + "; names in ids.tsv" +
+               std::string(LOCI_COMMENT) + loci + "\n";
   }
 
   void reserveFor(SheetKind kind, std::size_t size) {
@@ -191,6 +191,7 @@ class Builder {
     ids->push_back({ind.role, static_cast<int>(number), std::string(ind.name)});
   }
 
+  const std::vector<SheetSource>& sources;
   const SheetLayout& layout;
   ConvertMessages& messages;
   bool haveReference = false;
@@ -213,7 +214,7 @@ class Builder {
 
 ConvertedTables convertSheets(const std::vector<SheetSource>& sources, const SheetLayout& layout,
                               SheetEncoding encoding, ConvertMessages& messages) {
-  Builder builder(layout, messages);
+  Builder builder(sources, layout, messages);
   for (const SheetSource& source : sources) {
     try {
       builder.add(source, encoding);
@@ -221,5 +222,5 @@ ConvertedTables convertSheets(const std::vector<SheetSource>& sources, const She
       messages.fault(e.what());
     }
   }
-  return builder.finish(sources);
+  return builder.finish();
 }

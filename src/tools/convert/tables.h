@@ -6,7 +6,6 @@
 // naming its sources and loci (the `loci` command reads the names from it).
 
 #include <functional>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,9 +17,9 @@
 struct SheetSource {
   std::string file;  // as named in messages and the comment lines
   SheetKind kind = SheetKind::offspring;
-  // The file's bytes, read when the sheet's turn comes (nullopt: it cannot be read), so that
-  // only one sheet's text is held at a time.
-  std::function<std::optional<std::string>()> bytes;
+  // The file's bytes, read when the sheet's turn comes, so that only one sheet's text is held at
+  // a time; throws InputError when it cannot be read.
+  std::function<std::string()> bytes;
 };
 
 struct ConvertedTables {
