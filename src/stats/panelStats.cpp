@@ -187,19 +187,35 @@ std::vector<double> plainFrequencies(const LocusGenotypes& locus) {
   return p;
 }
 
-HweTest hweTest(const LocusGenotypes& locus, const HweOptions& options, std::uint64_t seed) {
+namespace {
+
+// The steps of one batch: the typed individuals, within [minBatchSteps, the steps that let every
+// chain run its minBatches].
+std::int64_t batchLength(std::int64_t n, const HweOptions& options) {
+  const std::int64_t most = options.maxSteps / (options.chains * options.minBatches);
+  return std::clamp(n, options.minBatchSteps, std::max(options.minBatchSteps, most));
+}
+
+struct HweChain {
+  std::vector<double> shares;
+  std::int64_t steps = 0;
+};
+
+// One of a locus's `chains` independent chains: its batches' shares. It stops once the batches
+// it has would give the whole test the error target, or at its share of the steps.
+HweChain runChain(const LocusGenotypes& locus, const HweOptions& options, std::uint64_t seed,
+                  std::int64_t chains, const std::vector<double>& logFactorial) {
   const std::size_t k = locus.alleles.size();
-  HweTest result;
-  if (k < 2) return result;
+  HweChain result;
   const std::int64_t n = locus.typed();
-  const std::vector<double> logFactorial = logFactorials(n);
   std::vector<std::int64_t> counts = locus.counts;
   const double observed = tableLog(counts, k, logFactorial);
   double current = observed;
 
-  const std::int64_t batchSteps =
-      std::clamp(n, options.minBatchSteps,
-                 std::max(options.minBatchSteps, options.maxSteps / options.minBatches));
+  const std::int64_t batchSteps = batchLength(n, options);
+  const std::int64_t maxSteps = options.maxSteps / chains;
+  // Every chain under this keeps the mean of the chains' estimates under the target.
+  const double target = options.targetError * std::sqrt(static_cast<double>(chains));
   Rng rng(seed);
   const auto kInt = static_cast<std::uint64_t>(k);
   std::int64_t sinceResync = 0;
@@ -230,7 +246,11 @@ HweTest hweTest(const LocusGenotypes& locus, const HweOptions& options, std::uin
     const std::size_t a = scaled(second, kInt);
     std::size_t b = scaled(second >> 32, kInt - 1);
     b += b >= a ? 1 : 0;
-    double ratio = 0;
+    // Metropolis: a move with P(new) / P(old) = up / down is kept with min(1, up / down), without
+    // dividing.
+    const auto keep = [&rng](double up, double down) {
+      return up >= down || uniform(rng) * down < up;
+    };
     double delta = 0;
     if (i == b && j == a) {
       // Two {i,j} become {i,i} and {j,j}.
@@ -239,9 +259,10 @@ HweTest hweTest(const LocusGenotypes& locus, const HweOptions& options, std::uin
       if (pairs < 2) return;
       const std::size_t ii = cellOf[i * k + i];
       const std::size_t jj = cellOf[j * k + j];
-      ratio = static_cast<double>(pairs) * static_cast<double>(pairs - 1) /
-              (4.0 * static_cast<double>(counts[ii] + 1) * static_cast<double>(counts[jj] + 1));
-      if (ratio < 1 && uniform(rng) >= ratio) return;
+      if (!keep(static_cast<double>(pairs) * static_cast<double>(pairs - 1),
+                4.0 * static_cast<double>(counts[ii] + 1) * static_cast<double>(counts[jj] + 1))) {
+        return;
+      }
       delta = logOf(pairs) + logOf(pairs - 1) - logOf(counts[ii] + 1) - logOf(counts[jj] + 1) -
               2 * std::log(2.0);
       counts[h] -= 2;
@@ -254,9 +275,10 @@ HweTest hweTest(const LocusGenotypes& locus, const HweOptions& options, std::uin
       const std::size_t h = cellOf[i * k + j];
       if (counts[ii] == 0 || counts[jj] == 0) return;
       const std::int64_t pairs = counts[h];
-      ratio = 4.0 * static_cast<double>(counts[ii]) * static_cast<double>(counts[jj]) /
-              (static_cast<double>(pairs + 1) * static_cast<double>(pairs + 2));
-      if (ratio < 1 && uniform(rng) >= ratio) return;
+      if (!keep(4.0 * static_cast<double>(counts[ii]) * static_cast<double>(counts[jj]),
+                static_cast<double>(pairs + 1) * static_cast<double>(pairs + 2))) {
+        return;
+      }
       delta = logOf(counts[ii]) + logOf(counts[jj]) - logOf(pairs + 1) - logOf(pairs + 2) +
               2 * std::log(2.0);
       --counts[ii];
@@ -273,9 +295,12 @@ HweTest hweTest(const LocusGenotypes& locus, const HweOptions& options, std::uin
       // Heterozygotes gained.
       const int by = static_cast<int>(i != b) + static_cast<int>(j != a) -
                      static_cast<int>(i != a) - static_cast<int>(j != b);
-      ratio = static_cast<double>(n0) * static_cast<double>(n1) /
-              (static_cast<double>(m0) * static_cast<double>(m1)) * std::ldexp(1.0, by);
-      if (ratio < 1 && uniform(rng) >= ratio) return;
+      constexpr double POWERS[5] = {0.25, 0.5, 1, 2, 4};
+      if (!keep(static_cast<double>(n0) * static_cast<double>(n1) *
+                    POWERS[static_cast<std::size_t>(by + 2)],
+                static_cast<double>(m0) * static_cast<double>(m1))) {
+        return;
+      }
       delta =
           logOf(n0) + logOf(n1) - logOf(m0) - logOf(m1) + static_cast<double>(by) * std::log(2.0);
       --counts[down[0]];
@@ -291,8 +316,7 @@ HweTest hweTest(const LocusGenotypes& locus, const HweOptions& options, std::uin
   };
 
   for (std::int64_t s = 0; s < options.burnIn; ++s) step();
-  std::int64_t steps = options.burnIn;
-  std::vector<double> shares;
+  result.steps = options.burnIn;
   double sum = 0;
   double squares = 0;
   for (;;) {
@@ -301,22 +325,61 @@ HweTest hweTest(const LocusGenotypes& locus, const HweOptions& options, std::uin
       step();
       atMost += current <= observed + TIE;
     }
-    steps += batchSteps;
+    result.steps += batchSteps;
     const double share = static_cast<double>(atMost) / static_cast<double>(batchSteps);
-    shares.push_back(share);
+    result.shares.push_back(share);
     sum += share;
     squares += share * share;
-    const auto b = static_cast<double>(shares.size());
+    const auto b = static_cast<double>(result.shares.size());
     const double mean = sum / b;
     const double variance = b > 1 ? std::max(0.0, (squares - b * mean * mean) / (b - 1)) : 0;
-    result.p = mean;
-    result.standardError = std::sqrt(variance / b);
-    const bool enough = static_cast<std::int64_t>(shares.size()) >= options.minBatches &&
-                        result.standardError < options.targetError;
-    if (enough || steps + batchSteps > options.maxSteps) break;
+    const bool enough = static_cast<std::int64_t>(result.shares.size()) >= options.minBatches &&
+                        std::sqrt(variance / b) < target;
+    if (enough || result.steps + batchSteps > maxSteps) break;
   }
-  result.steps = steps;
   return result;
+}
+
+// Each chain its own stream, so that a chain draws the same steps whatever runs beside it.
+std::uint64_t chainSeed(std::uint64_t seed, std::int64_t chain) {
+  return seed ^ (0xd1b54a32d192ed03ULL * static_cast<std::uint64_t>(chain + 1));
+}
+
+// The mean of the chains' estimates, each its batches' mean; the chains are independent, so its
+// variance is the sum of theirs over chains^2.
+HweTest combined(const std::vector<HweChain>& chains) {
+  HweTest test;
+  double mean = 0;
+  double variance = 0;
+  for (const HweChain& chain : chains) {
+    test.steps += chain.steps;
+    const auto b = static_cast<double>(chain.shares.size());
+    double sum = 0;
+    double squares = 0;
+    for (const double share : chain.shares) {
+      sum += share;
+      squares += share * share;
+    }
+    const double chainMean = sum / b;
+    mean += chainMean;
+    if (b > 1) variance += std::max(0.0, (squares - b * chainMean * chainMean) / (b - 1)) / b;
+  }
+  const auto c = static_cast<double>(chains.size());
+  test.p = mean / c;
+  test.standardError = std::sqrt(variance) / c;
+  return test;
+}
+
+}  // namespace
+
+HweTest hweTest(const LocusGenotypes& locus, const HweOptions& options, std::uint64_t seed) {
+  if (locus.alleles.size() < 2) return {};
+  const std::vector<double> logFactorial = logFactorials(locus.typed());
+  std::vector<HweChain> chains;
+  for (std::int64_t c = 0; c < options.chains; ++c) {
+    chains.push_back(runChain(locus, options, chainSeed(seed, c), options.chains, logFactorial));
+  }
+  return combined(chains);
 }
 
 double nullFrequency(const LocusGenotypes& locus) {
@@ -389,8 +452,10 @@ Exclusion combinedExclusion(const std::vector<Exclusion>& loci) {
   return {1 - kept.first, 1 - kept.second, 1 - kept.pair};
 }
 
-LocusStats locusStats(const LocusGenotypes& genotypes, const HweOptions& options,
-                      std::size_t locus) {
+namespace {
+
+// Every statistic of a locus but the Hardy-Weinberg test.
+LocusStats withoutTest(const LocusGenotypes& genotypes) {
   LocusStats s;
   s.alleles = genotypes.alleles.size();
   s.typed = genotypes.typed();
@@ -411,17 +476,48 @@ LocusStats locusStats(const LocusGenotypes& genotypes, const HweOptions& options
   s.he = 2 * n / (2 * n - 1) * (1 - a2);
   s.pic = 1 - a2 - pairs;
   s.f = s.he > 0 ? 1 - s.ho / s.he : 0;
-  // Each locus its own stream, so that a locus's p-value does not depend on the others.
-  s.hwe = hweTest(genotypes, options, options.seed ^ (0x9e3779b97f4a7c15ULL * (locus + 1)));
   s.null = nullFrequency(genotypes);
   s.exclusion = exclusionOf(p);
+  return s;
+}
+
+// Each locus its own stream, so that a locus's p-value does not depend on the others.
+std::uint64_t locusSeed(std::uint64_t seed, std::size_t locus) {
+  return seed ^ (0x9e3779b97f4a7c15ULL * (locus + 1));
+}
+
+}  // namespace
+
+LocusStats locusStats(const LocusGenotypes& genotypes, const HweOptions& options,
+                      std::size_t locus) {
+  LocusStats s = withoutTest(genotypes);
+  if (s.typed > 0) s.hwe = hweTest(genotypes, options, locusSeed(options.seed, locus));
   return s;
 }
 
 std::vector<LocusStats> panelStats(const std::vector<LocusGenotypes>& loci,
                                    const HweOptions& options, unsigned threads) {
   std::vector<LocusStats> stats(loci.size());
-  inBlocks(loci.size(), threads,
-           [&](std::size_t k, unsigned /*worker*/) { stats[k] = locusStats(loci[k], options, k); });
+  std::int64_t largest = 0;
+  for (const LocusGenotypes& locus : loci) largest = std::max(largest, locus.typed());
+  const std::vector<double> logFactorial = logFactorials(largest);
+  // The chains of every locus as tasks of their own, so that a few large loci keep every core
+  // busy; each chain's seed fixes its steps, so the result does not depend on the threads.
+  const auto chains = static_cast<std::size_t>(options.chains);
+  std::vector<HweChain> runs(loci.size() * chains);
+  inBlocks(runs.size(), threads, [&](std::size_t task, unsigned /*worker*/) {
+    const std::size_t k = task / chains;
+    const auto c = static_cast<std::int64_t>(task % chains);
+    if (loci[k].alleles.size() < 2) return;
+    runs[task] = runChain(loci[k], options, chainSeed(locusSeed(options.seed, k), c),
+                          options.chains, logFactorial);
+  });
+  inBlocks(loci.size(), threads, [&](std::size_t k, unsigned /*worker*/) {
+    stats[k] = withoutTest(loci[k]);
+    if (loci[k].alleles.size() < 2) return;
+    const auto from = runs.begin() + static_cast<std::ptrdiff_t>(k * chains);
+    stats[k].hwe =
+        combined(std::vector<HweChain>(from, from + static_cast<std::ptrdiff_t>(chains)));
+  });
   return stats;
 }

@@ -26,10 +26,13 @@
 // i != j and k != l at random (ordered pairs, so that the move and its reverse, k and l swapped,
 // are proposed alike), move one individual from {i,k} and one from {j,l} to {i,l} and {j,k}, and
 // accept with min(1, P(new) / P(old)). After a burn-in
-// the chain runs in batches; the p-value is the mean of the batches' shares of steps at tables no
-// likelier than the observed one (log P within 1e-6 counts as equal), and its standard error is
-// the batches' standard deviation over sqrt(batches). Batches are added until the standard error
-// is below HweOptions::targetError or the steps reach HweOptions::maxSteps, which bounds the time.
+// the chain runs in batches; its estimate is the mean of its batches' shares of steps at tables
+// no likelier than the observed one (log P within 1e-6 counts as equal), with the standard error
+// se_c = the batches' standard deviation over sqrt(batches). A few independent chains
+// (HweOptions::chains, C) each start from the observed table; the p-value is the mean of their
+// estimates and its standard error sqrt(sum se_c^2) / C. A chain adds batches until se_c is below
+// HweOptions::targetError * sqrt(C), which puts the test's under the target, or until its 1 / C
+// of HweOptions::maxSteps, which bounds the time.
 //
 // Null allele (Dakin and Avise 2004, Heredity 93:504: the EM estimate under Hardy-Weinberg). An
 // allele A_0 of frequency r that the typing cannot see turns A_i A_0 into an apparent homozygote
@@ -86,17 +89,21 @@ struct HweOptions {
   std::uint64_t seed = 1;
   double targetError = 0.01;
   std::int64_t burnIn = 1000;
-  std::int64_t minBatches = 20;
-  // Steps of a batch: the typed individuals, within [minBatchSteps, maxSteps / minBatches], so
-  // that a batch is long enough for the chain to move through large tables.
+  std::int64_t minBatches = 20;  // per chain
+  // Steps of a batch: the typed individuals, within [minBatchSteps, maxSteps / (chains *
+  // minBatches)], so that a batch is long enough for the chain to move through large tables.
   std::int64_t minBatchSteps = 1000;
   std::int64_t maxSteps = 4000000;
+  // Independent chains from the observed table, each with its share of the steps and its own
+  // burn-in.
+  std::int64_t chains = 4;
 };
 
 struct HweTest {
   double p = 1;
   double standardError = 0;
-  std::int64_t steps = 0;  // 0: a single table has these allele counts, and p is exactly 1
+  std::int64_t steps =
+      0;  // 0: one allele, so a single table has these allele counts and p is exactly 1
 };
 
 // The chain seeded with `seed`; needs N >= 1.
