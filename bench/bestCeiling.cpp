@@ -1,9 +1,11 @@
 // The ceiling of best's accuracy on a simulated cohort: every offspring's likeliest explanation
 // under the simulator's own model, told what the simulator knows (its allele pools' true
-// frequencies, its one-step error rate, its unsampled shares), each offspring scored alone.
+// frequencies, its one-step error rate, its unsampled shares, its null alleles), each offspring
+// scored alone.
 //
 //   best-ceiling --seed S --offspring N --mothers M --fathers F --loci L --alleles A-B
 //                --error E --missing P [--unsampled-mothers U] [--unsampled-fathers U] [--sibs K]
+//                [--null-loci K --null F]
 //
 // The options are simulate's, so the cohort is the one simulate writes with them. Prints one
 // tab-separated line: exact, wrong, partial (as score counts best.tsv), and the offspring whose
@@ -64,6 +66,8 @@ SimulationOptions optionsOf(int argc, char** argv) {
   take("--unsampled-mothers", o.unsampledMothers);
   take("--unsampled-fathers", o.unsampledFathers);
   take("--sibs", o.sibs);
+  take("--null-loci", o.nullLoci);
+  take("--null", o.nullFrequency);
   if (const auto it = given.find("--alleles"); it != given.end()) {
     const std::size_t dash = it->second.find('-');
     o.allelesMin = static_cast<int>(number(it->second.substr(0, dash)));
@@ -129,6 +133,8 @@ int main(int argc, char** argv) {
   truthModel.shiftDecay = 1e-12;
   truthModel.unsampledMothers = options.unsampledMothers;
   truthModel.unsampledFathers = options.unsampledFathers;
+  // The simulator's null alleles, known: its first nullLoci loci at its frequency.
+  truthModel.nulls.assign(static_cast<std::size_t>(options.nullLoci), options.nullFrequency);
   const ParentageModel model(std::move(loci), truthModel);
   const unsigned threads = threadCountFrom(std::getenv("PARENTAGE_THREADS"));
   std::vector<BestPick> picks;
