@@ -249,7 +249,9 @@ TEST(BestCommand, CalibratesOnTheCohortsSplitWhenAColumnAfterTheIdentifierDecide
   const ToolRun run = runTools(dir.path(), {"best", "--radius", "2", "--calibrate", "300"});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.err.find("calibration on 300 simulated offspring"), std::string::npos) << run.err;
-  const std::vector<std::string_view> lines = splitLines(readFile("best.tsv"));
+  // The text outlives the views splitLines returns into it.
+  const std::string table = readFile("best.tsv");
+  const std::vector<std::string_view> lines = splitLines(table);
   ASSERT_EQ(lines.size(), 4u);
   for (std::size_t row = 1; row < 3; ++row) {
     SCOPED_TRACE(row);
