@@ -93,12 +93,12 @@ TEST(Check, NamesEachCauseWhereItIs) {
         "sons.PRO:1:9: warning: negative allele -9: parentage reads it and the value after it as "
         "an allele nobody carries, so this offspring hardly ever gets a trio; write -99 for a "
         "missing allele"},
-       "parentage would run: 2 offspring, 1 mothers, 1 fathers, 2 loci"},
+       "parentage would run: 2 offspring, 1 mother, 1 father, 2 loci"},
       {"a BOM before a comment is harmless",
        "\xEF\xBB\xBF#x\n150 154 210 214 101\n",
        SONS,
        {},
-       "parentage would run: 3 offspring, 1 mothers, 0 fathers, 2 loci"},
+       "parentage would run: 3 offspring, 1 mother, 0 fathers, 2 loci"},
       {"CR alone and after a trailing blank",
        PARENTS,
        "150 154 210 214\r\n\r\n150 154 210 214 \r\n",
@@ -154,7 +154,7 @@ TEST(Check, NamesEachCauseWhereItIs) {
         "two apart",
         "parents.PAR:2:21: warning: a value after the identifier; the last column of the first "
         "parents row, not the identifier, decides mother or father"},
-       "parentage would run: 3 offspring, 1 mothers, 1 fathers, 2 loci"},
+       "parentage would run: 3 offspring, 1 mother, 1 father, 2 loci"},
       {"a note behind data drops the line, but not a 0 before it",
        PARENTS,
        "150,154 210 214 # note\n150 0 210 214 # note\n150 154 210 214\n",

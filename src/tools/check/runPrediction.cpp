@@ -62,7 +62,10 @@ std::string predictionLine(const RunPrediction& p) {
     if (!message.empty() && message.back() == '\n') message.pop_back();
     return "parentage would stop: " + message;
   }
+  const auto counted = [](std::size_t n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+  };
   return "parentage would run: " + std::to_string(p.offspring) + " offspring, " +
-         std::to_string(p.mothers) + " mothers, " + std::to_string(p.fathers) + " fathers, " +
-         std::to_string(p.loci) + " loci";
+         counted(p.mothers, "mother", "mothers") + ", " + counted(p.fathers, "father", "fathers") +
+         ", " + counted(p.loci, "locus", "loci");
 }
