@@ -124,11 +124,13 @@ TEST(LociCommand, StrictRowsOfBestTsvCountTypingErrorsAndOppositeHomozygotes) {
   ScopedTempDir dir;
   writeFile("parents.PAR", BEST_PARENTS);
   writeFile("sons.PRO", BEST_SONS);
-  // Only strict rows count; the relaxed one would add an error at every locus.
+  // Only strict rows that name a parent count: the relaxed one would add an error at every locus,
+  // the last names nobody and has no offsets.
   writeFile("best.tsv",
             bestFile({"1\t1\t2000\t0.9900\t0.9900\t0.9900\t3.1\t2.0\t1\t3\t0,0,1\tstrict",
                       "2\t2\t2001\t0.9900\t0.9900\t0.9900\t4.2\t3.0\t1\t3\t0,-,2\tstrict",
-                      "1\t2\t2001\t0.9900\t0.9900\t0.9900\t1.0\t0.5\t2\t3\t1,1,1\trelaxed"}));
+                      "1\t2\t2001\t0.9900\t0.9900\t0.9900\t1.0\t0.5\t2\t3\t1,1,1\trelaxed",
+                      "2\t\t\t0.9900\t\t\t0.0\t3.0\t0\t0\t\tstrict"}));
   const ToolRun run = runTools(dir.path(), {"loci", "--tsv", "--best", "best.tsv"});
   ASSERT_EQ(run.status, 0) << run.err;
   const std::vector<std::vector<std::string>> rows = tsvRows(run.out);
@@ -140,9 +142,10 @@ TEST(LociCommand, StrictRowsOfBestTsvCountTypingErrorsAndOppositeHomozygotes) {
     const char* opposite;
     const char* flag;
   };
-  // Locus 1: mother 1 (154 154) of offspring 1 (150 150). Locus 2: offspring 2 not compared.
-  // Locus 3: both rows need an error, far above the median of 0. Combined: 2 of 5 compared.
-  const Expected expected[] = {{"0", "1", ""}, {"0", "0", ""}, {"1", "0", "!"}, {"0.4", "1", ""}};
+  // Locus 1: mother 1 (154 154) of offspring 1 (150 150), one opposite homozygote in two rows,
+  // far above the median of 0. Locus 2: offspring 2 not compared. Locus 3: both rows need an
+  // error, far above the median of 0. Combined: 2 of 5 compared.
+  const Expected expected[] = {{"0", "1", "!"}, {"0", "0", ""}, {"1", "0", "!"}, {"0.4", "1", ""}};
   for (std::size_t r = 1; r < rows.size(); ++r) {
     SCOPED_TRACE(rows[r][0]);
     EXPECT_EQ(rows[r][share], expected[r - 1].share);

@@ -25,8 +25,10 @@
 namespace {
 
 constexpr std::string_view COMMAND = "loci";
-// A locus is far above the others when its share of strict rows needing a typing error is at
-// least this many times the median share, and this much above it.
+// A locus is far above the others when its share of strict rows needing a typing error, or its
+// opposite homozygotes per strict row, is at least this many times the median over the loci and
+// this much above it. With --nulls auto best explains a null's mismatches without an error, and
+// only the opposite homozygotes still show it.
 constexpr double FAR_RATIO = 3;
 constexpr double FAR_MARGIN = 0.05;
 
@@ -41,7 +43,28 @@ struct BestLocus {
     if (compared == 0) return std::nullopt;
     return static_cast<double>(needError) / static_cast<double>(compared);
   }
+  std::optional<double> oppositeRate() const {
+    if (compared == 0) return std::nullopt;
+    return static_cast<double>(oppositeHomozygotes) / static_cast<double>(compared);
+  }
 };
+
+// Marks every locus whose value is far above the median of the loci's values.
+void flagFarAbove(std::vector<BestLocus>& loci, std::optional<double> (BestLocus::*value)() const) {
+  std::vector<double> values;
+  for (const BestLocus& locus : loci) {
+    if ((locus.*value)()) values.push_back(*(locus.*value)());
+  }
+  if (values.empty()) return;
+  std::sort(values.begin(), values.end());
+  const std::size_t middle = values.size() / 2;
+  const double median =
+      values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+  for (BestLocus& locus : loci) {
+    const std::optional<double> x = (locus.*value)();
+    if (x && *x >= FAR_RATIO * median && *x >= median + FAR_MARGIN) locus.flagged = true;
+  }
+}
 
 bool homozygous(int a, int b) { return isTyped(a) && a == b; }
 
@@ -58,7 +81,8 @@ std::vector<BestLocus> bestLoci(const std::vector<BestExplanation>& rows, const 
   std::size_t line = 1;
   for (const BestExplanation& row : rows) {
     ++line;
-    if (row.confidence != "strict") continue;
+    // A row that names no parent compares no locus.
+    if (row.confidence != "strict" || (row.mother == 0 && row.father == 0)) continue;
     const auto fault = [&](const std::string& what) {
       return InputError(file, line, what + "; give the best.tsv written for these tables");
     };
@@ -94,19 +118,8 @@ std::vector<BestLocus> bestLoci(const std::vector<BestExplanation>& rows, const 
       }
     }
   }
-  std::vector<double> shares;
-  for (const BestLocus& locus : loci) {
-    if (locus.share()) shares.push_back(*locus.share());
-  }
-  if (shares.empty()) return loci;
-  std::sort(shares.begin(), shares.end());
-  const std::size_t middle = shares.size() / 2;
-  const double median =
-      shares.size() % 2 == 1 ? shares[middle] : (shares[middle - 1] + shares[middle]) / 2;
-  for (BestLocus& locus : loci) {
-    const std::optional<double> share = locus.share();
-    locus.flagged = share && *share >= FAR_RATIO * median && *share >= median + FAR_MARGIN;
-  }
+  flagFarAbove(loci, &BestLocus::share);
+  flagFarAbove(loci, &BestLocus::oppositeRate);
   return loci;
 }
 
