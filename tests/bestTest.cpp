@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -297,6 +298,47 @@ TEST(BestCommand, TheRarestErrorAllowedGivesFiniteScores) {
       const double value = std::stod(best[column]);
       EXPECT_TRUE(std::isfinite(value)) << lines[row];
     }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// EM, the calibration and the search all split their work over the threads; none may change a
+// byte of the table or of the messages.
+TEST(BestCommand, WritesTheSameTableWhateverTheThreads) {
+  ScopedTempDir dir;
+  SimulationOptions o = cohortOptions(61, 60, 60, 400, 8);
+  o.unsampledMothers = 0.2;
+  const CohortText text = cohortText(o);
+  writeFile("parents.PAR", text.parents);
+  writeFile("sons.PRO", text.sons);
+  const char* before = std::getenv("PARENTAGE_THREADS");
+  const std::string kept = before == nullptr ? "" : before;
+  std::string table;
+  std::string messages;
+  for (const char* threads : {"1", "3", "8"}) {
+    SCOPED_TRACE(std::string("threads ") + threads);
+    ASSERT_EQ(setenv("PARENTAGE_THREADS", threads, 1), 0);
+    BestOptions options;
+    options.calibrate = 500;
+    options.out = std::string("best-") + threads + ".tsv";
+    const ToolRun run = runInProcess([&options] { return runBest(options); });
+    ASSERT_EQ(run.status, 0) << run.err;
+    if (table.empty()) {
+      table = readFile(options.out);
+      messages = run.err;
+      EXPECT_NE(messages.find("(estimated)"), std::string::npos) << messages;
+      continue;
+    }
+    EXPECT_EQ(readFile(options.out), table);
+    EXPECT_EQ(run.err, messages);
+  }
+  if (before == nullptr) {
+    unsetenv("PARENTAGE_THREADS");
+  } else {
+    setenv("PARENTAGE_THREADS", kept.c_str(), 1);
   }
 }
 
