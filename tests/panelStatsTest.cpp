@@ -261,3 +261,22 @@ TEST(PanelStats, PanelGenotypesCountTypedRowsOfBothTables) {
     EXPECT_EQ(loci[1].typed(), 3);
   }
 }
+
+TEST(PanelStats, ChainsGiveTheSamePValuesOnAnyThreads) {
+  const std::vector<LocusGenotypes> loci = {
+      genotypesOf(joined({repeated({1, 1}, 30), repeated({2, 2}, 25), repeated({1, 2}, 40)})),
+      genotypesOf({{1, 1}, {1, 2}, {1, 3}, {2, 3}, {2, 2}, {3, 3}, {1, 3}, {4, 4}}),
+      genotypesOf(repeated({5, 5}, 6))};
+  const std::vector<LocusStats> one = panelStats(loci, HweOptions{}, 1);
+  const std::vector<LocusStats> many = panelStats(loci, HweOptions{}, 5);
+  ASSERT_EQ(one.size(), 3U);
+  for (std::size_t k = 0; k < loci.size(); ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_EQ(one[k].hwe.p, many[k].hwe.p);
+    EXPECT_EQ(one[k].hwe.standardError, many[k].hwe.standardError);
+    EXPECT_EQ(one[k].hwe.steps, many[k].hwe.steps);
+    // The same as the locus alone.
+    EXPECT_EQ(locusStats(loci[k], HweOptions{}, k).hwe.p, one[k].hwe.p);
+  }
+  EXPECT_EQ(one[2].hwe.steps, 0);
+}
