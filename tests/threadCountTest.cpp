@@ -71,3 +71,36 @@ TEST(ThreadCount, SameReportsForEveryThreadCount) {
 }
 
 }  // namespace
+
+namespace {
+
+// Under an address-space limit of 1 GB, as clusters cap a job, a small run on many threads
+// fits: each thread's heap used to reserve 64 MiB, so 64 threads asked for 4 GiB.
+TEST(ThreadCount, ManyThreadsFitAnAddressSpaceLimitOfAGigabyte) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizers reserve more address space than the limit below allows";
+#else
+  ScopedTempDir dir;
+  const CohortText tables = cohortText(3, 100, 100, 20000, 10);
+  writeFile("parents.PAR", tables.parents);
+  writeFile("sons.PRO", tables.sons);
+  writeFile("truth.tsv", tables.truth);
+  const auto limited = [] {
+    const rlimit limit{1000000u * 1024, 1000000u * 1024};
+    return setenv("PARENTAGE_THREADS", "64", 1) == 0 && setrlimit(RLIMIT_AS, &limit) == 0 ? 0 : 126;
+  };
+  const support::Run program = runBinary(dir.path(), "2\n", limited);
+  EXPECT_EQ(program.status, 0);
+  EXPECT_EQ(program.console, PROMPT + "\nDONE\n");
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"best", "--radius", "2", "--calibrate", "2000"},
+        {"score", "--truth", "truth.tsv"},
+        {"sweep", "--radii", "0,2"}}) {
+    SCOPED_TRACE(args.front());
+    const ToolRun run = runTools(dir.path(), args, limited);
+    EXPECT_EQ(run.status, 0) << run.err;
+  }
+#endif
+}
+
+}  // namespace

@@ -1,5 +1,7 @@
 #include "model/parallel.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <condition_variable>
 #include <exception>
@@ -136,6 +138,24 @@ class Pool {
   const std::function<void(unsigned)>* current = nullptr;
 };
 
+// glibc gives a thread that finds the heaps busy an arena of its own, up to eight per core, and
+// each arena reserves 64 MiB of address space: fifteen threads reserved over 1 GiB for a run
+// whose peak is 60 MB, past a `ulimit -v` of 1 GB (how clusters cap a job). Four arenas keep
+// that near 256 MiB, and the splits allocate little once their buffers have grown, so they cost
+// no measurable time.
+constexpr int THREAD_HEAPS = 4;
+
+void boundThreadHeaps() {
+  static const bool bounded = [] {
+#ifdef M_ARENA_MAX
+    return ::mallopt(M_ARENA_MAX, THREAD_HEAPS) == 1;
+#else
+    return false;
+#endif
+  }();
+  static_cast<void>(bounded);
+}
+
 }  // namespace
 
 unsigned threadCountFrom(const char* setting) {
@@ -170,6 +190,7 @@ void inBlocks(std::size_t blocks, unsigned threads, std::size_t window,
   std::vector<std::thread> own;
   unsigned started = 0;
   if (threads > 1 && blocks > 1) {
+    boundThreadHeaps();
     shared.done.assign(blocks, 0);
     if (exclusive.try_lock()) {
       started = pool.start(threads, job);
