@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <cstdlib>
 #include <iostream>
 #include <new>
 #include <sstream>
@@ -56,7 +58,7 @@ TEST(Command, NothingACommandThrowsEscapesIt) {
       {"an exception", []() -> int { throw std::runtime_error("a.tsv: gone"); }, EXIT_BAD_INPUT,
        "parentage-tools cmd: a.tsv: gone\n"},
       {"memory running out", []() -> int { throw std::bad_alloc(); }, EXIT_BAD_INPUT,
-       "parentage-tools cmd: out of memory; with sweep or best, a smaller radius needs less\n"},
+       "parentage-tools cmd: out of memory\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -71,6 +73,48 @@ TEST(Command, NothingACommandThrowsEscapesIt) {
   std::cout.rdbuf(previous);
   EXPECT_EQ(stopped, EXIT_BAD_INPUT);
   EXPECT_EQ(console.str(), "EMPTY SONS FILE\n");
+}
+
+// The advice names what needs less: the radius where there is one, the threads where an
+// address-space limit is what they share.
+TEST(Command, OutOfMemoryNamesTheRadiusOrTheThreadsWhereEitherIsTheCause) {
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_AS, &saved), 0);
+  const char* threads = std::getenv("PARENTAGE_THREADS");
+  const std::string savedThreads = threads == nullptr ? "" : threads;
+  struct Case {
+    const char* command;
+    const char* threads;
+    bool limited;
+    std::string advice;
+  };
+  const std::string limitedThreads =
+      "; under the address-space limit of 65536 MiB (ulimit -v) each of the 8 threads reserves "
+      "room: PARENTAGE_THREADS=1 needs less";
+  const Case cases[] = {
+      {"score", "8", false, "out of memory"},
+      {"score", "8", true, "out of memory" + limitedThreads},
+      {"score", "1", true, "out of memory"},
+      {"best", "8", false, "out of memory; a smaller radius needs less"},
+      {"sweep", "8", true, "out of memory; a smaller radius needs less" + limitedThreads},
+      {"", "1", false, "out of memory; with sweep or best, a smaller radius needs less"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.command) + ", " + c.threads + (c.limited ? ", limited" : ""));
+    setenv("PARENTAGE_THREADS", c.threads, 1);
+    // A soft limit far above what the tests use, given back below.
+    rlimit limit = saved;
+    limit.rlim_cur = c.limited ? rlim_t{64} << 30 : saved.rlim_max;
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &limit), 0);
+    const std::string advice = outOfMemory(c.command);
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &saved), 0);
+    EXPECT_EQ(advice, c.advice);
+  }
+  if (threads == nullptr) {
+    unsetenv("PARENTAGE_THREADS");
+  } else {
+    setenv("PARENTAGE_THREADS", savedThreads.c_str(), 1);
+  }
 }
 
 TEST(Command, StopMessageOfTakesTheProgramsStopOffStandardOutput) {

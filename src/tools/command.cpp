@@ -1,9 +1,13 @@
 #include "tools/command.h"
 
+#include <sys/resource.h>
+
+#include <cstdlib>
 #include <iostream>
 #include <new>
 #include <string>
 
+#include "model/parallel.h"
 #include "model/stop.h"
 
 void note(std::string_view command, std::string_view message) {
@@ -24,6 +28,23 @@ int fail(std::string_view command, int status, std::string_view message) {
   return status;
 }
 
+std::string outOfMemory(std::string_view command) {
+  std::string advice = "out of memory";
+  if (command.empty()) {
+    advice += "; with sweep or best, a smaller radius needs less";
+  } else if (command == "best" || command == "sweep") {
+    advice += "; a smaller radius needs less";
+  }
+  rlimit limit{};
+  const unsigned threads = threadCountFrom(std::getenv("PARENTAGE_THREADS"));
+  if (threads > 1 && ::getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+    advice += "; under the address-space limit of " + std::to_string(limit.rlim_cur >> 20) +
+              " MiB (ulimit -v) each of the " + std::to_string(threads) +
+              " threads reserves room: PARENTAGE_THREADS=1 needs less";
+  }
+  return advice;
+}
+
 int runCommand(std::string_view command, const CommandRun& run) {
   try {
     return run();
@@ -32,7 +53,7 @@ int runCommand(std::string_view command, const CommandRun& run) {
     // that got past it has already printed the program's message on standard output.
     return EXIT_BAD_INPUT;
   } catch (const std::bad_alloc&) {
-    return fail(command, EXIT_BAD_INPUT, OUT_OF_MEMORY);
+    return fail(command, EXIT_BAD_INPUT, outOfMemory(command));
   } catch (const std::exception& e) {
     // What no command foresaw (a file system error, say) ends with a message, not an abort.
     return fail(command, EXIT_BAD_INPUT, e.what());

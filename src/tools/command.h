@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 #include <string_view>
 
 namespace CLI {
@@ -15,9 +16,10 @@ inline constexpr int EXIT_USAGE = 2;
 // What the dispatcher runs once the command line has parsed: the chosen command with its options.
 using CommandRun = std::function<int()>;
 
-// Trios grow fast with the radius: that is what runs out, nearly always.
-inline constexpr std::string_view OUT_OF_MEMORY =
-    "out of memory; with sweep or best, a smaller radius needs less";
+// What ran out and what needs less. Trios grow fast with the radius, so best and sweep (and,
+// outside any command, the advice names both) point at it; under an address-space limit (ulimit -v)
+// each of several threads reserves its stack and heap there, so the thread count is named too.
+std::string outOfMemory(std::string_view command);
 
 // The one voice of the companion on standard error: every line of `message` goes out after
 // "parentage-tools COMMAND: ". A line end is added where the message lacks one.

@@ -126,7 +126,7 @@ int main(int argc, char** argv) try {
   }
   return status;
 } catch (const std::bad_alloc&) {
-  std::cerr << "parentage-tools: " << OUT_OF_MEMORY << '\n';
+  std::cerr << "parentage-tools: " << outOfMemory("") << '\n';
   return EXIT_BAD_INPUT;
 } catch (const std::exception& e) {
   // Outside any command (runCommand catches what a command throws): a message, not an abort.
