@@ -543,6 +543,10 @@ TEST(Convert, LabSheetsConvertOrAreRefusedNamingTheColumnAndTheFix) {
        "father)\n"
        "s.csv:3:2: unknown role \"boss\"; use mother, father or offspring (also dam, sire, "
        "progeny, or parent with a sex column)\nnothing written\n"},
+      {"a sheet of roles without offspring",
+       {{"s.csv", "id;role;L1;L2\nF1;mother;150/154;210/212\nM1;sire;150/150;210/214\n"}},
+       {"convert", "--sheet", "s.csv", "--role", "role"},
+       "s.csv: no offspring; give rows whose role is offspring\nnothing written\n"},
       {"mothers, fathers and offspring apart, no sex column",
        {{"m.csv", "id,L1_1,L1_2,L2_1,L2_2\nF1,150,154,210,212\n"},
         {"f.csv", "id,L1_1,L1_2,L2_1,L2_2\nM1,150,150,210,214\n"},

@@ -67,6 +67,16 @@ class Builder {
                        "spelling");
       }
     }
+    // A sheet of roles, or of parents, may hold rows of one kind only; parentage then stops.
+    if (haveReference && !messages.hasFaults()) {
+      if (mothers.empty() && fathers.empty()) {
+        messages.fault(referenceFile +
+                       ": no mother or father; parentage needs at least one candidate parent");
+      }
+      if (offspring.empty()) {
+        messages.fault(referenceFile + ": no offspring; give rows whose role is offspring");
+      }
+    }
     if (ranges) {
       for (std::string& w : ranges->warnings(names, layout.cells.missing)) {
         messages.warning(std::move(w));
