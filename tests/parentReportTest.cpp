@@ -20,6 +20,7 @@
 #include "model/trios.h"
 #include "report/familyReport.h"
 #include "report/parentReport.h"
+#include "report/reportFormat.h"
 #include "report/text.h"
 #include "support.h"
 

@@ -4,17 +4,9 @@
 
 #include "formats/inputError.h"
 #include "formats/textFile.h"
+#include "report/reportFormat.h"
 
 namespace {
-
-constexpr std::string_view RULE(
-    "-----------------------------------------------------------------");
-constexpr std::string_view FAM_HEADER = "SON\t\tMOTHER\tFATHER";
-constexpr std::string_view FAM_NONE = "0 No sons with assigned family!";
-constexpr std::string_view FAM_COUNT = " sons with assigned family (R =";
-constexpr std::string_view PARENT_HEADER = "SONS\t\tMOTHERS\t\t\t\tFATHERS\t";
-constexpr std::string_view RADIUS = "Radius = ";
-constexpr std::string_view FATHER_ONLY = "\t\t\t\t\t\t\t";
 
 constexpr std::array<MatchTag, 3> TAGS = {MatchTag::insideTotal, MatchTag::halfTotal,
                                           MatchTag::halfNonTotal};
@@ -33,7 +25,7 @@ std::vector<std::string_view> reportLines(std::string_view text, const std::stri
 // Lines 2 to 4 of both reports: an empty line, the column header, the rule.
 void expectHeading(const std::vector<std::string_view>& lines, std::size_t first,
                    std::string_view header, const std::string& file) {
-  const std::array<std::string_view, 3> expected = {"", header, RULE};
+  const std::array<std::string_view, 3> expected = {"", header, RULE_LINE};
   for (std::size_t k = 0; k < expected.size(); ++k) {
     const std::size_t at = first + k;
     if (at >= lines.size()) throw InputError(file, at + 1, "the report ends inside its header");
@@ -46,12 +38,13 @@ void expectHeading(const std::vector<std::string_view>& lines, std::size_t first
 
 // "<count> sons with assigned family (R =<radius>):"; the count must be positive.
 bool parseCountLine(std::string_view line, int& count, int& radius) {
-  const std::size_t at = line.find(FAM_COUNT);
-  if (at == std::string_view::npos || line.size() < at + FAM_COUNT.size() + 2) return false;
-  if (line.substr(line.size() - 2) != "):") return false;
+  const std::size_t at = line.find(FAMILY_COUNT);
+  const std::size_t end = FAMILY_COUNT_END.size();
+  if (at == std::string_view::npos || line.size() < at + FAMILY_COUNT.size() + end) return false;
+  if (!line.ends_with(FAMILY_COUNT_END)) return false;
   const std::optional<int> n = parseWholeInt(line.substr(0, at));
-  const std::size_t from = at + FAM_COUNT.size();
-  const std::optional<int> r = parseWholeInt(line.substr(from, line.size() - 2 - from));
+  const std::size_t from = at + FAMILY_COUNT.size();
+  const std::optional<int> r = parseWholeInt(line.substr(from, line.size() - end - from));
   if (!n || *n <= 0 || !r) return false;
   count = *n;
   radius = *r;
@@ -97,13 +90,13 @@ std::string_view sexName(Sex sex) { return sex == Sex::mother ? "mother" : "fath
 std::string_view tagText(MatchTag tag) {
   switch (tag) {
     case MatchTag::insideTotal:
-      return "I-TOTAL MATCH";
+      return INSIDE_TOTAL_TAG;
     case MatchTag::halfTotal:
-      return "S-TOTAL MATCH";
+      return HALF_TOTAL_TAG;
     case MatchTag::halfNonTotal:
       break;
   }
-  return "NON-TOTAL MATCH";
+  return HALF_NON_TOTAL_TAG;
 }
 
 std::string_view sphereName(MatchTag tag) {
@@ -116,16 +109,16 @@ FamilyReport parseFamilyReport(std::string_view text, const std::string& file) {
   FamilyReport report;
   int count = 0;
   int radius = 0;
-  if (lines[0] == FAM_NONE) {
+  if (lines[0] == FAMILY_NONE) {
     count = 0;
   } else if (parseCountLine(lines[0], count, radius)) {
     report.radius = radius;
   } else {
     throw InputError(file, 1,
                      "expected \"<n> sons with assigned family (R =<radius>):\" or \"" +
-                         std::string(FAM_NONE) + "\": not a Fam.out report");
+                         std::string(FAMILY_NONE) + "\": not a Fam.out report");
   }
-  expectHeading(lines, 1, FAM_HEADER, file);
+  expectHeading(lines, 1, FAMILY_COLUMNS, file);
 
   int seen = 0;
   std::optional<int> offspring;
@@ -134,23 +127,25 @@ FamilyReport parseFamilyReport(std::string_view text, const std::string& file) {
     const std::size_t number = i + 1;
     if (line.empty()) continue;
     // "<first>\t\t<mother>\t\t<father>", first being "", "*", "<n>" or "<n>*".
-    const std::size_t a = line.find("\t\t");
-    const std::size_t b = a == std::string_view::npos ? a : line.find("\t\t", a + 2);
+    const std::size_t a = line.find(FIELD_GAP);
+    const std::size_t b =
+        a == std::string_view::npos ? a : line.find(FIELD_GAP, a + FIELD_GAP.size());
     if (b == std::string_view::npos) {
       throw InputError(file, number, "expected offspring, mother and father separated by two tabs");
     }
     std::string_view first = line.substr(0, a);
     FamilyTrio trio;
     trio.line = number;
-    trio.missing = !first.empty() && first.back() == '*';
+    trio.missing = first.ends_with(MISSING_MARK);
     if (trio.missing) first.remove_suffix(1);
     if (!first.empty()) {
       offspring = offspringNumber(first, file, number);
       ++seen;
     }
     if (!offspring) throw InputError(file, number, "the first trio has no offspring number");
-    const std::optional<int> mother = parseWholeInt(line.substr(a + 2, b - a - 2));
-    const std::optional<int> father = parseWholeInt(line.substr(b + 2));
+    const std::optional<int> mother =
+        parseWholeInt(line.substr(a + FIELD_GAP.size(), b - a - FIELD_GAP.size()));
+    const std::optional<int> father = parseWholeInt(line.substr(b + FIELD_GAP.size()));
     if (!mother || !father) {
       throw InputError(file, number, "the mother and father must be whole numbers");
     }
@@ -176,13 +171,13 @@ ParentReport parseParentReport(std::string_view text, const std::string& file) {
   const std::vector<std::string_view> lines = reportLines(text, file);
   ParentReport report;
   std::size_t i = 0;
-  if (!lines.empty() && lines[0].starts_with(RADIUS)) {
-    const std::optional<int> r = parseWholeInt(lines[0].substr(RADIUS.size()));
+  if (!lines.empty() && lines[0].starts_with(RADIUS_LINE)) {
+    const std::optional<int> r = parseWholeInt(lines[0].substr(RADIUS_LINE.size()));
     if (!r) throw InputError(file, 1, "the radius is not a whole number");
     report.radius = r;
     i = 1;
   }
-  expectHeading(lines, i, PARENT_HEADER, file);
+  expectHeading(lines, i, PARENT_COLUMNS, file);
 
   // The block being read; none between a rule line and the next offspring number.
   bool inBlock = false;
@@ -197,7 +192,7 @@ ParentReport parseParentReport(std::string_view text, const std::string& file) {
     std::string_view line = lines[i];
     const std::size_t number = i + 1;
     if (line.empty()) continue;
-    if (line == RULE) {
+    if (line == RULE_LINE) {
       if (!inBlock) throw InputError(file, number, "a rule line without an offspring above it");
       endBlock();
       continue;
@@ -215,19 +210,20 @@ ParentReport parseParentReport(std::string_view text, const std::string& file) {
     c.offspring = offspring;
     c.line = number;
     std::string_view fatherEntry;
-    if (line.starts_with(FATHER_ONLY)) {
-      fatherEntry = line.substr(FATHER_ONLY.size());
+    if (line.starts_with(FATHERS_ONLY)) {
+      fatherEntry = line.substr(FATHERS_ONLY.size());
       if (fatherEntry.empty()) throw InputError(file, number, "an empty candidate row");
     } else {
       // "\t\t<mother>\t\t<father or nothing>"
-      const std::size_t end = line.find("\t\t", 2);
-      if (!line.starts_with("\t\t") || end == std::string_view::npos ||
-          !parseEntry(line.substr(2, end - 2), c.id, c.tag)) {
+      const std::size_t gap = FIELD_GAP.size();
+      const std::size_t end = line.find(FIELD_GAP, gap);
+      if (!line.starts_with(FIELD_GAP) || end == std::string_view::npos ||
+          !parseEntry(line.substr(gap, end - gap), c.id, c.tag)) {
         throw InputError(file, number, "expected \"<id>(<tag>)\" for a mother after two tabs");
       }
       c.sex = Sex::mother;
       report.candidates.push_back(c);
-      fatherEntry = line.substr(end + 2);
+      fatherEntry = line.substr(end + gap);
     }
     if (!fatherEntry.empty()) {
       if (!parseEntry(fatherEntry, c.id, c.tag)) {

@@ -5,6 +5,7 @@
 
 #include "model/family.h"
 #include "report/reportFile.h"
+#include "report/reportFormat.h"
 #include "report/text.h"
 
 namespace {
@@ -127,11 +128,11 @@ void writeFamilyTable(std::ostream& out, const FamilyReportInput& input, unsigne
   std::string header;
   TextBuffer w(header);
   if (input.sonsWithFamily > 0) {
-    w << input.sonsWithFamily << " sons with assigned family (R =" << input.radius << "):" << '\n';
+    w << input.sonsWithFamily << FAMILY_COUNT << input.radius << FAMILY_COUNT_END << '\n';
   } else {
-    w << "0 No sons with assigned family!" << '\n';
+    w << FAMILY_NONE << '\n';
   }
-  w << '\n' << "SON\t\tMOTHER\tFATHER" << '\n' << RULE_LINE << '\n';
+  w << '\n' << FAMILY_COLUMNS << '\n' << RULE_LINE << '\n';
   out.write(header.data(), static_cast<std::streamsize>(header.size()));
 
   // A row holds three ids and separators.
@@ -146,8 +147,8 @@ void writeFamilyTable(std::ostream& out, const FamilyReportInput& input, unsigne
                     if (son.id > 1) t << '\n';
                     t << son.id;
                   }
-                  if (son.hasMissing || mother.hasMissing || father.hasMissing) t << '*';
-                  t << "\t\t" << mother.id << "\t\t" << father.id << '\n';
+                  if (son.hasMissing || mother.hasMissing || father.hasMissing) t << MISSING_MARK;
+                  t << FIELD_GAP << mother.id << FIELD_GAP << father.id << '\n';
                 });
   });
 }
@@ -169,7 +170,7 @@ void writeGenotypeTable(std::ostream& out, const FamilyReportInput& input, unsig
                 [&](const ReportMember& son, const ParentPair& pair, bool firstOfSon) {
                   if (firstOfSon) {
                     const std::string id = ItoS(son.id);
-                    t << "\nOFFSPRING " << id;
+                    t << '\n' << OFFSPRING_LINE << id;
                     // Left-adjusted in a field of four.
                     for (std::size_t pad = id.size(); pad < 4; ++pad) t << ' ';
                     t << '\t';
@@ -178,8 +179,9 @@ void writeGenotypeTable(std::ostream& out, const FamilyReportInput& input, unsig
                   }
                   const ReportMember& mother = input.parents[pair.mother];
                   const ReportMember& father = input.parents[pair.father];
-                  t << "Mother " << mother.id << "\t\t" << parentTexts[pair.mother] << '\n';
-                  t << "Father " << father.id << "\t\t" << parentTexts[pair.father] << '\n' << '\n';
+                  t << MOTHER_LINE << mother.id << FIELD_GAP << parentTexts[pair.mother] << '\n';
+                  t << FATHER_LINE << father.id << FIELD_GAP << parentTexts[pair.father] << '\n'
+                    << '\n';
                 });
   });
 }

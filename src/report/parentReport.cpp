@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "model/individuo.h"
+#include "report/reportFormat.h"
 #include "report/text.h"
 
 namespace {
@@ -28,9 +29,8 @@ class Queue {
   void writeNext(TextBuffer& w, const std::vector<int>& ids) {
     if (at == end) return;
     w << ids[at->parent];
-    w << (at->inside       ? "(I-TOTAL MATCH)"
-          : at->totalMatch ? "(S-TOTAL MATCH)"
-                           : "(NON-TOTAL MATCH)");
+    w << '(' << (at->inside ? INSIDE_TOTAL_TAG : at->totalMatch ? HALF_TOTAL_TAG : HALF_NON_TOTAL_TAG)
+      << ')';
     ++at;
     skip();
   }
@@ -65,14 +65,14 @@ void writeSon(TextBuffer& w, std::size_t i, const Classification& classes,
   Queue mothers(first, last, true, classes.mothers);
   Queue fathers(first, last, false, classes.mothers);
   while (!mothers.empty()) {
-    w << "\t\t";
+    w << FIELD_GAP;
     mothers.writeNext(w, ids);
-    w << "\t\t";
+    w << FIELD_GAP;
     fathers.writeNext(w, ids);
     w << '\n';
   }
   while (!fathers.empty()) {
-    w << "\t\t\t\t\t\t\t";
+    w << FATHERS_ONLY;
     fathers.writeNext(w, ids);
     w << '\n';
   }
@@ -85,8 +85,8 @@ void writeParents(std::ostream& out, const Classification& classes, const std::v
                   unsigned threads) {
   std::string header;
   TextBuffer w(header);
-  if (classes.sons() > 0) w << "Radius = " << classes.radius << '\n';
-  w << '\n' << "SONS\t\tMOTHERS\t\t\t\tFATHERS\t" << '\n' << RULE_LINE << '\n';
+  if (classes.sons() > 0) w << RADIUS_LINE << classes.radius << '\n';
+  w << '\n' << PARENT_COLUMNS << '\n' << RULE_LINE << '\n';
   out.write(header.data(), static_cast<std::streamsize>(header.size()));
 
   std::vector<std::size_t> firstSon = {0};

@@ -3,9 +3,7 @@
 #include <fstream>
 #include <string_view>
 
-inline constexpr std::string_view PARENT_REPORT = "Parent.out";
-inline constexpr std::string_view FAMILY_REPORT = "Fam.out";
-inline constexpr std::string_view GENOTYPE_REPORT = "Famgenotypes.out";
+#include "report/reportFormat.h"
 
 // Stops the run with the message for a report that cannot be written.
 [[noreturn]] void stopReportFailure(std::string_view name);

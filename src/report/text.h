@@ -73,7 +73,3 @@ class TextBuffer {
 // writing. Does not check `out`.
 void writeBlocks(std::ostream& out, std::size_t blocks, unsigned threads,
                  const std::function<void(std::size_t block, std::string& text)>& format);
-
-// The rule line under the column headers of every report.
-inline constexpr std::string_view RULE_LINE =
-    "-----------------------------------------------------------------";

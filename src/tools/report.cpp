@@ -17,6 +17,7 @@
 #include "input/data.h"
 #include "model/genotype.h"
 #include "plot/htmlReport.h"
+#include "report/reportFormat.h"
 #include "stats/alleleFrequencies.h"
 #include "stats/bestTrio.h"
 #include "tools/libraryInput.h"
@@ -133,7 +134,7 @@ int runReport(const ReportOptions& o) {
     read.emplace_back(SONS_TABLE);
   }
   for (const auto& [report, marker] :
-       {std::pair{"Parent.out", "Radius = "}, std::pair{"Fam.out", "(R ="}}) {
+       {std::pair{PARENT_REPORT, RADIUS_LINE}, std::pair{FAMILY_REPORT, FAMILY_COUNT}}) {
     if (c.radius) break;
     c.radius = radiusOf(report, marker);
     if (c.radius) {
