@@ -1,16 +1,11 @@
 #include "decide/radiusChoice.h"
 
-#include <cstdio>
+
+#include "report/text.h"
 
 namespace {
 
 double percent(double part, double whole) { return whole > 0 ? 100.0 * part / whole : 0.0; }
-
-std::string oneDecimal(double value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.1f", value);
-  return text;
-}
 
 double withTrio(const SweepRow& row) {
   return percent(row.counts.offspring - row.counts.noTrio, row.counts.offspring);
@@ -39,7 +34,7 @@ RadiusChoice chooseRadius(const std::vector<SweepRow>& rows) {
     std::string reason =
         std::string(byBest ? "the best trio is the true one" : "the true trio is the only trio") +
         " for " + std::to_string(right) + " of " + std::to_string(sampled) +
-        " offspring with both parents sampled (" + oneDecimal(percent(right, sampled)) + "%), " +
+        " offspring with both parents sampled (" + fixed(percent(right, sampled), 1) + "%), " +
         (tied.empty() ? "more than at any other radius swept"
                       : "as at radius " + tied + ", the smallest taken");
     if (byBest) {
@@ -60,12 +55,12 @@ RadiusChoice chooseRadius(const std::vector<SweepRow>& rows) {
   const SweepRow& last = rows.back();
   if (chosen + 1 == rows.size()) {
     return {last.radius, "the share of offspring with at least one trio (" +
-                             oneDecimal(withTrio(last)) +
+                             fixed(withTrio(last), 1) +
                              "% here) still grows by a point or more per step: sweep larger radii"};
   }
   return {rows[chosen].radius,
           "past it the share of offspring with at least one trio grows by less than one point "
           "per step (" +
-              oneDecimal(withTrio(rows[chosen])) + "% here, " + oneDecimal(withTrio(last)) +
+              fixed(withTrio(rows[chosen]), 1) + "% here, " + fixed(withTrio(last), 1) +
               "% at radius " + std::to_string(last.radius) + ")"};
 }

@@ -1,27 +1,18 @@
 #include "formats/bestTable.h"
 
-#include <charconv>
 #include <cmath>
 
 #include "formats/ids.h"
 #include "formats/inputError.h"
+#include "report/text.h"
 
 namespace {
 
 // Four decimals are far finer than any lod means; a value that rounds to zero is written
 // without a sign, so that equal rows read equal.
-void appendFixed(std::string& text, double value) {
+void appendLod(std::string& text, double value) {
   if (std::fabs(value) < 0.00005) value = 0;
-  char digits[64];
-  const auto end =
-      std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, 4);
-  text.append(digits, end.ptr);
-}
-
-void appendNumber(std::string& text, long long value) {
-  char digits[24];
-  const auto end = std::to_chars(digits, digits + sizeof digits, value);
-  text.append(digits, end.ptr);
+  appendFixed(text, value, 4);
 }
 
 void appendName(std::string& text, const IdNames& names, Role role, int number,
@@ -40,7 +31,7 @@ void appendName(std::string& text, const IdNames& names, Role role, int number,
 
 std::string lodText(double value) {
   std::string text;
-  appendFixed(text, value);
+  appendLod(text, value);
   return text;
 }
 
@@ -50,32 +41,32 @@ std::string bestTable(const std::vector<BestAssignment>& assignments, const Thre
   if (names) text += BEST_NAME_HEADER;
   text += '\n';
   for (const BestAssignment& a : assignments) {
-    appendNumber(text, a.offspring);
+    appendInt(text, a.offspring);
     text += '\t';
-    if (a.mother != 0) appendNumber(text, a.mother);
+    if (a.mother != 0) appendInt(text, a.mother);
     text += '\t';
-    if (a.father != 0) appendNumber(text, a.father);
+    if (a.father != 0) appendInt(text, a.father);
     text += '\t';
-    appendFixed(text, a.posterior);
+    appendLod(text, a.posterior);
     text += '\t';
-    if (a.mother != 0) appendFixed(text, a.motherPosterior);
+    if (a.mother != 0) appendLod(text, a.motherPosterior);
     text += '\t';
-    if (a.father != 0) appendFixed(text, a.fatherPosterior);
+    if (a.father != 0) appendLod(text, a.fatherPosterior);
     text += '\t';
-    appendFixed(text, a.lod);
+    appendLod(text, a.lod);
     text += '\t';
-    if (a.delta) appendFixed(text, *a.delta);
+    if (a.delta) appendLod(text, *a.delta);
     text += '\t';
-    if (a.trios) appendNumber(text, static_cast<long long>(*a.trios));
+    if (a.trios) appendInt(text, static_cast<std::int64_t>(*a.trios));
     text += '\t';
-    appendNumber(text, a.loci);
+    appendInt(text, a.loci);
     text += '\t';
     for (std::size_t k = 0; k < a.offsets.size(); ++k) {
       if (k != 0) text += ',';
       if (a.offsets[k] < 0) {
         text += '-';
       } else {
-        appendNumber(text, a.offsets[k]);
+        appendInt(text, a.offsets[k]);
       }
     }
     text += '\t';

@@ -18,6 +18,8 @@
 
 class IdNames;
 
+inline constexpr std::string_view BEST_FILE = "best.tsv";
+
 inline constexpr std::string_view BEST_HEADER =
     "offspring\tmother\tfather\tposterior\tmother_posterior\tfather_posterior\tlod\tdelta\ttrios\t"
     "loci\toffsets\tconfidence";

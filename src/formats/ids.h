@@ -10,6 +10,9 @@
 #include <string_view>
 #include <vector>
 
+// The names behind the numbers of parents.PAR and sons.PRO, written by convert.
+inline constexpr std::string_view IDS_FILE = "ids.tsv";
+
 enum class Role { mother, father, offspring, locus };
 
 std::string_view roleName(Role role);  // "mother", "father", "offspring", "locus"

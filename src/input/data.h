@@ -17,6 +17,8 @@ inline constexpr int MISSING_VALUE = -99;
 inline constexpr std::string_view COMMENT_MARKER = "#";
 // A parents row whose last value is below this is a mother row.
 inline constexpr int MOTHER_ID_LIMIT = 2000;
+// The identifier of the first father in the tables the companion writes.
+inline constexpr int FIRST_FATHER = MOTHER_ID_LIMIT;
 
 // What the reader says when `fileName` cannot be opened.
 std::string notFoundMessage(std::string_view fileName);

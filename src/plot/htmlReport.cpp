@@ -1,11 +1,11 @@
 #include "plot/htmlReport.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <map>
 
 #include "formats/ids.h"
 #include "plot/svgPlot.h"
+#include "report/text.h"
 
 namespace {
 
@@ -45,12 +45,6 @@ figcaption { color: #555; font-size: 0.9rem; }
   tr { break-inside: avoid; }
 }
 )";
-
-std::string fixed(double value, int decimals) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.*f", decimals, value);
-  return text;
-}
 
 std::string share(int part, int whole) {
   return whole > 0 ? fixed(100.0 * part / whole, 1) + "%" : "-";

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <string_view>
 
+#include "report/text.h"
+
 namespace {
 
 constexpr double LEFT = 70;
@@ -31,9 +33,7 @@ constexpr std::array<SeriesStyle, 7> STYLES = {{
 }};
 
 std::string number(double value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.1f", value);
-  std::string s(text);
+  std::string s = fixed(value, 1);
   if (s.size() > 2 && s.compare(s.size() - 2, 2, ".0") == 0) s.resize(s.size() - 2);
   return s == "-0" ? "0" : s;
 }

@@ -1,6 +1,7 @@
 #include "report/text.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 #include <vector>
 
@@ -10,6 +11,21 @@ void appendInt(std::string& out, std::int64_t value) {
   char digits[24];
   char* const end = digits + sizeof digits;
   out.append(formatInt(end, value), end);
+}
+
+void appendFixed(std::string& out, double value, int decimals) {
+  // Room for any double in fixed point: 309 integer digits, a sign, a point and the decimals,
+  // of which no caller wants more than a few.
+  char digits[400];
+  const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, value,
+                                                 std::chars_format::fixed, std::clamp(decimals, 0, 60));
+  out.append(digits, end.ptr);
+}
+
+std::string fixed(double value, int decimals) {
+  std::string text;
+  appendFixed(text, value, decimals);
+  return text;
 }
 
 std::string ItoS(int x) {

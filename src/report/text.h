@@ -38,6 +38,11 @@ inline char* formatInt(char* end, std::int64_t value) {
 // Appends the plain decimal text of `value`.
 void appendInt(std::string& out, std::int64_t value);
 
+// Appends `value` in fixed point with `decimals` places, rounded to nearest (as printf's "%.*f").
+// The companion's one fixed-point formatter.
+void appendFixed(std::string& out, double value, int decimals);
+std::string fixed(double value, int decimals);
+
 // The decimal text of x.
 std::string ItoS(int x);
 // The one-character text of a digit 0 to 9; empty for any other value.

@@ -1,7 +1,6 @@
 // The simulated cohort as the three files' bytes, in memory or straight to disk.
 
 #include <algorithm>
-#include <charconv>
 #include <cstdint>
 #include <functional>
 #include <stdexcept>
@@ -14,6 +13,7 @@
 #include "input/data.h"
 #include "simulate/allelePool.h"
 #include "simulate/simulation.h"
+#include "report/text.h"
 
 namespace {
 
@@ -26,11 +26,7 @@ class Text {
     if (spill) text.reserve(SPILL + 4096);
   }
 
-  void number(int value) {
-    char digits[16];
-    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-    text.append(digits, end);
-  }
+  void number(int value) { appendInt(text, value); }
   void alleles(const std::vector<int>& values) {
     for (std::size_t c = 0; c < values.size(); ++c) {
       if (c != 0) text.push_back(' ');

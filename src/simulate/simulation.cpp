@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr int FIRST_FATHER_ID = MOTHER_ID_LIMIT;
 // A true allele that no table can hold (the reader refuses 0): the null allele of a locus.
 constexpr int NULL_ALLELE = 0;
 
@@ -140,7 +139,7 @@ class Simulator {
           }
           p.sampled.push_back(sibling(founders[0], founders[1]));
         }
-        p.ids.push_back(mothers ? i + 1 : FIRST_FATHER_ID + i);
+        p.ids.push_back(mothers ? i + 1 : FIRST_FATHER + i);
       }
     }
     // simulationProblem has bounded the count.

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "formats/bestTable.h"
 #include "tools/command.h"
 
 struct BestOptions {
@@ -18,7 +19,7 @@ struct BestOptions {
   int calibrate = 10000;       // simulated offspring; 0: the nominal thresholds, unchecked
   std::uint64_t seed = 1;      // of the calibration
   std::string ids;             // ids.tsv; empty: no name columns
-  std::string out = "best.tsv";
+  std::string out = std::string(BEST_FILE);
 };
 
 // Reads parents.PAR and sons.PRO in the working directory and writes every offspring's likeliest

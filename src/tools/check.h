@@ -2,11 +2,12 @@
 
 #include <string>
 
+#include "input/data.h"
 #include "tools/command.h"
 
 struct CheckOptions {
-  std::string parents = "parents.PAR";
-  std::string sons = "sons.PRO";
+  std::string parents = std::string(PARENTS_TABLE);
+  std::string sons = std::string(SONS_TABLE);
 };
 
 // Writes every finding on both tables to standard output, one per line as

@@ -8,6 +8,7 @@
 #include "formats/ids.h"
 #include "formats/outputFile.h"
 #include "formats/textFile.h"
+#include "input/data.h"
 #include "tools/convert/tables.h"
 
 namespace {
@@ -16,7 +17,7 @@ constexpr std::string_view COMMAND = "convert";
 
 namespace fs = std::filesystem;
 
-const char* const OUTPUTS[] = {"parents.PAR", "sons.PRO", "ids.tsv"};
+const std::string_view OUTPUTS[] = {PARENTS_TABLE, SONS_TABLE, IDS_FILE};
 
 std::string counted(std::size_t n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
@@ -75,7 +76,7 @@ int runConvert(const ConvertOptions& options) {
   inputs.reserve(sources.size());
   for (const SheetSource& s : sources) inputs.emplace_back(s.file);
   if (!dirThere || fs::is_directory(dir, error)) {
-    for (const char* name : OUTPUTS) {
+    for (const std::string_view name : OUTPUTS) {
       // --force replaces old tables, never the sheets they are made from.
       if (const std::string problem = outputOverInput("--out", dir / name, inputs);
           !problem.empty()) {
@@ -103,11 +104,11 @@ int runConvert(const ConvertOptions& options) {
     if (!dirThere) fs::remove(dir, error);
     return fail(COMMAND, EXIT_BAD_INPUT, replaced == 0 ? problem + "\nnothing written" : problem);
   }
-  note(COMMAND, "wrote " + (dir / "parents.PAR").string() + " (" +
+  note(COMMAND, "wrote " + (dir / PARENTS_TABLE).string() + " (" +
                     counted(tables.mothers, "mother", "mothers") + ", " +
                     counted(tables.fathers, "father", "fathers") + "), " +
-                    (dir / "sons.PRO").string() + " (" + std::to_string(tables.offspring) +
-                    " offspring) and " + (dir / "ids.tsv").string() + "; " +
+                    (dir / SONS_TABLE).string() + " (" + std::to_string(tables.offspring) +
+                    " offspring) and " + (dir / IDS_FILE).string() + "; " +
                     counted(tables.loci, "locus", "loci"));
   return EXIT_DONE;
 }

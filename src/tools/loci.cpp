@@ -21,6 +21,7 @@
 #include "tools/libraryInput.h"
 #include "tools/seedOption.h"
 #include "tools/textTable.h"
+#include "report/text.h"
 
 namespace {
 

@@ -2,12 +2,13 @@
 
 #include <string>
 
+#include "formats/bestTable.h"
 #include "tools/command.h"
 
 struct ReportOptions {
   std::string out = "report.html";
   std::string ids;  // ids.tsv to name the individuals; empty: best.tsv's own names, if any
-  std::string best = "best.tsv";
+  std::string best = std::string(BEST_FILE);
   std::string loci;  // loci's table; empty: loci.tsv when it is in the working directory
   std::string log;   // best's standard error; empty: best.log when it is there
 };

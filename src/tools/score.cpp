@@ -10,13 +10,16 @@
 
 #include "decide/truthScore.h"
 #include "formats/bestReader.h"
+#include "formats/bestTable.h"
 #include "formats/inputError.h"
 #include "formats/reports.h"
 #include "formats/truth.h"
+#include "report/reportFormat.h"
 #include "input/data.h"
 #include "model/parallel.h"
 #include "tools/libraryInput.h"
 #include "tools/textTable.h"
+#include "report/text.h"
 
 namespace {
 
@@ -100,7 +103,7 @@ std::string staleBest(std::size_t offspring, std::size_t bestTrios, const std::s
 
 int runScore(const ScoreOptions& o) {
   const std::filesystem::path dir(o.dir);
-  const std::filesystem::path bestPath = dir / "best.tsv";
+  const std::filesystem::path bestPath = dir / BEST_FILE;
   std::vector<Measure> measures;
   try {
     const std::vector<Trio> truth = readTruth(o.truth);
@@ -123,7 +126,7 @@ int runScore(const ScoreOptions& o) {
       const std::string problem = truthSizeProblem(o.truth, truth.size(), sonsPath.string(), sons);
       if (!problem.empty()) return fail(COMMAND, EXIT_BAD_INPUT, problem);
     }
-    const std::string famFile = (dir / "Fam.out").string();
+    const std::string famFile = (dir / FAMILY_REPORT).string();
     BestCounts best;
     const bool withBest = std::filesystem::exists(bestPath);
     // best without a radius needs no run of the program: its table is scored alone.

@@ -21,6 +21,7 @@
 #include "plot/svgPlot.h"
 #include "tools/libraryInput.h"
 #include "tools/textTable.h"
+#include "report/text.h"
 
 namespace {
 

@@ -1,7 +1,6 @@
 #include "tools/textTable.h"
 
 #include <algorithm>
-#include <cstdio>
 
 std::string alignedTable(const std::vector<std::vector<std::string>>& rows) {
   std::vector<std::size_t> width;
@@ -35,8 +34,4 @@ std::string tsvTable(const std::vector<std::vector<std::string>>& rows) {
   return out;
 }
 
-std::string fixed(double value, int decimals) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.*f", decimals, value);
-  return text;
-}
+

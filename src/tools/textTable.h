@@ -8,5 +8,3 @@
 std::string alignedTable(const std::vector<std::vector<std::string>>& rows);
 std::string tsvTable(const std::vector<std::vector<std::string>>& rows);
 
-// Fixed-point text with `decimals` places.
-std::string fixed(double value, int decimals);

@@ -8,10 +8,13 @@
 #include "formats/inputError.h"
 #include "formats/outputFile.h"
 #include "formats/reports.h"
+#include "report/reportFormat.h"
 
 namespace {
 
 constexpr std::string_view COMMAND = "tidy";
+constexpr std::string_view TRIOS_FILE = "trios.tsv";
+constexpr std::string_view CANDIDATES_FILE = "candidates.tsv";
 
 namespace fs = std::filesystem;
 
@@ -88,8 +91,8 @@ void checkOneRadius(const FamilyReport& fam, const ParentReport& parents,
 
 int runTidy(const TidyOptions& options) {
   const fs::path dir = options.dir;
-  const fs::path famPath = dir / "Fam.out";
-  const fs::path parentPath = dir / "Parent.out";
+  const fs::path famPath = dir / FAMILY_REPORT;
+  const fs::path parentPath = dir / PARENT_REPORT;
   std::string trios;
   std::string candidates;
   try {
@@ -105,7 +108,7 @@ int runTidy(const TidyOptions& options) {
   }
   // Both or neither, so that the two tables always come from the same run.
   if (const std::string problem =
-          writeWholeFiles({{dir / "trios.tsv", trios}, {dir / "candidates.tsv", candidates}});
+          writeWholeFiles({{dir / TRIOS_FILE, trios}, {dir / CANDIDATES_FILE, candidates}});
       !problem.empty()) {
     return fail(COMMAND, EXIT_BAD_INPUT, problem);
   }

@@ -1,7 +1,6 @@
 #include "tools/convert/tables.h"
 
 #include <algorithm>
-#include <charconv>
 #include <optional>
 #include <unordered_map>
 
@@ -10,16 +9,9 @@
 #include "formats/textFile.h"
 #include "input/data.h"
 #include "tools/convert/alleleRange.h"
+#include "report/text.h"
 
 namespace {
-
-constexpr std::size_t FIRST_FATHER = MOTHER_ID_LIMIT;
-
-void appendNumber(std::string& text, long value) {
-  char buffer[24];
-  const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
-  text.append(buffer, end);
-}
 
 class Builder {
  public:
@@ -186,7 +178,7 @@ class Builder {
       for (int half = 0; half < 2; ++half) {
         const int value = alleles[2 * at + half];
         if (k > 0 || half > 0) *text += ' ';
-        appendNumber(*text, value);
+        appendInt(*text, value);
         if (value != MISSING_VALUE) {
           const SheetLocus& locus = loci[at];
           ranges->add(k, value, file, ind.line, half == 0 ? locus.first : locus.second);
@@ -195,7 +187,7 @@ class Builder {
     }
     if (ind.role != Role::offspring) {
       *text += ' ';
-      appendNumber(*text, number);
+      appendInt(*text, number);
     }
     *text += '\n';
     ids->push_back({ind.role, static_cast<int>(number), std::string(ind.name)});
