@@ -10,10 +10,11 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 #include <string_view>
 #include <system_error>
 #include <vector>
+
+#include "formats/textFile.h"
 
 extern char** environ;
 
@@ -102,9 +103,8 @@ std::optional<std::string> pngOf(const std::string& svgDocument, const std::stri
     if (errno != EINTR) return std::nullopt;
   }
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
-  std::ifstream png(output.path(), std::ios::binary);
-  std::string bytes((std::istreambuf_iterator<char>(png)), std::istreambuf_iterator<char>());
+  std::optional<std::string> bytes = readWholeFile(output.path());
   // A PNG starts with its 8-byte signature; anything else is no picture.
-  if (bytes.size() < 8 || bytes.compare(1, 3, "PNG") != 0) return std::nullopt;
+  if (!bytes || bytes->size() < 8 || bytes->compare(1, 3, "PNG") != 0) return std::nullopt;
   return bytes;
 }
