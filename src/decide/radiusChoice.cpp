@@ -1,6 +1,5 @@
 #include "decide/radiusChoice.h"
 
-
 #include "report/text.h"
 
 namespace {

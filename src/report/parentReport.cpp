@@ -29,7 +29,10 @@ class Queue {
   void writeNext(TextBuffer& w, const std::vector<int>& ids) {
     if (at == end) return;
     w << ids[at->parent];
-    w << '(' << (at->inside ? INSIDE_TOTAL_TAG : at->totalMatch ? HALF_TOTAL_TAG : HALF_NON_TOTAL_TAG)
+    w << '('
+      << (at->inside       ? INSIDE_TOTAL_TAG
+          : at->totalMatch ? HALF_TOTAL_TAG
+                           : HALF_NON_TOTAL_TAG)
       << ')';
     ++at;
     skip();

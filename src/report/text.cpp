@@ -17,8 +17,8 @@ void appendFixed(std::string& out, double value, int decimals) {
   // Room for any double in fixed point: 309 integer digits, a sign, a point and the decimals,
   // of which no caller wants more than a few.
   char digits[400];
-  const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, value,
-                                                 std::chars_format::fixed, std::clamp(decimals, 0, 60));
+  const std::to_chars_result end = std::to_chars(
+      digits, digits + sizeof digits, value, std::chars_format::fixed, std::clamp(decimals, 0, 60));
   out.append(digits, end.ptr);
 }
 

@@ -20,13 +20,13 @@
 #include "model/genotype.h"
 #include "model/parallel.h"
 #include "model/trios.h"
+#include "report/text.h"
 #include "stats/bestTrio.h"
 #include "stats/calibration.h"
 #include "stats/panelStats.h"
 #include "tools/libraryInput.h"
 #include "tools/seedOption.h"
 #include "tools/textTable.h"
-#include "report/text.h"
 
 namespace {
 

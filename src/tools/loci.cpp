@@ -16,12 +16,12 @@
 #include "formats/lociTable.h"
 #include "input/data.h"
 #include "model/parallel.h"
+#include "report/text.h"
 #include "stats/alleleFrequencies.h"
 #include "stats/panelStats.h"
 #include "tools/libraryInput.h"
 #include "tools/seedOption.h"
 #include "tools/textTable.h"
-#include "report/text.h"
 
 namespace {
 

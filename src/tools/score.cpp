@@ -14,12 +14,12 @@
 #include "formats/inputError.h"
 #include "formats/reports.h"
 #include "formats/truth.h"
-#include "report/reportFormat.h"
 #include "input/data.h"
 #include "model/parallel.h"
+#include "report/reportFormat.h"
+#include "report/text.h"
 #include "tools/libraryInput.h"
 #include "tools/textTable.h"
-#include "report/text.h"
 
 namespace {
 

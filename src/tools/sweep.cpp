@@ -19,9 +19,9 @@
 #include "model/parallel.h"
 #include "plot/png.h"
 #include "plot/svgPlot.h"
+#include "report/text.h"
 #include "tools/libraryInput.h"
 #include "tools/textTable.h"
-#include "report/text.h"
 
 namespace {
 

@@ -33,5 +33,3 @@ std::string tsvTable(const std::vector<std::vector<std::string>>& rows) {
   }
   return out;
 }
-
-

@@ -7,4 +7,3 @@
 // two spaces between columns. TSV: tab-separated, as given.
 std::string alignedTable(const std::vector<std::vector<std::string>>& rows);
 std::string tsvTable(const std::vector<std::vector<std::string>>& rows);
-

@@ -8,8 +8,8 @@
 #include "formats/lociTable.h"
 #include "formats/textFile.h"
 #include "input/data.h"
-#include "tools/convert/alleleRange.h"
 #include "report/text.h"
+#include "tools/convert/alleleRange.h"
 
 namespace {
 
