@@ -11,9 +11,9 @@
 #include "formats/textFile.h"
 #include "formats/truth.h"
 #include "input/data.h"
+#include "report/text.h"
 #include "simulate/allelePool.h"
 #include "simulate/simulation.h"
-#include "report/text.h"
 
 namespace {
 
