@@ -66,8 +66,11 @@ SimulationOptions optionsOf(int argc, char** argv) {
   take("--unsampled-mothers", o.unsampledMothers);
   take("--unsampled-fathers", o.unsampledFathers);
   take("--sibs", o.sibs);
-  take("--null-loci", o.nullLoci);
-  take("--null", o.nullFrequency);
+  int nullLoci = 0;
+  double nullFrequency = 0;
+  take("--null-loci", nullLoci);
+  take("--null", nullFrequency);
+  o.nulls.assign(static_cast<std::size_t>(std::max(nullLoci, 0)), nullFrequency);
   if (const auto it = given.find("--alleles"); it != given.end()) {
     const std::size_t dash = it->second.find('-');
     o.allelesMin = static_cast<int>(number(it->second.substr(0, dash)));
@@ -133,8 +136,8 @@ int main(int argc, char** argv) {
   truthModel.shiftDecay = 1e-12;
   truthModel.unsampledMothers = options.unsampledMothers;
   truthModel.unsampledFathers = options.unsampledFathers;
-  // The simulator's null alleles, known: its first nullLoci loci at its frequency.
-  truthModel.nulls.assign(static_cast<std::size_t>(options.nullLoci), options.nullFrequency);
+  // The simulator's null alleles, known.
+  truthModel.nulls = options.nulls;
   const ParentageModel model(std::move(loci), truthModel);
   const unsigned threads = threadCountFrom(std::getenv("PARENTAGE_THREADS"));
   std::vector<BestPick> picks;

@@ -92,8 +92,7 @@ TEST_F(BestSearch, PrunedSearchWritesWhatScoringEveryPairWrites) {
     // The null's bound is another: a homozygous offspring's max(x, c).
     Case c{"null alleles at two loci", cohortOptions(34, 40, 40, 300, 8), {}};
     c.options.error = 0.01;
-    c.options.nullLoci = 2;
-    c.options.nullFrequency = 0.2;
+    c.options.nulls = {0.2, 0.2};
     c.parameters.nulls = {0.2, 0.15};
     cases.push_back(c);
   }

@@ -220,23 +220,14 @@ TEST(Simulation, ProblemsNameTheOption) {
       {"unsampled share a hair below one",
        [](SimulationOptions& o) { o.unsampledFathers = 1 - 1e-16; }, "--mothers",
        "--mothers, --fathers, --loci"},
-      {"null loci without a frequency", [](SimulationOptions& o) { o.nullLoci = 2; }, "--null-loci",
-       "--null-loci needs"},
-      {"a null frequency without loci", [](SimulationOptions& o) { o.nullFrequency = 0.1; },
-       "--null", "--null needs"},
       {"a null of frequency 1",
        [](SimulationOptions& o) {
-         o.nullLoci = 1;
-         o.nullFrequency = 1;
+         o.nulls = {0.1, 1};
        },
        "--null", "--null must"},
       {"no family", [](SimulationOptions& o) { o.sibs = 0; }, "--sibs",
        "--sibs must be at least 1"},
-      {"more null loci than loci",
-       [](SimulationOptions& o) {
-         o.nullLoci = 9;
-         o.nullFrequency = 0.1;
-       },
+      {"more null loci than loci", [](SimulationOptions& o) { o.nulls.assign(9, 0.1); },
        "--null-loci", "--null-loci must be at most the loci, 8"},
   };
   EXPECT_FALSE(simulationProblem(cohortOptions()));
@@ -332,8 +323,7 @@ TEST(Simulation, NullAllelesHideAsHomozygotesAndMissingGenotypes) {
   o.mothers = 500;
   o.fathers = 500;
   o.offspring = 4000;
-  o.nullLoci = 1;
-  o.nullFrequency = 0.3;
+  o.nulls = {0.3};
   const CohortText text = simulateText(o);
   Data sons = table(text.sons);
   double missing[2] = {0, 0};

@@ -37,8 +37,7 @@ class Simulator {
         loci(static_cast<std::size_t>(lociOf(o))),
         errorChance(o.error),
         missingChance(o.missing),
-        nullChance(o.nullFrequency),
-        nullLoci(static_cast<std::size_t>(o.nullLoci)),
+        nullChances(o.nulls.begin(), o.nulls.end()),
         written(2 * loci),
         child(2 * loci) {}
 
@@ -78,7 +77,7 @@ class Simulator {
   // Draws nothing for the null where the locus has none, so that cohorts without nulls keep
   // their bytes.
   int allele(std::size_t k) {
-    if (k < nullLoci && nullChance.happens(rng)) return NULL_ALLELE;
+    if (k < nullChances.size() && nullChances[k].happens(rng)) return NULL_ALLELE;
     return pools[k].draw(rng);
   }
 
@@ -257,8 +256,7 @@ class Simulator {
   std::size_t loci;
   Chance errorChance;
   Chance missingChance;
-  Chance nullChance;
-  std::size_t nullLoci;
+  std::vector<Chance> nullChances;  // per locus with a null entry
   std::vector<AllelePool> pools;
   Genotype written;
   Genotype child;

@@ -53,11 +53,10 @@ struct SimulationOptions {
   // Shares of offspring (of pairs, with `pairs`) whose true mother or father is not written.
   double unsampledMothers = 0;
   double unsampledFathers = 0;
-  // The first `nullLoci` loci carry an allele the typing cannot see, at frequency `nullFrequency`
-  // in every simulated genotype: a carrier is written as a homozygote of its other allele, a
-  // double null as missing. Not with Reuse, whose parents are real.
-  int nullLoci = 0;
-  double nullFrequency = 0;
+  // Per locus, the frequency of an allele the typing cannot see, in every simulated genotype: a
+  // carrier is written as a homozygote of its other allele, a double null as missing. A locus
+  // past the end, or at 0, has none. Not with Reuse, whose parents are real.
+  std::vector<double> nulls;
 };
 
 // What keeps a simulation from running: the option at fault (empty when the parents table is)

@@ -82,20 +82,18 @@ std::optional<SimulationProblem> simulationProblem(const SimulationOptions& o) {
   if (!isShare(o.unsampledFathers))
     return fault("--unsampled-fathers", "--unsampled-fathers must be a share between 0 and 1");
   if (o.shift < 1) return fault("--shift", "--shift must be at least 1");
-  if (o.nullLoci < 0) return fault("--null-loci", "--null-loci can not be negative");
-  if (!(o.nullFrequency >= 0 && o.nullFrequency < 1)) {
-    return fault("--null", "--null must be a share from 0 up to, not including, 1");
+  for (const double v : o.nulls) {
+    if (!(v >= 0 && v < 1)) {
+      return fault("--null", "--null must be a share from 0 up to, not including, 1");
+    }
   }
-  if (o.nullLoci > 0 && o.nullFrequency == 0)
-    return fault("--null-loci", "--null-loci needs --null above 0");
-  if (o.nullLoci == 0 && o.nullFrequency > 0)
-    return fault("--null", "--null needs --null-loci, the loci it is at");
-  if (o.nullLoci > 0 && o.source == ParentSource::reuse) {
+  const bool nulls = std::any_of(o.nulls.begin(), o.nulls.end(), [](double v) { return v > 0; });
+  if (nulls && o.source == ParentSource::reuse) {
     return fault("--null-loci",
                  "--null-loci draws null alleles into simulated parents; --reuse-parents keeps "
                  "real ones");
   }
-  if (o.nullLoci > (synthetic ? o.loci : o.table->loci)) {
+  if (o.nulls.size() > static_cast<std::size_t>(synthetic ? o.loci : o.table->loci)) {
     return fault("--null-loci", "--null-loci must be at most the loci, " +
                                     std::to_string(synthetic ? o.loci : o.table->loci));
   }

@@ -86,6 +86,8 @@ Calibration calibrate(const Data& parents, std::size_t mothers, const Calibratio
   simulation.missing = options.missing;
   simulation.unsampledMothers = options.parameters.unsampledMothers;
   simulation.unsampledFathers = options.parameters.unsampledFathers;
+  // The model's null alleles are simulated too, so that its thresholds are checked on them.
+  simulation.nulls = options.parameters.nulls;
 
   // The simulated tables go through the reader's own rows, as the user's tables do.
   std::istringstream nothing;

@@ -130,8 +130,12 @@ int runSimulate(const SimulateOptions& o) {
   s.missing = o.missing;
   s.unsampledMothers = o.unsampledMothers;
   s.unsampledFathers = o.unsampledFathers;
-  s.nullLoci = o.nullLoci;
-  s.nullFrequency = o.nullFrequency;
+  if (o.nullLoci < 0) return usage("--null-loci can not be negative");
+  if (o.nullLoci > 0 && o.nullFrequency == 0) return usage("--null-loci needs --null above 0");
+  if (o.nullLoci == 0 && o.nullFrequency != 0) {
+    return usage("--null needs --null-loci, the loci it is at");
+  }
+  s.nulls.assign(static_cast<std::size_t>(o.nullLoci), o.nullFrequency);
 
   std::optional<ParentTable> table;
   const std::string& tablePath = o.like.empty() ? o.reuseParents : o.like;
