@@ -69,6 +69,7 @@ class Tables {
     genotypes.reserve(parentCount);
     for (const Progenitor& p : cohortOf.parents) genotypes.push_back(model.indexed(p.genotype()));
     parentKinds.assign(parentCount * loci, 0);
+    kindsByLocus.assign(parentCount * loci, 0);
     lociTables.resize(loci);
     for (std::size_t k = 0; k < loci; ++k) {
       Locus& l = lociTables[k];
@@ -86,6 +87,7 @@ class Tables {
           l.kinds.push_back({g1, g2});
         }
         parentKinds[p * loci + k] = static_cast<std::uint32_t>(d);
+        kindsByLocus[k * parentCount + p] = static_cast<std::uint32_t>(d);
       }
       const std::size_t sonKinds = n * (n + 1) / 2;
       l.cached = sonKinds * l.kinds.size() <= TABLE_CELLS;
@@ -106,6 +108,10 @@ class Tables {
 
   std::size_t parents() const { return parentCount; }
   const IndexedGenotype& genotype(std::size_t p) const { return genotypes[p]; }
+  // Every parent's kind at locus k, in parents-row order.
+  const std::uint32_t* kindsAt(std::size_t k) const {
+    return kindsByLocus.data() + k * parentCount;
+  }
   std::uint32_t kind(std::size_t p, std::size_t k) const {
     return parentKinds[p * lociTables.size() + k];
   }
@@ -164,7 +170,8 @@ class Tables {
   const ParentageModel& model;
   std::size_t parentCount = 0;
   std::vector<IndexedGenotype> genotypes;
-  std::vector<std::uint32_t> parentKinds;  // [parent * loci + locus]
+  std::vector<std::uint32_t> parentKinds;   // [parent * loci + locus]
+  std::vector<std::uint32_t> kindsByLocus;  // [locus * parents + parent], for scans
   std::vector<Locus> lociTables;
 };
 
@@ -352,7 +359,18 @@ class Scorer {
     const std::size_t parents = tables.parents();
     singleLods.resize(parents);
     betas.resize(parents);
-    for (std::size_t p = 0; p < parents; ++p) singles(p, singleLods[p], betas[p]);
+    // Locus by locus over every parent: the same sums, in the same order, as singles().
+    std::fill(singleLods.begin(), singleLods.end(), 0.0);
+    std::fill(betas.begin(), betas.end(), 0.0);
+    for (const std::size_t k : typedLoci) {
+      const Cell* row = rows[k];
+      const std::uint32_t* kinds = tables.kindsAt(k);
+      for (std::size_t p = 0; p < parents; ++p) {
+        const Cell& c = row[kinds[p]];
+        singleLods[p] += c.single;
+        betas[p] += c.beta;
+      }
+    }
     double best = logPrior[0][0];
     double topSingle[2] = {-INF, -INF};
     double topBeta[2] = {-INF, -INF};
