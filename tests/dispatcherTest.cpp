@@ -102,6 +102,46 @@ TEST(Dispatcher, UsageErrorsExitWithTwo) {
   }
 }
 
+// Each usage error is one line in the companion's voice saying what is wrong, whether the parser
+// or the command finds it; a number is written in decimal and fits, in a list as in an option.
+TEST(Dispatcher, UsageErrorsSayWhatIsWrongInTheCompanionsVoice) {
+  ScopedTempDir dir;
+  const std::string radii = " (write radii of 0 or more as 0,2,4 or 0-10:2)\n";
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{}, "parentage-tools: no command given; parentage-tools help lists the commands\n"},
+      {{"bogus"}, "parentage-tools: no command 'bogus'; parentage-tools help lists the commands\n"},
+      {{"--bogus"},
+       "parentage-tools: '--bogus' is neither a command nor --help or --version; "
+       "parentage-tools help lists the commands\n"},
+      {{"best", "--radius", "010"},
+       "parentage-tools best: --radius: '010' is not a whole number written in decimal; "
+       "parentage-tools help best lists the options\n"},
+      {{"best", "--radius", "99999999999"},
+       "parentage-tools best: --radius: '99999999999' is past the whole numbers taken here, "
+       "-2147483648 to 2147483647; parentage-tools help best lists the options\n"},
+      {{"sweep", "--radii", "0,010"},
+       "parentage-tools sweep: --radii: '010' is not a whole number written in decimal" + radii},
+      {{"sweep", "--radii", "0-10:02"},
+       "parentage-tools sweep: --radii: '02' is not a whole number written in decimal" + radii},
+      {{"simulate", "--out", "x", "--seed", "1", "--offspring", "3", "--mothers", "2", "--fathers",
+        "2", "--alleles", "010-020"},
+       "parentage-tools simulate: --alleles must be A-B with whole numbers written in decimal, not "
+       "'010-020'\n"},
+      {{"score", "--truth", ""}, "parentage-tools score: --truth needs a file name\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.empty() ? "no arguments" : c.args.front() + " " + c.args.back());
+    const ToolRun run = runTools(dir.path(), c.args);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, c.message);
+    EXPECT_EQ(run.out, "");
+  }
+}
+
 // Good tables, their reports and a truth, so that every command below succeeds but for its output.
 TEST(Dispatcher, AResultThatCannotReachStandardOutputExitsWithOne) {
   ScopedTempDir dir;

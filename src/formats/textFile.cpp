@@ -93,6 +93,23 @@ std::optional<int> parseWholeInt(std::string_view text) {
   return value;
 }
 
+bool isPlainDecimal(std::string_view text) {
+  const std::string_view digits = text.substr(text.starts_with('-') ? 1 : 0);
+  return !digits.empty() && digits.find_first_not_of("0123456789") == std::string_view::npos &&
+         (digits.size() == 1 || digits.front() != '0');
+}
+
+std::string notDecimal(std::string_view text) {
+  std::string message = "'";
+  message.append(text).append("' is not a whole number written in decimal");
+  return message;
+}
+
+std::optional<int> parseDecimalInt(std::string_view text) {
+  if (!isPlainDecimal(text)) return std::nullopt;
+  return parseWholeInt(text);
+}
+
 std::string commentText(std::string_view text) {
   std::string line;
   line.reserve(text.size());

@@ -27,6 +27,14 @@ std::vector<std::string_view> splitLines(std::string_view text);
 // The whole of `text` as an int: an optional '-' and decimal digits, nothing else, in range.
 std::optional<int> parseWholeInt(std::string_view text);
 
+// How a whole number given on the command line is written: an optional '-' and decimal digits,
+// without a leading 0 (CLI11 would read 010 as octal, and a list should read as an option does).
+bool isPlainDecimal(std::string_view text);
+// "'TEXT' is not a whole number written in decimal", the one message of a number that is not.
+std::string notDecimal(std::string_view text);
+// parseWholeInt of a plain decimal only.
+std::optional<int> parseDecimalInt(std::string_view text);
+
 // `text` made fit for one comment line of a table: each line break or other control character
 // but the tab (a path or a header cell may hold one) written as \n, \r or \xHH, so that nothing
 // after it spills into a row of its own.

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "formats/textFile.h"
 #include "tools/best.h"
 #include "tools/check.h"
 #include "tools/command.h"
@@ -74,22 +75,38 @@ int main(int argc, char** argv) try {
 
   // CLI11 reads 010 as octal and 0x10 as hexadecimal; every whole number here is decimal, as in
   // the tables and at parentage's prompt.
+  // Every INT option is an int: a number past its range is said so here, before CLI11's own
+  // "Could not convert". The one UINT, --seed, checks its range itself.
   const CLI::Validator decimal(
       [](const std::string& text) -> std::string {
-        const std::string_view digits =
-            std::string_view(text).substr(text.starts_with('-') ? 1 : 0);
-        const bool plain = !digits.empty() &&
-                           digits.find_first_not_of("0123456789") == std::string_view::npos &&
-                           (digits.size() == 1 || digits.front() != '0');
-        return plain ? "" : "'" + text + "' is not a whole number written in decimal";
+        return isPlainDecimal(text) ? "" : notDecimal(text);
+      },
+      "", "decimal");
+  const CLI::Validator decimalInt(
+      [](const std::string& text) -> std::string {
+        if (!isPlainDecimal(text)) return notDecimal(text);
+        if (!parseWholeInt(text)) {
+          return "'" + text + "' is past the whole numbers taken here, -2147483648 to 2147483647";
+        }
+        return "";
       },
       "", "decimal");
   for (CLI::App* command : app.get_subcommands([](CLI::App*) { return true; })) {
     for (CLI::Option* option : command->get_options([](CLI::Option* o) {
            return o->get_type_name() == "INT" || o->get_type_name() == "UINT";
          })) {
-      option->check(decimal);
+      option->check(option->get_type_name() == "INT" ? decimalInt : decimal);
     }
+  }
+
+  // CLI11 says only "A subcommand is required" of a word that names no command.
+  if (argc > 1 && argv[1][0] != '-' && std::string_view(argv[1]) != "help" &&
+      std::none_of(std::begin(COMMANDS), std::end(COMMANDS), [&](const CommandRow& row) {
+        return row.add != nullptr && std::string_view(row.name) == argv[1];
+      })) {
+    std::cerr << "parentage-tools: no command '" << argv[1]
+              << "'; parentage-tools help lists the commands\n";
+    return EXIT_USAGE;
   }
 
   if (argc > 2 && std::string_view(argv[1]) == "help" &&
@@ -109,8 +126,26 @@ int main(int argc, char** argv) try {
     app.parse(args);
     parsed = true;
   } catch (const CLI::ParseError& e) {
-    // --help and --version are successes; every other parse failure is a usage error.
-    status = app.exit(e, std::cout, std::cerr) == 0 ? EXIT_DONE : EXIT_USAGE;
+    // --help and --version are successes; every other parse failure is a usage error, said in
+    // the companion's voice.
+    if (e.get_exit_code() == 0) {
+      status = app.exit(e, std::cout, std::cerr) == 0 ? EXIT_DONE : EXIT_USAGE;
+    } else {
+      const std::vector<CLI::App*> chosen = app.get_subcommands();
+      if (chosen.empty()) {
+        // CLI11 would say "A subcommand is required" of no word and of an unknown option alike.
+        std::cerr << "parentage-tools: "
+                  << (argc < 2 ? std::string("no command given")
+                               : "'" + std::string(argv[1]) +
+                                     "' is neither a command nor --help or --version")
+                  << "; parentage-tools help lists the commands\n";
+      } else {
+        const std::string& named = chosen.front()->get_name();
+        std::cerr << "parentage-tools " << named << ": " << e.what() << "; parentage-tools help "
+                  << named << " lists the options\n";
+      }
+      status = EXIT_USAGE;
+    }
   }
   const std::vector<CLI::App*> chosen = app.get_subcommands();
   const std::string command = chosen.empty() ? "" : chosen.front()->get_name();

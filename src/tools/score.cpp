@@ -102,6 +102,7 @@ std::string staleBest(std::size_t offspring, std::size_t bestTrios, const std::s
 }  // namespace
 
 int runScore(const ScoreOptions& o) {
+  if (o.truth.empty()) return fail(COMMAND, EXIT_USAGE, "--truth needs a file name");
   const std::filesystem::path dir(o.dir);
   const std::filesystem::path bestPath = dir / BEST_FILE;
   std::vector<Measure> measures;

@@ -25,8 +25,9 @@ constexpr std::string_view COMMAND = "simulate";
 int usage(const std::string& message) { return fail(COMMAND, EXIT_USAGE, message); }
 
 bool readInt(std::string_view text, int& value) {
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  return error == std::errc{} && end == text.data() + text.size() && !text.empty();
+  const std::optional<int> read = parseDecimalInt(text);
+  if (read) value = *read;
+  return read.has_value();
 }
 
 // "A-B", or "A" for exactly A alleles.
@@ -116,7 +117,8 @@ int runSimulate(const SimulateOptions& o) {
   SimulationOptions s;
   s.seed = o.seed;
   if (!readRange(o.alleles, s.allelesMin, s.allelesMax)) {
-    return usage("--alleles must be A-B with whole numbers, not '" + o.alleles + "'");
+    return usage("--alleles must be A-B with whole numbers written in decimal, not '" + o.alleles +
+                 "'");
   }
   s.loci = o.loci;
   s.step = o.step;

@@ -29,8 +29,14 @@ constexpr std::string_view COMMAND = "sweep";
 // Each radius is a full search; a list longer than this is a typo rather than a plan.
 constexpr std::size_t MAX_RADII = 200;
 
+// 010: as an option it is refused, so in a list too.
+bool zeroLed(std::string_view number) {
+  return number.size() > 1 && number.front() == '0' &&
+         number.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
 std::optional<int> radiusOf(std::string_view text) {
-  std::optional<int> r = parseWholeInt(text);
+  std::optional<int> r = parseDecimalInt(text);
   if (r && *r < 0) return std::nullopt;
   return r;
 }
@@ -135,6 +141,7 @@ std::string radiiProblem(const std::string& list, std::vector<int>& radii) {
     const std::string quoted = "'" + std::string(item) + "'";
     const std::size_t dash = item.find('-');
     if (dash == std::string_view::npos) {
+      if (zeroLed(item)) return notDecimal(item);
       const std::optional<int> r = radiusOf(item);
       if (!r) return item.empty() ? "an empty item" : quoted + " is no radius of 0 or more";
       radii.push_back(*r);
@@ -143,7 +150,12 @@ std::string radiiProblem(const std::string& list, std::vector<int>& radii) {
       const std::optional<int> from = radiusOf(item.substr(0, dash));
       const std::optional<int> to = radiusOf(item.substr(dash + 1, colon - dash - 1));
       const std::optional<int> step =
-          colon == std::string_view::npos ? 1 : parseWholeInt(item.substr(colon + 1));
+          colon == std::string_view::npos ? 1 : parseDecimalInt(item.substr(colon + 1));
+      for (const std::string_view number :
+           {item.substr(0, dash), item.substr(dash + 1, colon - dash - 1),
+            item.substr(std::min(colon, item.size() - 1) + 1)}) {
+        if (zeroLed(number)) return notDecimal(number);
+      }
       if (!from || !to || !step) return quoted + " is no range FROM-TO or FROM-TO:STEP";
       if (*step < 1) return quoted + " has a step below 1";
       if (*to < *from) return quoted + " runs downwards";
