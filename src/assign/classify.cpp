@@ -98,6 +98,9 @@ Classification classifyCohort(const Cohort& cohort, int radius, unsigned threads
 
 void fillSpheres(Data& parents, Data& sons, std::vector<Son>& out, int radius) {
   const Cohort cohort = makeCohort(parents, sons);
+  // The records are built from the tables, which learn their loci here.
+  parents.nLoci = static_cast<int>(cohort.nLoci);
+  sons.nLoci = static_cast<int>(cohort.nLoci);
   const Classification classes = classifyCohort(cohort, radius, 1);
   const Par sphereRadius{radius, radius};
   out.reserve(out.size() + cohort.sonCount());

@@ -21,17 +21,15 @@ void Cohort::sonLoci(std::size_t i, std::vector<Espacio::Locus>& loci) const {
   }
 }
 
-Cohort makeCohort(Data& parents, Data& sons) {
+Cohort makeCohort(const Data& parents, const Data& sons) {
   checkTables(parents.rows, sons.rows);
   Cohort cohort;
   cohort.nLoci = sons.rows.front().size() / 2;
-  parents.nLoci = static_cast<int>(cohort.nLoci);
-  sons.nLoci = static_cast<int>(cohort.nLoci);
   cohort.mothers = static_cast<std::size_t>(contmadres(parents.rows));
   cohort.parents.reserve(parents.rows.size());
   cohort.parentLoci.reserve(parents.rows.size());
   for (std::size_t j = 0; j < parents.rows.size(); ++j) {
-    Progenitor& p = cohort.parents.emplace_back(parents.generateParent(static_cast<int>(j)));
+    Progenitor& p = cohort.parents.emplace_back(parentOf(parents.rows[j], cohort.nLoci));
     p.hasMissing = parents.rowHasMissing[j];
     Espacio::lociOf(p.genotype(), cohort.parentLoci.emplace_back());
   }

@@ -25,7 +25,7 @@ struct Cohort {
   void sonLoci(std::size_t i, std::vector<Espacio::Locus>& loci) const;
 };
 
-// Checks both tables, stopping the run with the first failing check's message; fixes nLoci of
-// both from the first sons row; counts the mothers with contmadres and builds every parent.
-// Needs valoresperdidos set: the prepared loci read it.
-Cohort makeCohort(Data& parents, Data& sons);
+// Checks both tables, stopping the run with the first failing check's message; takes nLoci from
+// the first sons row; counts the mothers with contmadres and builds every parent. The tables are
+// left as they are. Needs valoresperdidos set: the prepared loci read it.
+Cohort makeCohort(const Data& parents, const Data& sons);

@@ -1,5 +1,6 @@
 #include "input/data.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <istream>
 #include <utility>
@@ -57,6 +58,26 @@ Data::Data(std::istream& in, int missingCode, std::string marker, unsigned threa
   keep(readTable(in, CommentChar(commentMarker), missingCode, split, table), table);
 }
 
+Data::Data(std::string marker) : commentMarker(std::move(marker)) {}
+
+Data Data::fromText(std::string_view text, int missingCode, std::string marker, unsigned threads) {
+  Data data(std::move(marker));
+  const ReadSplit split{.threads = threads};
+  TableRows table;
+  data.keep(readTableText(text, CommentChar(data.commentMarker), missingCode, split, table), table);
+  return data;
+}
+
+Data Data::fromRows(std::vector<std::vector<int>> rows, int missingCode) {
+  Data data{std::string(COMMENT_MARKER)};
+  data.rowHasMissing.reserve(rows.size());
+  for (const std::vector<int>& row : rows) {
+    data.rowHasMissing.push_back(std::find(row.begin(), row.end(), missingCode) != row.end());
+  }
+  data.rows = std::move(rows);
+  return data;
+}
+
 void Data::keep(TableRead read, TableRows& table) {
   if (read != TableRead::done) stopRun(READ_PROBLEM);
   rows = std::move(table.rows);
@@ -82,8 +103,11 @@ Son Data::generateSon(int i) const {
 }
 
 Progenitor Data::generateParent(int i) const {
-  const std::vector<int>& row = rows[static_cast<std::size_t>(i)];
-  return Progenitor(genotypeOf(row, nLoci), row[2 * static_cast<std::size_t>(nLoci)]);
+  return parentOf(rows[static_cast<std::size_t>(i)], static_cast<std::size_t>(nLoci));
+}
+
+Progenitor parentOf(const std::vector<int>& row, std::size_t nLoci) {
+  return Progenitor(genotypeOf(row, static_cast<int>(nLoci)), row[2 * nLoci]);
 }
 
 int contmadres(const std::vector<std::vector<int>>& rows) {

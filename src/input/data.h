@@ -36,6 +36,11 @@ class Data {
   Data(std::string fileName, int missingCode, std::string commentMarker, unsigned threads = 1);
   // Reads the whole stream; `fileName` stays empty and `file` closed.
   Data(std::istream& in, int missingCode, std::string commentMarker, unsigned threads = 1);
+  // A table from bytes already in memory, read as the file holding them would be.
+  static Data fromText(std::string_view text, int missingCode, std::string commentMarker,
+                       unsigned threads = 1);
+  // A table from rows made elsewhere (simulated ones), flagged as the reader flags its rows.
+  static Data fromRows(std::vector<std::vector<int>> rows, int missingCode);
 
   // Appends the values of one line to `row` and one entry to rowHasMissing. Returns false,
   // appending no flag, when the line is a comment line; values met before the marker stay in `row`.
@@ -53,8 +58,12 @@ class Data {
   int nLoci = 0;
 
  private:
+  explicit Data(std::string commentMarker);
   void keep(TableRead read, TableRows& table);
 };
+
+// A parents row's loci, the first 2 * nLoci values as stored, and its identifier, the next.
+Progenitor parentOf(const std::vector<int>& row, std::size_t nLoci);
 
 // The number of rows whose value in the last column of the first row is below MOTHER_ID_LIMIT.
 // Needs at least one row; a row shorter than the first is not counted.

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <sstream>
 #include <string>
 
 #include "assign/classify.h"
@@ -63,9 +62,10 @@ LevelCheck checkLevel(const std::vector<std::pair<double, bool>>& results, doubl
   return level;
 }
 
-Calibration calibrate(const Data& parents, std::size_t mothers, const CalibrationOptions& options) {
+Calibration calibrate(const Data& parents, std::size_t nLoci, std::size_t mothers,
+                      const CalibrationOptions& options) {
   // The loci and the identifier: a row's extra columns mean nothing to the simulation.
-  const std::size_t width = 2 * static_cast<std::size_t>(parents.nLoci);
+  const std::size_t width = 2 * nLoci;
   std::vector<std::vector<int>> rows;
   rows.reserve(parents.rows.size());
   for (const std::vector<int>& row : parents.rows) {
@@ -89,28 +89,23 @@ Calibration calibrate(const Data& parents, std::size_t mothers, const Calibratio
   // The model's null alleles are simulated too, so that its thresholds are checked on them.
   simulation.nulls = options.parameters.nulls;
 
-  // The simulated tables go through the reader's own rows, as the user's tables do.
-  std::istringstream nothing;
-  Data simParents(nothing, MISSING_VALUE, std::string(COMMENT_MARKER));
-  Data simSons(nothing, MISSING_VALUE, std::string(COMMENT_MARKER));
+  // The simulated tables become tables as the user's are, flagged as the reader flags rows.
+  std::vector<std::vector<int>> parentRows;
+  std::vector<std::vector<int>> sonRows;
+  sonRows.reserve(static_cast<std::size_t>(options.offspring));
   std::vector<Trio> truth;
   truth.reserve(static_cast<std::size_t>(options.offspring));
-  const auto rowOf = [](Data& data, const std::vector<int>& alleles) -> std::vector<int>& {
-    std::vector<int>& row = data.rows.emplace_back(alleles);
-    data.rowHasMissing.push_back(std::find(row.begin(), row.end(), MISSING_VALUE) != row.end());
-    return row;
-  };
   CohortSink sink;
   // The parents come back in table order. A last column marks each as the cohort did, so that
   // the simulated cohort splits where the user's did whatever the identifiers say.
   std::size_t parentRow = 0;
   sink.parent = [&](const std::vector<int>& alleles, int id) {
-    std::vector<int>& row = rowOf(simParents, alleles);
+    std::vector<int>& row = parentRows.emplace_back(alleles);
     row.push_back(id);
     row.push_back(parentRow++ < mothers ? 1 : MOTHER_ID_LIMIT);
   };
   sink.son = [&](const std::vector<int>& alleles, const Trio& parentage) {
-    rowOf(simSons, alleles);
+    sonRows.push_back(alleles);
     truth.push_back(parentage);
   };
   Calibration calibration;
@@ -120,6 +115,8 @@ Calibration calibrate(const Data& parents, std::size_t mothers, const Calibratio
   }
   simulate(simulation, sink);
 
+  const Data simParents = Data::fromRows(std::move(parentRows), MISSING_VALUE);
+  const Data simSons = Data::fromRows(std::move(sonRows), MISSING_VALUE);
   const Cohort cohort = makeCohort(simParents, simSons);
   ModelOptions loci;
   loci.step = options.step;

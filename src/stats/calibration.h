@@ -72,7 +72,8 @@ struct Calibration {
 // mothers first, as many of each sex), with one-step errors at the parameters' rate on every
 // written genotype, scores them as the tables are scored, and checks each level against how
 // often its rows were exact. The same options give the same result, whatever the threads.
-// `parents` needs nLoci set by makeCohort, whose checks it has passed; `mothers` is that cohort's
-// count (Cohort::mothers), which a column after the identifiers may have decided, so the rows'
-// identifiers are not asked again.
-Calibration calibrate(const Data& parents, std::size_t mothers, const CalibrationOptions& options);
+// `parents` has passed makeCohort's checks; `nLoci` and `mothers` are that cohort's
+// (Cohort::mothers, which a column after the identifiers may have decided, so the rows'
+// identifiers are not asked again).
+Calibration calibrate(const Data& parents, std::size_t nLoci, std::size_t mothers,
+                      const CalibrationOptions& options);

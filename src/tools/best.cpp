@@ -99,10 +99,10 @@ std::string optionsProblem(const BestOptions& o) {
 }
 
 // The share of offspring loci with a missing allele, which the calibration's offspring get too.
-double missingShare(const Data& sons) {
+double missingShare(const Data& sons, std::size_t nLoci) {
   std::size_t loci = 0;
   std::size_t missing = 0;
-  const std::size_t width = 2 * static_cast<std::size_t>(sons.nLoci);
+  const std::size_t width = 2 * nLoci;
   for (const std::vector<int>& row : sons.rows) {
     for (std::size_t c = 0; c + 1 < width; c += 2) {
       ++loci;
@@ -238,9 +238,9 @@ int runBest(const BestOptions& options) {
     calibration.radius = options.radius;
     calibration.step = options.step;
     calibration.parameters = estimate.parameters;
-    calibration.missing = missingShare(*sons);
+    calibration.missing = missingShare(*sons, cohort.nLoci);
     calibration.threads = threads;
-    const Calibration result = calibrate(*parents, cohort.mothers, calibration);
+    const Calibration result = calibrate(*parents, cohort.nLoci, cohort.mothers, calibration);
     if (!result.problem.empty()) {
       messages += "no calibration, so the thresholds stay unchecked: " + result.problem + '\n';
     } else {

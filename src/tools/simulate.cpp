@@ -48,24 +48,24 @@ std::string shortest(double x) {
 // The options that shaped the files, in one fixed order, so that the comment line reproduces them.
 std::string provenance(const SimulateOptions& o) {
   std::ostringstream line;
-  line << "made by parentage-tools simulate --seed " << o.seed;
+  line << "made by parentage-tools simulate --seed " << o.simulation.seed;
   if (!o.reuseParents.empty()) {
     line << " --reuse-parents " << o.reuseParents;
   } else {
     if (!o.like.empty()) {
       line << " --like " << o.like;
     } else {
-      line << " --loci " << o.loci << " --alleles " << o.alleles << " --step " << o.step;
+      line << " --loci " << o.simulation.loci << " --alleles " << o.alleles << " --step " << o.simulation.step;
     }
-    if (o.mothers != 0) line << " --mothers " << o.mothers;
-    if (o.fathers != 0) line << " --fathers " << o.fathers;
+    if (o.simulation.mothers != 0) line << " --mothers " << o.simulation.mothers;
+    if (o.simulation.fathers != 0) line << " --fathers " << o.simulation.fathers;
   }
-  line << " --offspring " << o.offspring;
-  if (o.pairs != 0) line << " --pairs " << o.pairs;
-  if (o.sibs != 1) line << " --sibs " << o.sibs;
-  line << " --error " << shortest(o.error) << " --shift " << o.shift << " --missing "
-       << shortest(o.missing) << " --unsampled-mothers " << shortest(o.unsampledMothers)
-       << " --unsampled-fathers " << shortest(o.unsampledFathers);
+  line << " --offspring " << o.simulation.offspring;
+  if (o.simulation.pairs != 0) line << " --pairs " << o.simulation.pairs;
+  if (o.simulation.sibs != 1) line << " --sibs " << o.simulation.sibs;
+  line << " --error " << shortest(o.simulation.error) << " --shift " << o.simulation.shift << " --missing "
+       << shortest(o.simulation.missing) << " --unsampled-mothers " << shortest(o.simulation.unsampledMothers)
+       << " --unsampled-fathers " << shortest(o.simulation.unsampledFathers);
   // Only where used, so that the line of a cohort without nulls stays what it was.
   if (o.nullLoci != 0) {
     line << " --null-loci " << o.nullLoci << " --null " << shortest(o.nullFrequency);
@@ -110,28 +110,15 @@ int runSimulate(const SimulateOptions& o) {
   if (!o.like.empty() && !o.reuseParents.empty()) {
     return usage("--like and --reuse-parents exclude each other");
   }
-  if (!o.reuseParents.empty() && (o.mothers != 0 || o.fathers != 0)) {
+  if (!o.reuseParents.empty() && (o.simulation.mothers != 0 || o.simulation.fathers != 0)) {
     return usage(
         "--reuse-parents keeps the table's candidates: --mothers and --fathers do not apply");
   }
-  SimulationOptions s;
-  s.seed = o.seed;
+  SimulationOptions s = o.simulation;
   if (!readRange(o.alleles, s.allelesMin, s.allelesMax)) {
     return usage("--alleles must be A-B with whole numbers written in decimal, not '" + o.alleles +
                  "'");
   }
-  s.loci = o.loci;
-  s.step = o.step;
-  s.mothers = o.mothers;
-  s.fathers = o.fathers;
-  s.offspring = o.offspring;
-  s.pairs = o.pairs;
-  s.sibs = o.sibs;
-  s.error = o.error;
-  s.shift = o.shift;
-  s.missing = o.missing;
-  s.unsampledMothers = o.unsampledMothers;
-  s.unsampledFathers = o.unsampledFathers;
   if (o.nullLoci < 0) return usage("--null-loci can not be negative");
   if (o.nullLoci > 0 && o.nullFrequency == 0) return usage("--null-loci needs --null above 0");
   if (o.nullLoci == 0 && o.nullFrequency != 0) {
@@ -198,35 +185,35 @@ void addSimulateCommand(CLI::App& app, CommandRun& run) {
       "Write a simulated cohort with known parents: parents.PAR, sons.PRO and truth.tsv");
   c->add_option("--out", options->out, "directory to write into (created)")->required();
   c->add_flag("--force", options->force, "replace tables that are already there");
-  addSeedOption(*c, options->seed, "seed; the same options and seed give the same bytes")
+  addSeedOption(*c, options->simulation.seed, "seed; the same options and seed give the same bytes")
       ->required();
-  c->add_option("--offspring", options->offspring, "offspring to simulate")->required();
-  c->add_option("--loci", options->loci, "synthetic loci")->capture_default_str();
+  c->add_option("--offspring", options->simulation.offspring, "offspring to simulate")->required();
+  c->add_option("--loci", options->simulation.loci, "synthetic loci")->capture_default_str();
   c->add_option("--alleles", options->alleles, "alleles per synthetic locus, drawn from A-B")
       ->capture_default_str();
-  c->add_option("--step", options->step, "ladder step of synthetic loci")->capture_default_str();
-  c->add_option("--mothers", options->mothers,
+  c->add_option("--step", options->simulation.step, "ladder step of synthetic loci")->capture_default_str();
+  c->add_option("--mothers", options->simulation.mothers,
                 "candidate mothers (ids 1..M, M < 2000); with --like, default the table's");
-  c->add_option("--fathers", options->fathers,
+  c->add_option("--fathers", options->simulation.fathers,
                 "candidate fathers (ids from 2000); with --like, default the table's");
   c->add_option("--like", options->like,
                 "draw parents from this parents table's allele frequencies, locus by locus");
   c->add_option("--reuse-parents", options->reuseParents,
                 "keep this parents table's candidates as they are; simulate offspring of them");
-  c->add_option("--pairs", options->pairs,
+  c->add_option("--pairs", options->simulation.pairs,
                 "breeding pairs the offspring come from (default: random mating)");
-  c->add_option("--sibs", options->sibs,
+  c->add_option("--sibs", options->simulation.sibs,
                 "candidates of each sex in full-sib families of this many (default 1: unrelated)")
       ->capture_default_str();
-  c->add_option("--error", options->error, "per allele, the share shifted up or down")
+  c->add_option("--error", options->simulation.error, "per allele, the share shifted up or down")
       ->capture_default_str();
-  c->add_option("--shift", options->shift, "ladder steps of a typing error")->capture_default_str();
-  c->add_option("--missing", options->missing, "per locus genotype, the share written -99 -99")
+  c->add_option("--shift", options->simulation.shift, "ladder steps of a typing error")->capture_default_str();
+  c->add_option("--missing", options->simulation.missing, "per locus genotype, the share written -99 -99")
       ->capture_default_str();
-  c->add_option("--unsampled-mothers", options->unsampledMothers,
+  c->add_option("--unsampled-mothers", options->simulation.unsampledMothers,
                 "share of offspring (of pairs, with --pairs) whose mother is not in parents.PAR")
       ->capture_default_str();
-  c->add_option("--unsampled-fathers", options->unsampledFathers,
+  c->add_option("--unsampled-fathers", options->simulation.unsampledFathers,
                 "share of offspring (of pairs, with --pairs) whose father is not in parents.PAR")
       ->capture_default_str();
   c->add_option("--null-loci", options->nullLoci,

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <cstdint>
 #include <string>
 
+#include "simulate/simulation.h"
 #include "tools/command.h"
 
 namespace CLI {
@@ -11,25 +11,14 @@ class App;
 
 struct SimulateOptions {
   std::string out;
-  bool force = false;  // replace tables that are already in `out`
-  std::uint64_t seed = 0;
-  int loci = 10;
-  std::string alleles = "8-20";
-  int step = 2;
-  int mothers = 0;
-  int fathers = 0;
-  std::string like;
-  std::string reuseParents;
-  int offspring = 0;
-  int pairs = 0;
-  int sibs = 1;
-  double error = 0;
-  int shift = 1;
-  double missing = 0;
-  double unsampledMothers = 0;
-  double unsampledFathers = 0;
-  int nullLoci = 0;
+  bool force = false;             // replace tables that are already in `out`
+  std::string alleles = "8-20";   // A-B, read into the simulation's allele range
+  std::string like;               // a parents table to draw new parents from
+  std::string reuseParents;       // a parents table to keep as it is
+  int nullLoci = 0;               // read into the simulation's nulls, one share per locus
   double nullFrequency = 0;
+  // Every other option as the simulator takes it; runSimulate sets its source, table and range.
+  SimulationOptions simulation;
 };
 
 // Writes OUT/parents.PAR, OUT/sons.PRO and OUT/truth.tsv.

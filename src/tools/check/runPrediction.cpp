@@ -1,33 +1,11 @@
 #include "tools/check/runPrediction.h"
 
 #include <cstdlib>
-#include <istream>
-#include <utility>
 
 #include "input/data.h"
 #include "input/tableChecks.h"
 #include "model/parallel.h"
 #include "model/stop.h"
-
-namespace {
-
-// A text read as a stream in place, without the copy an istringstream makes: tables run to
-// hundreds of megabytes.
-class TextStream : public std::istream {
- public:
-  explicit TextStream(const std::string& text) : std::istream(&buffer) {
-    char* begin = const_cast<char*>(text.data());
-    buffer.view(begin, begin + text.size());
-  }
-
- private:
-  struct Buffer : std::streambuf {
-    void view(char* begin, char* end) { setg(begin, begin, end); }
-  };
-  Buffer buffer;
-};
-
-}  // namespace
 
 RunPrediction predictRun(const std::optional<std::string>& parentsText,
                          const std::optional<std::string>& sonsText) {
@@ -36,13 +14,11 @@ RunPrediction predictRun(const std::optional<std::string>& parentsText,
   const std::optional<std::string> stop = stopMessageOf([&] {
     // The order of the program: parents read, sons read, then the table checks.
     if (!parentsText) stopRun(notFoundMessage(PARENTS_TABLE));
-    TextStream parentsIn(*parentsText);
     // The program's own thread count, as its reading splits the same way.
     const unsigned threads = threadCountFrom(std::getenv("PARENTAGE_THREADS"));
-    Data parents(parentsIn, MISSING_VALUE, marker, threads);
+    const Data parents = Data::fromText(*parentsText, MISSING_VALUE, marker, threads);
     if (!sonsText) stopRun(notFoundMessage(SONS_TABLE));
-    TextStream sonsIn(*sonsText);
-    Data sons(sonsIn, MISSING_VALUE, marker, threads);
+    const Data sons = Data::fromText(*sonsText, MISSING_VALUE, marker, threads);
     checkTables(parents.rows, sons.rows);
     p.offspring = sons.rows.size();
     p.loci = sons.rows.front().size() / 2;

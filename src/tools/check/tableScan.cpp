@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <iterator>
 #include <limits>
-#include <sstream>
 
 #include "input/data.h"
+#include "input/tableRows.h"
 #include "input/token.h"
 #include "model/parallel.h"
 
@@ -72,8 +72,7 @@ class Scanner {
     ++table.dataLines;
     if (stops) return;
     // The reader's own reading of the line, for the values it stores.
-    reader.get_row(text, MISSING_VALUE, row.values);
-    row.hasMissing = reader.rowHasMissing.back();
+    readRowValues(text, marker, MISSING_VALUE, row.values, row.hasMissing);
     table.rows.push_back(std::move(row));
   }
 
@@ -136,9 +135,6 @@ class Scanner {
   }
 
   ScannedTable& table;
-  std::istringstream noInput;
-  // Reads nothing itself: its get_row gives each clean line the values the reader stores.
-  Data reader{noInput, MISSING_VALUE, std::string(COMMENT_MARKER)};
 };
 
 }  // namespace
