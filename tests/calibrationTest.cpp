@@ -118,9 +118,11 @@ TEST_F(CalibrationRun, SameSeedGivesTheSameCountsAndMostRowsAreExact) {
   options.missing = 0.02;
   options.parameters.unsampledMothers = 0.2;
   options.threads = 3;
-  const Calibration first = calibrate(parents, static_cast<std::size_t>(parents.nLoci), 60, options);
+  const Calibration first =
+      calibrate(parents, static_cast<std::size_t>(parents.nLoci), 60, options);
   options.threads = 1;
-  const Calibration again = calibrate(parents, static_cast<std::size_t>(parents.nLoci), 60, options);
+  const Calibration again =
+      calibrate(parents, static_cast<std::size_t>(parents.nLoci), 60, options);
   EXPECT_EQ(first.problem, "");
   EXPECT_EQ(first.rows, 600u);
   EXPECT_EQ(first.exact, again.exact);
@@ -132,7 +134,8 @@ TEST_F(CalibrationRun, SameSeedGivesTheSameCountsAndMostRowsAreExact) {
   EXPECT_GT(first.exact, 450u);
   EXPECT_GT(first.strict.rows, 0u);
   options.radius = 2;
-  const Calibration restricted = calibrate(parents, static_cast<std::size_t>(parents.nLoci), 60, options);
+  const Calibration restricted =
+      calibrate(parents, static_cast<std::size_t>(parents.nLoci), 60, options);
   EXPECT_EQ(restricted.rows, 600u);
   EXPECT_NE(restricted.exact, first.exact);
 }

@@ -55,7 +55,8 @@ std::string provenance(const SimulateOptions& o) {
     if (!o.like.empty()) {
       line << " --like " << o.like;
     } else {
-      line << " --loci " << o.simulation.loci << " --alleles " << o.alleles << " --step " << o.simulation.step;
+      line << " --loci " << o.simulation.loci << " --alleles " << o.alleles << " --step "
+           << o.simulation.step;
     }
     if (o.simulation.mothers != 0) line << " --mothers " << o.simulation.mothers;
     if (o.simulation.fathers != 0) line << " --fathers " << o.simulation.fathers;
@@ -63,9 +64,10 @@ std::string provenance(const SimulateOptions& o) {
   line << " --offspring " << o.simulation.offspring;
   if (o.simulation.pairs != 0) line << " --pairs " << o.simulation.pairs;
   if (o.simulation.sibs != 1) line << " --sibs " << o.simulation.sibs;
-  line << " --error " << shortest(o.simulation.error) << " --shift " << o.simulation.shift << " --missing "
-       << shortest(o.simulation.missing) << " --unsampled-mothers " << shortest(o.simulation.unsampledMothers)
-       << " --unsampled-fathers " << shortest(o.simulation.unsampledFathers);
+  line << " --error " << shortest(o.simulation.error) << " --shift " << o.simulation.shift
+       << " --missing " << shortest(o.simulation.missing) << " --unsampled-mothers "
+       << shortest(o.simulation.unsampledMothers) << " --unsampled-fathers "
+       << shortest(o.simulation.unsampledFathers);
   // Only where used, so that the line of a cohort without nulls stays what it was.
   if (o.nullLoci != 0) {
     line << " --null-loci " << o.nullLoci << " --null " << shortest(o.nullFrequency);
@@ -191,7 +193,8 @@ void addSimulateCommand(CLI::App& app, CommandRun& run) {
   c->add_option("--loci", options->simulation.loci, "synthetic loci")->capture_default_str();
   c->add_option("--alleles", options->alleles, "alleles per synthetic locus, drawn from A-B")
       ->capture_default_str();
-  c->add_option("--step", options->simulation.step, "ladder step of synthetic loci")->capture_default_str();
+  c->add_option("--step", options->simulation.step, "ladder step of synthetic loci")
+      ->capture_default_str();
   c->add_option("--mothers", options->simulation.mothers,
                 "candidate mothers (ids 1..M, M < 2000); with --like, default the table's");
   c->add_option("--fathers", options->simulation.fathers,
@@ -207,8 +210,10 @@ void addSimulateCommand(CLI::App& app, CommandRun& run) {
       ->capture_default_str();
   c->add_option("--error", options->simulation.error, "per allele, the share shifted up or down")
       ->capture_default_str();
-  c->add_option("--shift", options->simulation.shift, "ladder steps of a typing error")->capture_default_str();
-  c->add_option("--missing", options->simulation.missing, "per locus genotype, the share written -99 -99")
+  c->add_option("--shift", options->simulation.shift, "ladder steps of a typing error")
+      ->capture_default_str();
+  c->add_option("--missing", options->simulation.missing,
+                "per locus genotype, the share written -99 -99")
       ->capture_default_str();
   c->add_option("--unsampled-mothers", options->simulation.unsampledMothers,
                 "share of offspring (of pairs, with --pairs) whose mother is not in parents.PAR")
