@@ -39,6 +39,10 @@ constexpr double ERROR_CEILING = 0.25;
 constexpr double EM_WEIGHT_FLOOR = 1e-6;
 constexpr double TINY = 1e-300;
 constexpr double INF = std::numeric_limits<double>::infinity();
+// The pairs left out of the posteriors weigh less than e^-TARGET of the best, all told.
+const double TARGET = std::log(1e6);
+// In the bar's bounds a term further than this below the largest counts as if at this edge.
+constexpr double FAR = 20;
 
 std::size_t genotypeKey(int a, int b) {
   const auto lo = static_cast<std::size_t>(std::min(a, b));
@@ -396,7 +400,9 @@ class Scorer {
           best = std::max(best, pairPrior + lod);
         }
       }
-      keepPairs(best);
+      const double bar = pairBar(best);
+      reachHere = reachOf(best, bar);
+      keepPairs(bar);
       return;
     }
     // The likeliest pairs are nearly always among the best single parents: scored first, they
@@ -410,9 +416,27 @@ class Scorer {
         best = std::max(best, pairPrior + lod);
       }
     }
+    // The best pair first, with a bar that rises with it; then every pair above the bar that
+    // the best sets for the posteriors.
+    pairsAbove(best, best, true, topSingle, topBeta);
+    const double bar = pairBar(best);
+    pairsAbove(best, bar, false, topSingle, topBeta);
+    reachHere = reachOf(best, bar);
+    keepPairs(bar);
+  }
+
+  // How far below the best every pair left out lies: under the bar, and, as all of them together
+  // weigh less than e^-TARGET of the best, each one at least that far.
+  static double reachOf(double best, double bar) { return std::max(best - bar, TARGET); }
+
+  // Scores every pair whose bound clears `threshold`; with `raise`, the threshold follows the
+  // best score met, which then can only be the best pair's.
+  void pairsAbove(double& best, double threshold, bool raise, const double topSingle[2],
+                  const double topBeta[2]) {
+    const std::size_t parents = tables.parents();
+    const double pairPrior = logPrior[1][1];
     // lod(M, F) <= single(M) + beta(F) and <= beta(M) + single(F): a mother, or a father, whose
     // best bound is below the reach can pair with no one.
-    double threshold = best - reach;
     motherOrder.clear();
     fatherOrder.clear();
     for (std::size_t m = 0; m < mothers; ++m) {
@@ -474,12 +498,59 @@ class Scorer {
         pairs.push_back({m, f, score, lod});
         if (score > best) {
           best = score;
-          threshold = best - reach;
-          bar = std::exp(threshold - pairPrior - SLACK);
+          if (raise) {
+            threshold = best;
+            bar = std::exp(threshold - pairPrior - SLACK);
+          }
         }
       }
     }
-    keepPairs(best);
+  }
+
+  // The bar a pair must clear to weigh in the posteriors: every pair below it weighs less than
+  // e^-TARGET of the best, all told. Of the mothers, only the K whose pairs with every father
+  // could weigh more than e^-1 / n_m of that allowance may pair above the bar; the others, and
+  // the bar times n_f for those K, bound what is left out (so for fathers, the higher bar kept;
+  // never below the bar that counts every pair as at the bar, searchReach).
+  double pairBar(double best) const {
+    const std::size_t parents = tables.parents();
+    const double pairPrior = logPrior[1][1];
+    const double allowed = best - TARGET;
+    double bar = best - reach;
+    // ln sum e^beta over parent rows [from, to), bounded from above: a term far below the top
+    // counts as if it were at the edge, which spares its exp.
+    const auto logSum = [&](std::size_t from, std::size_t to) {
+      double top = -INF;
+      for (std::size_t p = from; p < to; ++p) top = std::max(top, betas[p]);
+      double sum = 0;
+      std::size_t far = 0;
+      for (std::size_t p = from; p < to; ++p) {
+        if (betas[p] > top - FAR) {
+          sum += std::exp(betas[p] - top);
+        } else {
+          ++far;
+        }
+      }
+      return top + std::log(sum + static_cast<double>(far) * std::exp(-FAR));
+    };
+    const struct {
+      std::size_t from, to, others;
+      double others_log_sum;
+    } sides[2] = {{0, mothers, fathers, logSum(mothers, parents)},
+                  {mothers, parents, mothers, logSum(0, mothers)}};
+    for (const auto& side : sides) {
+      const double count = static_cast<double>(side.to - side.from);
+      if (count == 0 || side.others == 0) return best;
+      const double cut = allowed - 1 - std::log(count);
+      double heavy = 0;
+      for (std::size_t p = side.from; p < side.to; ++p) {
+        heavy += pairPrior + singleLods[p] + side.others_log_sum >= cut;
+      }
+      if (heavy == 0) return best;
+      bar = std::max(bar, allowed + std::log(1 - std::exp(-1.0)) -
+                              std::log(heavy * static_cast<double>(side.others)));
+    }
+    return std::min(bar, best);
   }
 
   // The SEEDS parent rows of [from, to) with the highest single lods, the first on a tie.
@@ -494,9 +565,8 @@ class Scorer {
     }
   }
 
-  // The pairs within reach of the best, by mother and then father, each once.
-  void keepPairs(double best) {
-    const double threshold = best - reach;
+  // The pairs at or above `threshold`, by mother and then father, each once.
+  void keepPairs(double threshold) {
     const auto before = [](const Hypothesis& a, const Hypothesis& b) {
       return a.mother < b.mother || (a.mother == b.mother && a.father < b.father);
     };
@@ -547,7 +617,7 @@ class Scorer {
     explained.delta.reset();
     if (second > -INF) {
       const double delta = h[best].score - second;
-      explained.delta = restriction == nullptr ? std::min(delta, reach) : delta;
+      explained.delta = restriction == nullptr ? std::min(delta, reachHere) : delta;
     }
   }
 
@@ -639,6 +709,7 @@ class Scorer {
   std::size_t mothers;
   std::size_t fathers;
   double reach;
+  double reachHere = 0;  // reachOf the offspring at hand
   double logPrior[2][2] = {};
 
   Punto genotype;

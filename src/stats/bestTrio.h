@@ -43,8 +43,9 @@ struct BestAssignment : Trio {
   double motherPosterior = 0;  // of the named mother, over every explanation with her
   double fatherPosterior = 0;
   double lod = 0;  // against both parents unsampled (unrelated)
-  // The explanation's log posterior odds against the runner-up; at most the search's reach
-  // (searchReach), which then means "at least".
+  // The explanation's log posterior odds against the runner-up. Without a restriction, at most
+  // the offspring's search reach (how far below the best every pair left out lies, ln 10^6 or
+  // more), which then means "at least".
   std::optional<double> delta;
   std::optional<std::size_t> trios;  // with a restriction: the offspring's compatible trios
   int loci = 0;                      // typed in the offspring and every named parent
@@ -53,8 +54,9 @@ struct BestAssignment : Trio {
   bool isTrio() const { return mother != 0 && father != 0; }
 };
 
-// How far below the best explanation the search looks: any pair further below is left out of
-// the posteriors, which it can change by less than 1e-6 all told.
+// How far below the best explanation the search looks when it counts every pair as if it were
+// at its bar; it looks less far when the single parents' scores show that the pairs left out
+// weigh less than 1e-6 of the best all told, and that is all the posteriors miss.
 double searchReach(std::size_t mothers, std::size_t fathers);
 
 enum class SearchMode {
