@@ -947,4 +947,51 @@ TEST(Convert, RandomSheetsGiveBackTheirGenotypesOrAreRefused) {
   }
 }
 
+// A sheet large enough to be read in pieces on several threads: the tables, and the faults with
+// their places, must be those of one thread, the first fault in the file included.
+TEST(Convert, ASheetReadInPiecesGivesWhatOneThreadGives) {
+  std::string offspring = "name,L1_1,L1_2,L2_1,L2_2\r\n";
+  for (int k = 0; k < 120000; ++k) {
+    offspring += 'O';
+    offspring += std::to_string(k);
+    offspring += ',';
+    offspring += std::to_string(150 + 2 * (k % 5));
+    offspring += ",154,";
+    offspring += std::to_string(210 + 2 * (k % 7));
+    offspring += ",212\r\n";
+  }
+  const std::string parents =
+      "name,sex,L1_1,L1_2,L2_1,L2_2\nF1,F,150,154,210,212\nM1,M,150,150,210,214\n";
+  const auto runWith = [&](const std::string& sheet, const char* threads) {
+    ScopedTempDir dir;
+    writeFile("p.csv", parents);
+    writeFile("o.csv", sheet);
+    const support::Run run = execute(
+        dir.path(), Command{.program = PARENTAGE_TOOLS_BINARY,
+                            .args = {"convert", "--parents", "p.csv", "--offspring", "o.csv"},
+                            .environment = {std::string("PARENTAGE_THREADS=") + threads}});
+    std::string tables = run.errors;
+    for (const char* name : {"parents.PAR", "sons.PRO", "ids.tsv"}) {
+      tables += fs::exists(name) ? readFile(name) : std::string("no ") + name + "\n";
+    }
+    return std::make_pair(run.status, tables);
+  };
+  std::string faulty = offspring;
+  // A word far down one column, and a short row further down still, in later pieces.
+  faulty.replace(faulty.find(",154,", faulty.find("\r\nO70000,")), 5, ",x154,");
+  faulty.insert(faulty.find("\r\nO100000,") + 2, "O-short,150\r\n");
+  for (const std::string* sheet : {&offspring, &faulty}) {
+    const auto one = runWith(*sheet, "1");
+    const auto many = runWith(*sheet, "7");
+    EXPECT_EQ(many.first, one.first);
+    EXPECT_EQ(many.second, one.second);
+    EXPECT_EQ(one.first, sheet == &offspring ? 0 : 1) << one.second.substr(0, 300);
+  }
+  EXPECT_TRUE(
+      runWith(faulty, "7")
+          .second.starts_with(
+              "parentage-tools convert: o.csv:100002:2: the row has 2 fields, the header 5\n"))
+      << runWith(faulty, "7").second.substr(0, 300);
+}
+
 }  // namespace

@@ -55,6 +55,14 @@ CsvReader::CsvReader(std::string_view source, const std::string& fileName)
   }
 }
 
+CsvReader::CsvReader(std::string_view piece, const std::string& fileName, char separator,
+                     std::size_t firstLine)
+    : text(piece),
+      file(fileName),
+      delimiter(separator),
+      startLine(firstLine),
+      lineNumber(firstLine) {}
+
 void CsvReader::rewind() {
   at = start;
   lineNumber = startLine;

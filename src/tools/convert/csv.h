@@ -33,7 +33,14 @@ class CsvReader {
   // one the first line holds most often. Throws InputError when the first line holds none.
   CsvReader(std::string_view source, const std::string& fileName);
 
+  // A piece of a text cut at record starts, read with a known separator from line `firstLine`.
+  CsvReader(std::string_view piece, const std::string& fileName, char separator,
+            std::size_t firstLine);
+
   char separator() const { return delimiter; }
+  // Where the next record starts: its offset in the text and its line.
+  std::size_t offset() const { return at; }
+  std::size_t nextLine() const { return lineNumber; }
   // The line the record last returned starts on, from 1.
   std::size_t line() const { return recordLine; }
 

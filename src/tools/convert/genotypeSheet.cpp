@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdlib>
 #include <deque>
+#include <exception>
 #include <optional>
 #include <unordered_map>
 
 #include "formats/inputError.h"
 #include "input/data.h"
+#include "model/parallel.h"
 #include "tools/convert/alleleColumns.h"
 
 namespace {
@@ -86,6 +89,16 @@ std::optional<char> controlIn(std::string_view s) {
   return std::nullopt;
 }
 
+// Line ends as the reader counts them: LF, CR LF, or a CR alone.
+std::size_t lineEnds(std::string_view text) {
+  std::size_t n = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+  for (std::size_t at = text.find('\r'); at != std::string_view::npos;
+       at = text.find('\r', at + 1)) {
+    if (at + 1 >= text.size() || text[at + 1] != '\n') ++n;
+  }
+  return n;
+}
+
 std::string codesAdvice(const std::vector<std::string>& codes) {
   std::string text = "empty";
   for (const std::string& code : codes) text += ", " + code;
@@ -140,33 +153,85 @@ void GenotypeSheet::findHeader(CsvReader& reader) {
 }
 
 void GenotypeSheet::learnColumns(CsvReader& reader) {
-  facts.assign(header.size(), Facts{});
-  std::vector<std::string_view> fields;
-  bool rows = false;
-  while (reader.next(fields)) {
-    if (!fitRow(fields, header.size(), named, fileName, reader.line())) continue;
-    rows = true;
-    ++rowCount;
-    for (std::size_t k = 0; k < fields.size(); ++k) {
-      Facts& f = facts[k];
-      const std::string_view cell = fields[k];
-      int value = 0;
-      if (plainNumber(cell, value)) {
-        // Neither a pair nor text; missing only if it is one of the codes.
-        if (f.empty) f.empty = isMissingCell(cell, cells);
-        continue;
+  // Without quotes every line feed ends a record, so the rows can be cut into pieces there and
+  // read on every core; a quoted field may hold a line end, and then the rows are one piece.
+  constexpr std::size_t PIECE_BYTES = std::size_t{1} << 20;
+  const unsigned threads = threadCountFrom(std::getenv("PARENTAGE_THREADS"));
+  const std::size_t dataStart = reader.offset();
+  const std::string_view data = content.substr(dataStart);
+  struct Piece {
+    std::string_view text;
+    std::size_t firstLine = 0;
+    std::vector<Facts> facts;
+    std::size_t rows = 0;
+    std::exception_ptr error;
+  };
+  std::vector<Piece> pieces;
+  if (threads <= 1 || data.size() < 2 * PIECE_BYTES || data.find('"') != std::string_view::npos) {
+    pieces.push_back({data, reader.nextLine(), {}, 0, nullptr});
+  } else {
+    std::size_t line = reader.nextLine();
+    for (std::size_t begin = 0; begin < data.size();) {
+      std::size_t end = data.size();
+      if (data.size() - begin > PIECE_BYTES) {
+        const std::size_t feed = data.find('\n', begin + PIECE_BYTES);
+        if (feed != std::string_view::npos) end = feed + 1;
       }
-      if (isMissingCell(cell, cells)) continue;
-      f.empty = false;
-      if (!f.pairs && looksLikePair(cell, cells)) f.pairs = true;
-      if (f.textLine == 0 && looksLikeText(cell, cells)) {
-        f.textLine = reader.line();
-        f.text = std::string(trimCell(cell));
+      pieces.push_back({data.substr(begin, end - begin), line, {}, 0, nullptr});
+      line += lineEnds(pieces.back().text);
+      begin = end;
+    }
+  }
+  inBlocks(pieces.size(), threads, [&](std::size_t block, unsigned) {
+    Piece& piece = pieces[block];
+    piece.facts.assign(header.size(), Facts{});
+    try {
+      CsvReader part(piece.text, fileName, reader.separator(), piece.firstLine);
+      std::vector<std::string_view> fields;
+      while (part.next(fields)) {
+        if (!fitRow(fields, header.size(), named, fileName, part.line())) continue;
+        ++piece.rows;
+        for (std::size_t k = 0; k < fields.size(); ++k)
+          learnCell(piece.facts[k], fields[k], part.line());
+      }
+    } catch (...) {
+      // Kept, so that the fault first in the file is the one reported.
+      piece.error = std::current_exception();
+    }
+  });
+  facts.assign(header.size(), Facts{});
+  for (Piece& piece : pieces) {
+    if (piece.error) std::rethrow_exception(piece.error);
+    rowCount += piece.rows;
+    for (std::size_t k = 0; k < header.size(); ++k) {
+      const Facts& from = piece.facts[k];
+      Facts& into = facts[k];
+      into.empty = into.empty && from.empty;
+      into.pairs = into.pairs || from.pairs;
+      if (into.textLine == 0 && from.textLine != 0) {
+        into.textLine = from.textLine;
+        into.text = from.text;
       }
     }
   }
   // Without rows no column shows how it holds its alleles.
-  if (!rows) throw InputError(fileName, "no rows below the header");
+  if (rowCount == 0) throw InputError(fileName, "no rows below the header");
+}
+
+void GenotypeSheet::learnCell(Facts& f, std::string_view cell, std::size_t line) const {
+  int value = 0;
+  if (plainNumber(cell, value)) {
+    // Neither a pair nor text; missing only if it is one of the codes.
+    if (f.empty) f.empty = isMissingCell(cell, cells);
+    return;
+  }
+  if (isMissingCell(cell, cells)) return;
+  f.empty = false;
+  if (!f.pairs && looksLikePair(cell, cells)) f.pairs = true;
+  if (f.textLine == 0 && looksLikeText(cell, cells)) {
+    f.textLine = line;
+    f.text = std::string(trimCell(cell));
+  }
 }
 
 void GenotypeSheet::placeColumns() {

@@ -85,6 +85,7 @@ class GenotypeSheet {
 
   void findHeader(CsvReader& reader);
   void learnColumns(CsvReader& reader);
+  void learnCell(Facts& f, std::string_view cell, std::size_t line) const;
   void placeColumns();
   void placeLoci(const std::vector<std::size_t>& candidates);
   std::string where(std::size_t line, std::size_t column) const;
