@@ -161,6 +161,15 @@ TEST(Check, NamesEachCauseWhereItIs) {
        {"sons.PRO:2:5: \"0\" reads as 0, which parentage does not accept; write -99 for a missing "
         "allele"},
        readProblem.c_str()},
+      {"a value pasted by mistake, a megabyte long, echoed cut",
+       PARENTS,
+       "150 " + std::string(1000000, '9') + " 210 214\nAB" + std::string(1000000, 'x') + "\n",
+       {"sons.PRO:1:5: \"" + std::string(40, '9') +
+            "...\" does not fit 32 bits (-2147483648 to 2147483647); write allele sizes and "
+            "identifiers as small whole numbers",
+        "sons.PRO:2:1: text \"AB" + std::string(38, 'x') +
+            "...\" where a number belongs; write -99 for a missing allele"},
+       readProblem.c_str()},
       {"empty tables",
        "#only a comment\n",
        "",

@@ -633,7 +633,7 @@ TEST(Convert, LabSheetsConvertOrAreRefusedNamingTheColumnAndTheFix) {
        {{"p.csv", "id,sex,\"L\n1\",L2\nF1,F,150/154,210/212\nM1,M,150/150,210/214\n"},
         {"o.csv", "id,L1,L2\nO1,150 154,210 212\n"}},
        two,
-       "p.csv:1:3: locus name \"L\n1\" holds a blank or a line break, which the tables' comment "
+       "p.csv:1:3: locus name \"L\\n1\" holds a blank or a line break, which the tables' comment "
        "line cannot hold; rename its columns\nnothing written\n"},
       {"a line break in a sheet's name stays in the comment line",
        {{"p\n#1.csv", "id,sex,L1,L2\nF1,F,150/154,210/212\nM1,M,150/150,210/214\n"},

@@ -31,6 +31,26 @@ TEST(CommentText, KeepsAnyTextOnOneLine) {
   }
 }
 
+TEST(QuotedValue, EchoesAValueOnOneShortLine) {
+  struct Case {
+    const char* label;
+    std::string value;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"short", "NA", "\"NA\""},
+      {"forty bytes whole", std::string(40, 'x'), "\"" + std::string(40, 'x') + "\""},
+      {"a megabyte cut", std::string(1000000, 'x'), "\"" + std::string(40, 'x') + "...\""},
+      {"not inside a character", std::string(39, 'x') + "\xC3\xA9x",
+       "\"" + std::string(39, 'x') + "...\""},
+      {"line breaks visible", "150\r\n", "\"150\\r\\n\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(quotedValue(c.value), c.shown);
+  }
+}
+
 // The text is the whole file or nothing, with the reason; a device or a file past the limit is
 // refused before a byte is read.
 TEST(ReadWholeFile, ReadsTheWholeFileOrSaysWhyNot) {

@@ -131,6 +131,20 @@ std::string commentText(std::string_view text) {
   return line;
 }
 
+std::string quotedValue(std::string_view value) {
+  constexpr std::size_t SHOWN = 40;
+  std::size_t cut = value.size();
+  if (cut > SHOWN) {
+    cut = SHOWN;
+    while (cut > 0 && (static_cast<unsigned char>(value[cut]) & 0xC0) == 0x80) --cut;
+  }
+  std::string text(1, '"');
+  text.append(commentText(value.substr(0, cut)));
+  if (cut < value.size()) text.append("...");
+  text.push_back('"');
+  return text;
+}
+
 std::string cannotBeWritten(const std::filesystem::path& path) {
   return path.string() + ": cannot be written";
 }

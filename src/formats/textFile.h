@@ -40,6 +40,11 @@ std::optional<int> parseDecimalInt(std::string_view text);
 // after it spills into a row of its own.
 std::string commentText(std::string_view text);
 
+// `value` as a message echoes it: in double quotes, control bytes written as commentText writes
+// them, and past its first 40 bytes cut (never inside a UTF-8 character) and ended with "...":
+// a value pasted by mistake can be megabytes long.
+std::string quotedValue(std::string_view value);
+
 // "PATH: cannot be written", the one message of a file that could not be written.
 std::string cannotBeWritten(const std::filesystem::path& path);
 

@@ -4,6 +4,7 @@
 #include <iterator>
 #include <limits>
 
+#include "formats/textFile.h"
 #include "input/data.h"
 #include "input/tableRows.h"
 #include "input/token.h"
@@ -16,20 +17,6 @@ const char* const MISSING_HINT = "write -99 for a missing allele";
 
 bool startsWithLetter(std::string_view s) {
   return !s.empty() && ((s[0] >= 'A' && s[0] <= 'Z') || (s[0] >= 'a' && s[0] <= 'z'));
-}
-
-// A token as typed, in quotes, with a carriage return made visible.
-std::string shown(std::string_view token) {
-  std::string out = "\"";
-  for (char c : token) {
-    if (c == '\r') {
-      out += "\\r";
-    } else {
-      out += c;
-    }
-  }
-  out += '"';
-  return out;
 }
 
 class Scanner {
@@ -89,10 +76,10 @@ class Scanner {
           "(UTF-8 without BOM, or ASCII)");
     } else if (t.verdict == TokenVerdict::zero) {
       add(line, column, false, "zero",
-          shown(token) + " reads as 0, which parentage does not accept; " + MISSING_HINT);
+          quotedValue(token) + " reads as 0, which parentage does not accept; " + MISSING_HINT);
     } else if (t.verdict == TokenVerdict::outOfRange) {
       add(line, column, false, "range",
-          shown(token) +
+          quotedValue(token) +
               " does not fit 32 bits (-2147483648 to 2147483647); write "
               "allele sizes and identifiers as small whole numbers");
     } else if (token == "\r") {
@@ -102,10 +89,10 @@ class Scanner {
           "Unix (LF) line ends");
     } else if (startsWithLetter(token) || token.starts_with("?") || token.starts_with(".")) {
       add(line, column, false, "text",
-          "text " + shown(token) + " where a number belongs; " + MISSING_HINT);
+          "text " + quotedValue(token) + " where a number belongs; " + MISSING_HINT);
     } else {
       add(line, column, false, "text",
-          shown(token) + " is not a number; write whole numbers only, " + MISSING_HINT);
+          quotedValue(token) + " is not a number; write whole numbers only, " + MISSING_HINT);
     }
   }
 
@@ -116,8 +103,8 @@ class Scanner {
     // The CR of a Windows line end is ignored, as intended.
     if (rest == "\r" && lastOnLine) return;
     const std::size_t column = t.column + t.used + 1;
-    const std::string read = "parentage reads " + shown(token) + " as " + std::to_string(t.value) +
-                             " and ignores the rest";
+    const std::string read = "parentage reads " + quotedValue(token) + " as " +
+                             std::to_string(t.value) + " and ignores the rest";
     if (rest[0] == ',' || rest[0] == ';') {
       add(line, column, true, "separator",
           std::string("'") + rest[0] + "' between values: " + read +

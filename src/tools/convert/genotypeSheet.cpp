@@ -9,29 +9,12 @@
 #include <unordered_map>
 
 #include "formats/inputError.h"
+#include "formats/textFile.h"
 #include "input/data.h"
 #include "model/parallel.h"
 #include "tools/convert/alleleColumns.h"
 
 namespace {
-
-// An echoed cell is cut to this many bytes: a value pasted by mistake can be megabytes long.
-constexpr std::size_t SHOWN_LENGTH = 40;
-
-std::string shown(std::string_view cell) {
-  std::string text(1, '"');
-  if (cell.size() <= SHOWN_LENGTH) {
-    text.append(cell);
-  } else {
-    std::size_t cut = SHOWN_LENGTH;
-    // Not inside a UTF-8 character.
-    while (cut > 0 && (static_cast<unsigned char>(cell[cut]) & 0xC0) == 0x80) --cut;
-    text.append(cell.substr(0, cut));
-    text.append("...");
-  }
-  text += '"';
-  return text;
-}
 
 std::string lower(std::string_view s) {
   std::string out(s);
@@ -333,7 +316,7 @@ void GenotypeSheet::placeLoci(const std::vector<std::size_t>& candidates) {
                          " is empty in every row; fill in its alleles, or leave the locus out "
                          "of both files");
     } else if (f.textLine != 0) {
-      fault(c.index, "column " + name + " holds " + shown(f.text) + " (line " +
+      fault(c.index, "column " + name + " holds " + quotedValue(f.text) + " (line " +
                          std::to_string(f.textLine) +
                          "), not alleles; leave it out with --ignore " + c.header +
                          " (or name it with --id, --sex or --role)");
@@ -354,7 +337,7 @@ void GenotypeSheet::placeLoci(const std::vector<std::size_t>& candidates) {
   for (const SheetLocus& locus : sheetLoci) {
     const std::size_t column = std::min(locus.first, locus.second);
     if (locus.name.find_first_of(" \t\r\n") != std::string::npos || controlIn(locus.name)) {
-      fault(column, "locus name " + shown(locus.name) +
+      fault(column, "locus name " + quotedValue(locus.name) +
                         " holds a blank or a line break, which the tables' comment line cannot "
                         "hold; rename its columns");
     } else if (!names.emplace(locus.name, column).second) {
@@ -412,8 +395,9 @@ void GenotypeSheet::read(const std::function<void(const SheetIndividual&)>& take
       }
       if (const auto [it, added] = seen.emplace(key, line); !added) {
         messages.fault(fileName, "duplicate name",
-                       where(line, idColumn) + shown(ind.name) + " is already the name on line " +
-                           std::to_string(it->second) + "; give every individual its own name");
+                       where(line, idColumn) + quotedValue(ind.name) +
+                           " is already the name on line " + std::to_string(it->second) +
+                           "; give every individual its own name");
       }
     }
 
@@ -435,7 +419,7 @@ void GenotypeSheet::read(const std::function<void(const SheetIndividual&)>& take
         } else {
           placed = false;
           messages.fault(fileName, "sex",
-                         where(line, sexColumn) + "unknown sex " + shown(cell) +
+                         where(line, sexColumn) + "unknown sex " + quotedValue(cell) +
                              "; use F or M (also female/male, 1 mother/2 father)");
         }
         break;
@@ -449,7 +433,7 @@ void GenotypeSheet::read(const std::function<void(const SheetIndividual&)>& take
         if (role == RoleValue::unknown) {
           placed = false;
           messages.fault(fileName, "role",
-                         where(line, roleColumn) + "unknown role " + shown(cell) +
+                         where(line, roleColumn) + "unknown role " + quotedValue(cell) +
                              "; use mother, father or offspring (also dam, sire, progeny, or "
                              "parent with a sex column)");
         } else if (role == RoleValue::parent) {
@@ -466,7 +450,7 @@ void GenotypeSheet::read(const std::function<void(const SheetIndividual&)>& take
                          ? "a parent, and no column named \"" + layout.sexColumn +
                                "\" to tell mother from father; add one (F or M), or name "
                                "it with --sex"
-                         : "unknown sex " + shown(trimCell(fields[sexColumn])) +
+                         : "unknown sex " + quotedValue(trimCell(fields[sexColumn])) +
                                " of a parent; use F or M (also female/male, 1 mother/2 "
                                "father)"));
           }
@@ -490,7 +474,7 @@ void GenotypeSheet::read(const std::function<void(const SheetIndividual&)>& take
           break;
       }
       messages.fault(fileName, "allele",
-                     where(line, column) + "allele " + shown(trimCell(cell)) +
+                     where(line, column) + "allele " + quotedValue(trimCell(cell)) +
                          " is not a positive whole number; write it as one, or as a missing "
                          "code (" +
                          missingAdvice + ")");
@@ -516,7 +500,7 @@ void GenotypeSheet::read(const std::function<void(const SheetIndividual&)>& take
         alleles.insert(alleles.end(), {value, value});
       } else {
         messages.fault(fileName, "not two alleles",
-                       where(line, locus.first) + shown(trimCell(cell)) +
+                       where(line, locus.first) + quotedValue(trimCell(cell)) +
                            " is not two alleles; write both, as 150/154");
         alleles.insert(alleles.end(), {MISSING_VALUE, MISSING_VALUE});
       }
@@ -530,7 +514,7 @@ void GenotypeSheet::read(const std::function<void(const SheetIndividual&)>& take
     if (decimals[k].count > 0) {
       messages.fault(where(decimals[k].line, k) + "column \"" + header[k] + "\" holds " + n +
                      (decimals[k].count == 1 ? " size" : " sizes") + " with decimals, the first " +
-                     shown(decimals[k].cell) +
+                     quotedValue(decimals[k].cell) +
                      "; give --round to round sizes to whole numbers, as the tables need");
     }
     if (singles[k].count > 0) {
@@ -538,7 +522,7 @@ void GenotypeSheet::read(const std::function<void(const SheetIndividual&)>& take
       std::string text = where(singles[k].line, k);
       text += "column \"" + header[k] + "\" holds " + std::to_string(singles[k].count);
       text += singles[k].count == 1 ? " cell" : " cells";
-      text += " of one allele, the first " + shown(cell) + "; write both alleles, as ";
+      text += " of one allele, the first " + quotedValue(cell) + "; write both alleles, as ";
       text += cell;
       text += '/';
       text += cell;
