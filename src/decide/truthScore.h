@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/bestReader.h"
 #include "formats/reports.h"
 #include "formats/trio.h"
 
@@ -28,15 +29,6 @@ struct TruthCounts {
   int unsampled = 0;  // a true parent is not in parents.PAR, so every trio is wrong
   int unsampledWithTrio = 0;
   int unsampledNoTrio = 0;
-};
-
-// One row of best.tsv: the offspring's likeliest explanation; 0 for a side left empty.
-struct BestPick : Trio {
-  std::optional<int> trios;  // the offspring's compatible trios at best's radius, if it had one
-  double posterior = 0;
-  std::optional<double> motherPosterior;  // with a named mother
-  std::optional<double> fatherPosterior;
-  std::string confidence;  // "strict", "relaxed" or ""
 };
 
 // best.tsv against the truth. Every offspring is exactly one of exact, wrong and partial; by the

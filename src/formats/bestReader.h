@@ -8,8 +8,19 @@
 #include <string_view>
 #include <vector>
 
-#include "decide/truthScore.h"
 #include "formats/trio.h"
+
+// One row of best.tsv as score reads it back: the offspring's likeliest explanation, 0 for a side
+// left empty. Apart from BestAssignment, which holds what the model found (lod, delta, offsets):
+// this is what the text says, a side's posterior absent where the side is empty.
+struct BestPick : Trio {
+  std::optional<int> trios;  // the offspring's compatible trios at best's radius, if it had one
+  double posterior = 0;
+  std::optional<double> motherPosterior;  // with a named mother
+  std::optional<double> fatherPosterior;
+  std::string confidence;  // "strict", "relaxed" or ""
+};
+
 
 // Throws InputError ("FILE:LINE: what") on a bad header or row or a file that cannot be read.
 std::vector<BestPick> parseBestTable(std::string_view text, const std::string& fileName);

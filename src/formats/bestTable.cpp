@@ -29,6 +29,12 @@ void appendName(std::string& text, const IdNames& names, Role role, int number,
 
 }  // namespace
 
+std::string_view confidenceOf(const BestAssignment& assignment, const Thresholds& thresholds) {
+  if (thresholds.strict && assignment.posterior >= *thresholds.strict) return "strict";
+  if (thresholds.relaxed && assignment.posterior >= *thresholds.relaxed) return "relaxed";
+  return "";
+}
+
 std::string lodText(double value) {
   std::string text;
   appendLod(text, value);

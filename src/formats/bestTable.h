@@ -9,14 +9,46 @@
 // compared (empty with no parent named); the confidence. Numbers have four decimals. With names,
 // the columns offspring_name, mother_name and father_name follow.
 
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "stats/bestTrio.h"
-#include "stats/calibration.h"
+#include "formats/trio.h"
 
 class IdNames;
+
+// One offspring's likeliest explanation as best.tsv writes it (stats/bestTrio fills it); a
+// parent 0 where "not sampled" is that side's answer.
+struct BestAssignment : Trio {
+  double posterior = 0;        // of the explanation
+  double motherPosterior = 0;  // of the named mother, over every explanation with her
+  double fatherPosterior = 0;
+  double lod = 0;  // against both parents unsampled (unrelated)
+  // The explanation's log posterior odds against the runner-up. Without a restriction, at most
+  // the offspring's search reach (how far below the best every pair left out lies, ln 10^6 or
+  // more), which then means "at least".
+  std::optional<double> delta;
+  std::optional<std::size_t> trios;  // with a restriction: the offspring's compatible trios
+  int loci = 0;                      // typed in the offspring and every named parent
+  std::vector<int> offsets;          // per locus, -1 where not compared; empty with no parent named
+
+  bool isTrio() const { return mother != 0 && father != 0; }
+};
+
+// The posteriors at and above which a row is called strict or relaxed; absent when no posterior
+// keeps its promise in the calibration.
+inline constexpr double STRICT_SHARE = 0.95;
+inline constexpr double RELAXED_SHARE = 0.80;
+struct Thresholds {
+  std::optional<double> strict = STRICT_SHARE;
+  std::optional<double> relaxed = RELAXED_SHARE;
+};
+
+// The confidence column: "strict", "relaxed" or "" for a row of any shape, by its posterior.
+std::string_view confidenceOf(const BestAssignment& assignment, const Thresholds& thresholds);
+
 
 inline constexpr std::string_view BEST_FILE = "best.tsv";
 

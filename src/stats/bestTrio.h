@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "formats/bestTable.h"
 #include "formats/trio.h"
 #include "stats/parentageModel.h"
 
@@ -35,23 +36,6 @@ std::vector<LocusAlleles> tableLoci(const std::vector<std::vector<int>>& parentR
 struct Restriction {
   const Classification* classes = nullptr;
   const Trios* trios = nullptr;
-};
-
-// One offspring's likeliest explanation; a parent 0 where "not sampled" is that side's answer.
-struct BestAssignment : Trio {
-  double posterior = 0;        // of the explanation
-  double motherPosterior = 0;  // of the named mother, over every explanation with her
-  double fatherPosterior = 0;
-  double lod = 0;  // against both parents unsampled (unrelated)
-  // The explanation's log posterior odds against the runner-up. Without a restriction, at most
-  // the offspring's search reach (how far below the best every pair left out lies, ln 10^6 or
-  // more), which then means "at least".
-  std::optional<double> delta;
-  std::optional<std::size_t> trios;  // with a restriction: the offspring's compatible trios
-  int loci = 0;                      // typed in the offspring and every named parent
-  std::vector<int> offsets;          // per locus, -1 where not compared; empty with no parent named
-
-  bool isTrio() const { return mother != 0 && father != 0; }
 };
 
 // How far below the best explanation the search looks when it counts every pair as if it were

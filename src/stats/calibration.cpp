@@ -28,12 +28,6 @@ std::optional<double> thresholdFor(std::vector<std::pair<double, bool>> results,
   return threshold;
 }
 
-std::string_view confidenceOf(const BestAssignment& assignment, const Thresholds& thresholds) {
-  if (thresholds.strict && assignment.posterior >= *thresholds.strict) return "strict";
-  if (thresholds.relaxed && assignment.posterior >= *thresholds.relaxed) return "relaxed";
-  return "";
-}
-
 LevelCheck checkLevel(const std::vector<std::pair<double, bool>>& results, double promise) {
   LevelCheck level;
   level.promise = promise;

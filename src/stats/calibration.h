@@ -8,25 +8,14 @@
 #include <utility>
 #include <vector>
 
+#include "formats/bestTable.h"
 #include "stats/bestTrio.h"
 
 class Data;
 
-// The posteriors at and above which a row is called strict or relaxed; absent when no posterior
-// keeps its promise in the calibration.
-inline constexpr double STRICT_SHARE = 0.95;
-inline constexpr double RELAXED_SHARE = 0.80;
-struct Thresholds {
-  std::optional<double> strict = STRICT_SHARE;
-  std::optional<double> relaxed = RELAXED_SHARE;
-};
-
 // The smallest value m such that, of the (value, exact) results with a value of at least m, at
 // least `share` are exact; absent when none is.
 std::optional<double> thresholdFor(std::vector<std::pair<double, bool>> results, double share);
-
-// "strict", "relaxed" or "" for a row of any shape, by its posterior.
-std::string_view confidenceOf(const BestAssignment& assignment, const Thresholds& thresholds);
 
 struct CalibrationOptions {
   int offspring = 10000;
