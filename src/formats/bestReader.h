@@ -21,7 +21,6 @@ struct BestPick : Trio {
   std::string confidence;  // "strict", "relaxed" or ""
 };
 
-
 // Throws InputError ("FILE:LINE: what") on a bad header or row or a file that cannot be read.
 std::vector<BestPick> parseBestTable(std::string_view text, const std::string& fileName);
 std::vector<BestPick> readBestTable(const std::filesystem::path& path);

@@ -49,7 +49,6 @@ struct Thresholds {
 // The confidence column: "strict", "relaxed" or "" for a row of any shape, by its posterior.
 std::string_view confidenceOf(const BestAssignment& assignment, const Thresholds& thresholds);
 
-
 inline constexpr std::string_view BEST_FILE = "best.tsv";
 
 inline constexpr std::string_view BEST_HEADER =
