@@ -154,6 +154,26 @@ TEST(HtmlReport, PageStandsAloneWithTheCountsNamesAndFlaggedLoci) {
   EXPECT_NE(html.find("<tr><td>L1</td>"), std::string::npos);
   EXPECT_NE(html.find("<svg"), std::string::npos);
 
+  // A long list is cut at LOOK_LIMIT rows, and counted whole.
+  ReportContents many = c;
+  many.names = nullptr;
+  std::string big(BEST_TSV);
+  for (int k = 6; k < 6 + LOOK_LIMIT + 5; ++k) {
+    big += std::to_string(k) + "\t\t\t\t\t0\t0\t-\t\n";
+  }
+  many.best = parseBestRows(big, "best.tsv");
+  many.tables.reset();
+  const std::string longPage = htmlReport(many);
+  EXPECT_EQ(byId(longPage, "n-look"), std::to_string(3 + LOOK_LIMIT + 5));
+  const std::string table = longPage.substr(longPage.find("id=\"look-table\""));
+  std::size_t listed = 0;
+  for (std::size_t at = table.find("<tr><td>"); at != std::string::npos;
+       at = table.find("<tr><td>", at + 1)) {
+    ++listed;
+  }
+  EXPECT_EQ(listed, static_cast<std::size_t>(LOOK_LIMIT));
+  EXPECT_NE(longPage.find("best.tsv holds every row"), std::string::npos);
+
   // Without a table of the loci the panel says how to get one.
   c.loci.reset();
   EXPECT_NE(htmlReport(c).find("parentage-tools loci"), std::string::npos);

@@ -263,7 +263,7 @@ std::string lookAtSection(const ReportContents& c, const AssignmentCounts& a) {
   for (const BestRow& r : c.best.rows) {
     const std::string reason = lookAtReason(r, a.hasPosterior, confidenceUsed(a));
     if (reason.empty()) continue;
-    ++listed;
+    if (++listed > LOOK_LIMIT) continue;
     rows += "<tr><td>" + who(c, Role::offspring, r.offspring, r.offspringName) + "</td><td>" +
             reason + "</td><td>" + who(c, Role::mother, r.mother, r.motherName) + "</td><td>" +
             who(c, Role::father, r.father, r.fatherName) + "</td>";
@@ -279,6 +279,10 @@ std::string lookAtSection(const ReportContents& c, const AssignmentCounts& a) {
     html += ", and trios without a confidence level";
   }
   html += ".</p>\n";
+  if (listed > LOOK_LIMIT) {
+    html += "<p class=\"note\">The first " + std::to_string(LOOK_LIMIT) + " are listed; " +
+            htmlEscaped(c.bestFile) + " holds every row.</p>\n";
+  }
   if (listed == 0) return html + "</section>\n";
   html +=
       "<div class=\"scroll\"><table id=\"look-table\">\n<tr><th>offspring</th><th>why</th>"

@@ -58,6 +58,9 @@ struct ReportContents {
 
 // A trio below this posterior is listed among the offspring to look at.
 inline constexpr double LOW_POSTERIOR = 0.8;
+// The offspring to look at listed by name at most; all are counted. A page of a million-offspring
+// cohort stays one a browser opens at once.
+inline constexpr int LOOK_LIMIT = 1000;
 
 struct AssignmentCounts {
   int offspring = 0;
