@@ -219,7 +219,7 @@ BestRows parseBestRows(std::string_view text, const std::string& fileName) {
       throw InputError(fileName, line, "the offspring is not a number from 1");
     row.mother = whole("mother", 1);
     row.father = whole("father", 1);
-    row.trios = whole("trios", 0);
+    if (!field("trios").empty()) row.trios = whole("trios", 0);
     row.loci = whole("loci", 0);
     row.lod = decimal("lod");
     row.delta = decimal("delta");

@@ -51,7 +51,7 @@ struct BestRow {
   std::optional<double> posterior;  // of the whole trio, where best wrote one
   std::optional<double> motherPosterior;
   std::optional<double> fatherPosterior;
-  int trios = 0;
+  std::optional<int> trios;  // empty where best ran without a radius
   int loci = 0;
   std::string confidence;
   std::string offspringName;

@@ -269,7 +269,7 @@ std::string lookAtSection(const ReportContents& c, const AssignmentCounts& a) {
             who(c, Role::father, r.father, r.fatherName) + "</td>";
     if (a.hasPosterior) rows += "<td class=\"n\">" + optionalNumber(r.posterior, 3) + "</td>";
     rows += "<td class=\"n\">" + optionalNumber(r.delta, 2) + "</td><td class=\"n\">" +
-            std::to_string(r.trios) + "</td></tr>\n";
+            (r.trios ? std::to_string(*r.trios) : "") + "</td></tr>\n";
   }
   html += "<p><span id=\"n-look\">" + std::to_string(listed) +
           "</span> offspring: those with one parent or none";
