@@ -169,13 +169,14 @@ ScannedTable scanTable(std::string_view text, const std::string& file, unsigned 
   ScannedTable table;
   table.file = file;
   table.readable = true;
+  // Reserved whole: a vector of a million rows grown by doubling holds one and a half times them
+  // while it moves them.
+  std::size_t total = 0;
+  for (const ScannedTable& part : parts) total += part.rows.size();
+  table.rows.reserve(total);
   for (ScannedTable& part : parts) {
     table.dataLines += part.dataLines;
-    if (table.rows.empty()) {
-      table.rows = std::move(part.rows);
-    } else {
-      std::move(part.rows.begin(), part.rows.end(), std::back_inserter(table.rows));
-    }
+    std::move(part.rows.begin(), part.rows.end(), std::back_inserter(table.rows));
     std::move(part.findings.begin(), part.findings.end(), std::back_inserter(table.findings));
     part = ScannedTable();
   }
