@@ -378,15 +378,24 @@ class Scorer {
     double best = logPrior[0][0];
     double topSingle[2] = {-INF, -INF};
     double topBeta[2] = {-INF, -INF};
+    const auto singleScore = [&](std::size_t p) {
+      return (p < mothers ? logPrior[1][0] : logPrior[0][1]) + singleLods[p];
+    };
     for (std::size_t p = 0; p < parents; ++p) {
       const bool mother = p < mothers;
-      const double score = (mother ? logPrior[1][0] : logPrior[0][1]) + singleLods[p];
+      best = std::max(best, singleScore(p));
+      topSingle[mother ? 0 : 1] = std::max(topSingle[mother ? 0 : 1], singleLods[p]);
+      topBeta[mother ? 0 : 1] = std::max(topBeta[mother ? 0 : 1], betas[p]);
+    }
+    // A single parent negligible against the best so far is so against the final best: finish
+    // leaves it out, and it need not be kept meanwhile.
+    for (std::size_t p = 0; p < parents; ++p) {
+      const double score = singleScore(p);
+      if (score < best - NEGLIGIBLE_LOG) continue;
+      const bool mother = p < mothers;
       explained.hypotheses.push_back({mother ? static_cast<std::uint32_t>(p) : NONE,
                                       mother ? NONE : static_cast<std::uint32_t>(p), score,
                                       singleLods[p]});
-      best = std::max(best, score);
-      topSingle[mother ? 0 : 1] = std::max(topSingle[mother ? 0 : 1], singleLods[p]);
-      topBeta[mother ? 0 : 1] = std::max(topBeta[mother ? 0 : 1], betas[p]);
     }
     // Fathers alone come after mothers alone in parents-row order already.
     const double pairPrior = logPrior[1][1];
@@ -602,6 +611,17 @@ class Scorer {
 
   void finish() {
     std::vector<Hypothesis>& h = explained.hypotheses;
+    if (restriction == nullptr) {
+      // Negligible single parents change no posterior, no marginal and, as the delta is capped
+      // well inside NEGLIGIBLE_LOG, no delta; they go, in every search mode alike.
+      double top = -INF;
+      for (const Hypothesis& x : h) top = std::max(top, x.score);
+      const auto negligible = [top](const Hypothesis& x) {
+        const bool single = (x.mother == NONE) != (x.father == NONE);
+        return single && x.score < top - NEGLIGIBLE_LOG;
+      };
+      h.erase(std::remove_if(h.begin(), h.end(), negligible), h.end());
+    }
     scores.resize(h.size());
     std::size_t best = 0;
     for (std::size_t j = 0; j < h.size(); ++j) {
@@ -615,9 +635,11 @@ class Scorer {
       if (j != best) second = std::max(second, h[j].score);
     }
     explained.delta.reset();
-    if (second > -INF) {
-      const double delta = h[best].score - second;
-      explained.delta = restriction == nullptr ? std::min(delta, reachHere) : delta;
+    if (restriction == nullptr) {
+      // Every rival left out lies at least reachHere below, so that is what delta can say.
+      explained.delta = second > -INF ? std::min(h[best].score - second, reachHere) : reachHere;
+    } else if (second > -INF) {
+      explained.delta = h[best].score - second;
     }
   }
 

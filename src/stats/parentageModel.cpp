@@ -10,7 +10,6 @@ namespace {
 
 // Keeps a log finite where a caller's allele has no chance at all.
 constexpr double TINY = 1e-300;
-constexpr double NEGLIGIBLE = 60;
 
 // Whole ladder steps from t to o, or 0 when o is off t's ladder (or o == t).
 std::int64_t stepsBetween(int o, int t, int step) {
@@ -261,7 +260,7 @@ std::vector<double> posteriorsOf(const std::vector<double>& logScores) {
   double sum = 0;
   for (std::size_t i = 0; i < logScores.size(); ++i) {
     // Below e^-60 of the top a term cannot show in a double sum of a few million.
-    if (logScores[i] < top - NEGLIGIBLE) continue;
+    if (logScores[i] < top - NEGLIGIBLE_LOG) continue;
     out[i] = std::exp(logScores[i] - top);
     sum += out[i];
   }

@@ -150,7 +150,11 @@ class ParentageModel {
   ModelParameters values;
 };
 
+// Below e^-NEGLIGIBLE_LOG of the likeliest, a hypothesis cannot show in a double sum of a few
+// million: posteriorsOf gives it 0.
+inline constexpr double NEGLIGIBLE_LOG = 60;
+
 // P(h | offspring) for every hypothesis from its ln pi(h) + lod(h), in the order given; the sum
 // is taken from the largest term, so that no term underflows the rest away, and a term below
-// e^-60 of it is 0.
+// e^-NEGLIGIBLE_LOG of it is 0.
 std::vector<double> posteriorsOf(const std::vector<double>& logScores);
