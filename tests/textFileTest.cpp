@@ -91,6 +91,25 @@ TEST(ReadWholeFile, ReadsTheWholeFileOrSaysWhyNot) {
   }
 }
 
+// A text that passed through a Windows editor reads as written; a carriage return elsewhere stays
+// for the reader to refuse.
+TEST(ReadTextFile, ReadsWindowsLineEndsAsLineFeeds) {
+  support::ScopedTempDir dir;
+  struct Case {
+    std::string bytes;
+    std::string text;
+  };
+  const Case cases[] = {{"a\tb\r\nc\r\n", "a\tb\nc\n"},
+                        {"a\r\nb", "a\nb"},
+                        {"a\rb\n\r", "a\rb\n\r"},
+                        {"\r\r\n", "\r\n"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    support::writeFile("t.tsv", c.bytes);
+    EXPECT_EQ(readTextFile("t.tsv"), c.text);
+  }
+}
+
 // A pipe is read until its writer closes it, across many reads.
 TEST(ReadWholeFile, ReadsAPipeToItsEnd) {
   int ends[2];

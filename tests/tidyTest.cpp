@@ -125,6 +125,25 @@ TEST(Tidy, ATableThatCannotBeWrittenLeavesBothAsTheyWere) {
   EXPECT_EQ(support::partialFiles("."), std::vector<std::string>{});
 }
 
+// Reports that passed through a Windows editor (CR LF) give the same tables as the program's own.
+TEST(Tidy, ReadsReportsWithWindowsLineEnds) {
+  ScopedTempDir dir;
+  runExample(dir.path());
+  fs::create_directory("crlf");
+  for (const char* report : {"Parent.out", "Fam.out"}) {
+    std::string text;
+    for (const char c : readFile(report))
+      text += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    writeFile(fs::path("crlf") / report, text);
+  }
+  ASSERT_EQ(runTools(dir.path(), {"tidy"}).status, 0);
+  const ToolRun crlf = runTools(dir.path(), {"tidy", "--dir", "crlf"});
+  EXPECT_EQ(crlf.status, 0) << crlf.err;
+  for (const char* table : {"trios.tsv", "candidates.tsv"}) {
+    EXPECT_EQ(readFile(fs::path("crlf") / table), readFile(table)) << table;
+  }
+}
+
 // A Fam.out without trios states no radius, so any Parent.out's goes with it.
 TEST(Tidy, ReadsAFamOutWithoutTriosBesideAnyRadius) {
   ScopedTempDir dir;

@@ -69,7 +69,14 @@ std::string readTextFile(const std::filesystem::path& path) {
   std::string problem;
   std::optional<std::string> text = readWholeFile(path, &problem);
   if (!text) throw InputError(path.string(), problem);
-  return std::move(*text);
+  std::string& bytes = *text;
+  std::size_t kept = 0;
+  for (std::size_t at = 0; at < bytes.size(); ++at) {
+    if (bytes[at] == '\r' && at + 1 < bytes.size() && bytes[at + 1] == '\n') continue;
+    bytes[kept++] = bytes[at];
+  }
+  bytes.resize(kept);
+  return std::move(bytes);
 }
 
 std::vector<std::string_view> splitLines(std::string_view text) {

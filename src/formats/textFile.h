@@ -17,7 +17,8 @@ inline constexpr std::uintmax_t MAX_WHOLE_FILE = std::uintmax_t{4} << 30;
 std::optional<std::string> readWholeFile(const std::filesystem::path& path,
                                          std::string* problem = nullptr);
 
-// readWholeFile, or an InputError "PATH: problem".
+// readWholeFile, or an InputError "PATH: problem"; each CR LF line end read as LF, so that a
+// report, truth or ids.tsv that passed through a Windows editor reads as it was written.
 std::string readTextFile(const std::filesystem::path& path);
 
 // The lines of `text`, split at line feeds, which are not kept. A last line without its line
