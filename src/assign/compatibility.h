@@ -7,7 +7,8 @@
 struct Son;
 struct Progenitor;
 
-// True when at every locus of the son one of its alleles is within its tolerance of an allele of
+// Record path: the tests' reference form of the trio test, not the program's, which runs TrioTest
+// below. True when at every locus of the son one of its alleles is within its tolerance of an allele of
 // the mother and the other within its tolerance of an allele of the father; a missing value is at
 // distance 0 from anything. The parents may be swapped without changing the result.
 bool checkCompatibility(const Son& son, const Progenitor& mother, const Progenitor& father);

@@ -48,6 +48,7 @@ struct Son : Individuo {
   explicit Son(Punto genotype) : Individuo(std::move(genotype)) {}
 
   bool isEmpty() const;
+  // Record path, the tests' and the bench's reference form (parentage ranks in findTrios):
   // A copy of the list named by the label's first two characters ("MI", "MS", "PI", "PS");
   // empty for any other prefix.
   std::vector<Progenitor> getVector(std::string_view label) const;

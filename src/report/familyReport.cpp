@@ -75,7 +75,8 @@ void forEachTrio(const FamilyReportInput& input, const Blocks& blocks, std::size
   }
 }
 
-// Keeps the trios of the families that both reports show, those whose two parents carry
+// Record path (the reference form the tests hold the program's reports to): keeps the trios of
+// the families that both reports show, those whose two parents carry
 // `assigned`, each family an offspring slot of its own with its own three members.
 class FamilyView {
  public:
@@ -189,11 +190,6 @@ void writeGenotypeTable(std::ostream& out, const FamilyReportInput& input, unsig
 void writeFamilyTable(std::ostream& out, const std::vector<Family>& families) {
   const FamilyView view(families);
   writeFamilyTable(out, view.input, 1);
-}
-
-void writeGenotypeTable(std::ostream& out, const std::vector<Family>& families) {
-  const FamilyView view(families);
-  writeGenotypeTable(out, view.input, 1);
 }
 
 void writeFamilies(std::ostream& fam, std::ostream& genotypes,

@@ -33,11 +33,14 @@ struct FamilyReportInput {
 // are formatted on up to `threads` threads, the text the same for every count.
 void writeFamilieswithGenotypes(std::ostream& out, const FamilyReportInput& input,
                                 unsigned threads);
+
+// Record path: the tests' and the fuzzers' reference forms, not the program's, which writes from a
+// FamilyReportInput: the same reports from the design's Family records.
 void writeFamilieswithGenotypes(std::ostream& out, const std::vector<Family>& families);
 
 // The text of "Fam.out" and of "Famgenotypes.out" on open streams; neither is checked.
 void writeFamilyTable(std::ostream& out, const FamilyReportInput& input, unsigned threads);
 void writeGenotypeTable(std::ostream& out, const FamilyReportInput& input, unsigned threads);
+// Record path, as above: the same texts from Family records.
 void writeFamilyTable(std::ostream& out, const std::vector<Family>& families);
-void writeGenotypeTable(std::ostream& out, const std::vector<Family>& families);
 void writeFamilies(std::ostream& fam, std::ostream& genotypes, const std::vector<Family>& families);

@@ -7,8 +7,10 @@
 
 struct Son;
 
-// Writes the candidate parents of every son that has any: mothers and fathers side by side, each
-// tagged by how it matched. Sons are numbered by position. Does not check or close `out`.
+// Record path: the tests' and the bench's reference form, not the program's, which writes from a
+// Classification (below). Writes the candidate parents of every son that has any: mothers and
+// fathers side by side, each tagged by how it matched. Sons are numbered by position. Does not
+// check or close `out`.
 void writeParents(std::ostream& out, const std::vector<Son>& sons);
 
 // The same report from a run's candidate lists; `ids` holds the parents' identifiers by row. The
