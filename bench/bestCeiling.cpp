@@ -30,6 +30,7 @@
 #include "simulate/simulation.h"
 #include "stats/bestTrio.h"
 #include "stats/calibration.h"
+#include "simulate/simulationCheck.h"
 
 namespace {
 

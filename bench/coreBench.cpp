@@ -21,6 +21,7 @@
 #include "model/individuo.h"
 #include "model/trios.h"
 #include "simulate/simulation.h"
+#include "simulate/cohortText.h"
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include "formats/textFile.h"
 #include "support.h"
 #include "tools/best.h"
+#include "simulate/cohortText.h"
 
 using namespace support;
 

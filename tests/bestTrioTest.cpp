@@ -22,6 +22,7 @@
 #include "simulate/simulation.h"
 #include "stats/bestTrio.h"
 #include "support.h"
+#include "simulate/cohortText.h"
 
 using namespace support;
 

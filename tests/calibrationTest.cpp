@@ -10,6 +10,7 @@
 #include "simulate/simulation.h"
 #include "stats/calibration.h"
 #include "support.h"
+#include "simulate/cohortText.h"
 
 using namespace support;
 

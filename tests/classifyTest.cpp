@@ -8,6 +8,7 @@
 #include "model/genotype.h"
 #include "model/individuo.h"
 #include "support.h"
+#include "simulate/cohortText.h"
 
 using namespace support;
 

@@ -13,6 +13,7 @@
 #include "plot/htmlReport.h"
 #include "simulate/simulation.h"
 #include "support.h"
+#include "simulate/cohortText.h"
 
 namespace {
 

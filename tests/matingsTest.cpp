@@ -11,6 +11,7 @@
 #include "model/family.h"
 #include "model/individuo.h"
 #include "support.h"
+#include "simulate/cohortText.h"
 
 using namespace support;
 

@@ -23,6 +23,7 @@
 #include "report/reportFormat.h"
 #include "report/text.h"
 #include "support.h"
+#include "simulate/cohortText.h"
 
 using namespace support;
 

@@ -9,6 +9,7 @@
 #include "formats/truth.h"
 #include "simulate/simulation.h"
 #include "support.h"
+#include "simulate/cohortText.h"
 
 namespace {
 

@@ -16,6 +16,8 @@
 #include "model/genotype.h"
 #include "simulate/simulation.h"
 #include "support.h"
+#include "simulate/simulationCheck.h"
+#include "simulate/cohortText.h"
 
 namespace {
 

@@ -27,6 +27,8 @@
 #include "model/individuo.h"
 #include "model/stop.h"
 #include "simulate/simulation.h"
+#include "simulate/simulationCheck.h"
+#include "simulate/cohortText.h"
 
 namespace support {
 

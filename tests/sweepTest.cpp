@@ -12,6 +12,7 @@
 #include "simulate/simulation.h"
 #include "support.h"
 #include "tools/sweep.h"
+#include "simulate/cohortText.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "support.h"
+#include "simulate/cohortText.h"
 
 using namespace support;
 

@@ -14,6 +14,7 @@
 #include "model/family.h"
 #include "model/trios.h"
 #include "support.h"
+#include "simulate/cohortText.h"
 
 using namespace support;
 

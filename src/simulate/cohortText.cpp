@@ -1,3 +1,5 @@
+#include "simulate/cohortText.h"
+
 // The simulated cohort as the three files' bytes, in memory or straight to disk.
 
 #include <algorithm>

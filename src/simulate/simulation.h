@@ -59,48 +59,11 @@ struct SimulationOptions {
   std::vector<double> nulls;
 };
 
-// What keeps a simulation from running: the option at fault (empty when the parents table is)
-// and the message, which names it.
-struct SimulationProblem {
-  std::string option;
-  std::string text;
-};
-
-// Nullopt when the options can run; otherwise the first fault.
-std::optional<SimulationProblem> simulationProblem(const SimulationOptions& options);
-
 // The generated rows in file order: every parent (mothers, then fathers), then every offspring.
 struct CohortSink {
   std::function<void(const std::vector<int>& alleles, int id)> parent;
   std::function<void(const std::vector<int>& alleles, const Trio& truth)> son;
 };
 
-// Needs simulationProblem(options) to find no fault.
+// Needs simulationProblem(options) (simulate/simulationCheck.h) to find no fault.
 void simulate(const SimulationOptions& options, const CohortSink& sink);
-
-// The bytes of parents.PAR, sons.PRO and truth.tsv. A non-empty `provenance` becomes the first
-// line, a comment, of both tables.
-struct CohortText {
-  std::string parents;
-  std::string sons;
-  std::string truth;
-};
-CohortText simulateText(const SimulationOptions& options, const std::string& provenance = "");
-
-// About how many bytes the three files of a simulation take, written with `provenance` (a
-// little more, not less, for the usual allele sizes): every allele at the width of the largest,
-// every identifier at the width of the largest. Needs simulationProblem(options) empty.
-std::uintmax_t simulationBytes(const SimulationOptions& options, const std::string& provenance);
-
-// Writes the same bytes as simulateText into DIR/parents.PAR, DIR/sons.PRO and DIR/truth.tsv,
-// without holding the tables in memory. Creates DIR; throws std::runtime_error naming a file that
-// can not be written, and then leaves the three files as they were (see commitTogether).
-void writeSimulation(const SimulationOptions& options, const std::filesystem::path& dir,
-                     const std::string& provenance = "");
-
-// The table rows of a user's parents file, checked for the simulator with the program's row
-// checks, the first row giving the loci: an odd width of at least 3, no row shorter than the
-// first, valid identifiers, mothers first. Empty when fine, else the problem. parentTableOf cuts
-// longer rows to the first row's width.
-std::string parentTableProblem(const std::vector<std::vector<int>>& rows);
-ParentTable parentTableOf(std::vector<std::vector<int>> rows);

@@ -1,3 +1,5 @@
+#include "simulate/simulationCheck.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <limits>

@@ -11,6 +11,7 @@
 #include "model/candidates.h"
 #include "model/trios.h"
 #include "simulate/simulation.h"
+#include "simulate/simulationCheck.h"
 
 std::optional<double> thresholdFor(std::vector<std::pair<double, bool>> results, double share) {
   // Highest value first; a value shared by several results is taken whole.

@@ -17,6 +17,8 @@
 #include "simulate/simulation.h"
 #include "tools/libraryInput.h"
 #include "tools/seedOption.h"
+#include "simulate/simulationCheck.h"
+#include "simulate/cohortText.h"
 
 namespace {
 
