@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
-#include <cstdlib>
+#include <cstdint>
 #include <iostream>
 #include <new>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -78,42 +78,28 @@ TEST(Command, NothingACommandThrowsEscapesIt) {
 // The advice names what needs less: the radius where there is one, the threads where an
 // address-space limit is what they share.
 TEST(Command, OutOfMemoryNamesTheRadiusOrTheThreadsWhereEitherIsTheCause) {
-  rlimit saved{};
-  ASSERT_EQ(getrlimit(RLIMIT_AS, &saved), 0);
-  const char* threads = std::getenv("PARENTAGE_THREADS");
-  const std::string savedThreads = threads == nullptr ? "" : threads;
   struct Case {
     const char* command;
-    const char* threads;
-    bool limited;
+    unsigned threads;
+    std::optional<std::uint64_t> limit;
     std::string advice;
   };
+  const std::uint64_t gigabyte = 1000000ULL * 1024;
   const std::string limitedThreads =
-      "; under the address-space limit of 65536 MiB (ulimit -v) each of the 8 threads reserves "
+      "; under the address-space limit of 976 MiB (ulimit -v) each of the 8 threads reserves "
       "room: PARENTAGE_THREADS=1 needs less";
   const Case cases[] = {
-      {"score", "8", false, "out of memory"},
-      {"score", "8", true, "out of memory" + limitedThreads},
-      {"score", "1", true, "out of memory"},
-      {"best", "8", false, "out of memory; a smaller radius needs less"},
-      {"sweep", "8", true, "out of memory; a smaller radius needs less" + limitedThreads},
-      {"", "1", false, "out of memory; with sweep or best, a smaller radius needs less"},
+      {"score", 8, std::nullopt, "out of memory"},
+      {"score", 8, gigabyte, "out of memory" + limitedThreads},
+      {"score", 1, gigabyte, "out of memory"},
+      {"best", 8, std::nullopt, "out of memory; a smaller radius needs less"},
+      {"sweep", 8, gigabyte, "out of memory; a smaller radius needs less" + limitedThreads},
+      {"", 1, std::nullopt, "out of memory; with sweep or best, a smaller radius needs less"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.command) + ", " + c.threads + (c.limited ? ", limited" : ""));
-    setenv("PARENTAGE_THREADS", c.threads, 1);
-    // A soft limit far above what the tests use, given back below.
-    rlimit limit = saved;
-    limit.rlim_cur = c.limited ? rlim_t{64} << 30 : saved.rlim_max;
-    ASSERT_EQ(setrlimit(RLIMIT_AS, &limit), 0);
-    const std::string advice = outOfMemory(c.command);
-    ASSERT_EQ(setrlimit(RLIMIT_AS, &saved), 0);
-    EXPECT_EQ(advice, c.advice);
-  }
-  if (threads == nullptr) {
-    unsetenv("PARENTAGE_THREADS");
-  } else {
-    setenv("PARENTAGE_THREADS", savedThreads.c_str(), 1);
+    SCOPED_TRACE(std::string(c.command) + ", " + std::to_string(c.threads) + " threads" +
+                 (c.limit ? ", limited" : ""));
+    EXPECT_EQ(outOfMemory(c.command, c.threads, c.limit), c.advice);
   }
 }
 

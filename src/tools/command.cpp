@@ -28,21 +28,29 @@ int fail(std::string_view command, int status, std::string_view message) {
   return status;
 }
 
-std::string outOfMemory(std::string_view command) {
+std::string outOfMemory(std::string_view command, unsigned threads,
+                        std::optional<std::uint64_t> addressLimit) {
   std::string advice = "out of memory";
   if (command.empty()) {
     advice += "; with sweep or best, a smaller radius needs less";
   } else if (command == "best" || command == "sweep") {
     advice += "; a smaller radius needs less";
   }
-  rlimit limit{};
-  const unsigned threads = threadCountFrom(std::getenv("PARENTAGE_THREADS"));
-  if (threads > 1 && ::getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
-    advice += "; under the address-space limit of " + std::to_string(limit.rlim_cur >> 20) +
+  if (threads > 1 && addressLimit) {
+    advice += "; under the address-space limit of " + std::to_string(*addressLimit >> 20) +
               " MiB (ulimit -v) each of the " + std::to_string(threads) +
               " threads reserves room: PARENTAGE_THREADS=1 needs less";
   }
   return advice;
+}
+
+std::string outOfMemory(std::string_view command) {
+  rlimit limit{};
+  std::optional<std::uint64_t> addressLimit;
+  if (::getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+    addressLimit = limit.rlim_cur;
+  }
+  return outOfMemory(command, threadCountFrom(std::getenv("PARENTAGE_THREADS")), addressLimit);
 }
 
 int runCommand(std::string_view command, const CommandRun& run) {

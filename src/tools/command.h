@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -19,6 +21,10 @@ using CommandRun = std::function<int()>;
 // What ran out and what needs less. Trios grow fast with the radius, so best and sweep (and,
 // outside any command, the advice names both) point at it; under an address-space limit (ulimit -v)
 // each of several threads reserves its stack and heap there, so the thread count is named too.
+// `threads` and `addressLimit` (bytes; none when unlimited) are the run's, which the one-argument
+// form reads from PARENTAGE_THREADS and RLIMIT_AS.
+std::string outOfMemory(std::string_view command, unsigned threads,
+                        std::optional<std::uint64_t> addressLimit);
 std::string outOfMemory(std::string_view command);
 
 // The one voice of the companion on standard error: every line of `message` goes out after
