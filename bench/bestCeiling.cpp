@@ -28,9 +28,9 @@
 #include "model/parallel.h"
 #include "simulate/allelePool.h"
 #include "simulate/simulation.h"
+#include "simulate/simulationCheck.h"
 #include "stats/bestTrio.h"
 #include "stats/calibration.h"
-#include "simulate/simulationCheck.h"
 
 namespace {
 

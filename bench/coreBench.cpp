@@ -20,8 +20,8 @@
 #include "model/genotype.h"
 #include "model/individuo.h"
 #include "model/trios.h"
-#include "simulate/simulation.h"
 #include "simulate/cohortText.h"
+#include "simulate/simulation.h"
 
 namespace {
 

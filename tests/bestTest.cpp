@@ -10,9 +10,9 @@
 
 #include "formats/reports.h"
 #include "formats/textFile.h"
+#include "simulate/cohortText.h"
 #include "support.h"
 #include "tools/best.h"
-#include "simulate/cohortText.h"
 
 using namespace support;
 

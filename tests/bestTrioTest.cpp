@@ -19,10 +19,10 @@
 #include "input/data.h"
 #include "model/candidates.h"
 #include "model/trios.h"
+#include "simulate/cohortText.h"
 #include "simulate/simulation.h"
 #include "stats/bestTrio.h"
 #include "support.h"
-#include "simulate/cohortText.h"
 
 using namespace support;
 

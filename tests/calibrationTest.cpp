@@ -7,10 +7,10 @@
 #include "assign/classify.h"
 #include "input/data.h"
 #include "model/individuo.h"
+#include "simulate/cohortText.h"
 #include "simulate/simulation.h"
 #include "stats/calibration.h"
 #include "support.h"
-#include "simulate/cohortText.h"
 
 using namespace support;
 

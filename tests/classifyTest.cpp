@@ -7,8 +7,8 @@
 #include "input/data.h"
 #include "model/genotype.h"
 #include "model/individuo.h"
-#include "support.h"
 #include "simulate/cohortText.h"
+#include "support.h"
 
 using namespace support;
 

@@ -11,9 +11,9 @@
 #include "formats/ids.h"
 #include "formats/inputError.h"
 #include "plot/htmlReport.h"
+#include "simulate/cohortText.h"
 #include "simulate/simulation.h"
 #include "support.h"
-#include "simulate/cohortText.h"
 
 namespace {
 

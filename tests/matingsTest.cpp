@@ -10,8 +10,8 @@
 #include "input/data.h"
 #include "model/family.h"
 #include "model/individuo.h"
-#include "support.h"
 #include "simulate/cohortText.h"
+#include "support.h"
 
 using namespace support;
 

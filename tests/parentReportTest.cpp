@@ -22,8 +22,8 @@
 #include "report/parentReport.h"
 #include "report/reportFormat.h"
 #include "report/text.h"
-#include "support.h"
 #include "simulate/cohortText.h"
+#include "support.h"
 
 using namespace support;
 

@@ -7,9 +7,9 @@
 
 #include "formats/reports.h"
 #include "formats/truth.h"
+#include "simulate/cohortText.h"
 #include "simulate/simulation.h"
 #include "support.h"
-#include "simulate/cohortText.h"
 
 namespace {
 

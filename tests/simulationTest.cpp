@@ -14,10 +14,10 @@
 #include "input/data.h"
 #include "model/family.h"
 #include "model/genotype.h"
-#include "simulate/simulation.h"
-#include "support.h"
-#include "simulate/simulationCheck.h"
 #include "simulate/cohortText.h"
+#include "simulate/simulation.h"
+#include "simulate/simulationCheck.h"
+#include "support.h"
 
 namespace {
 

@@ -26,9 +26,9 @@
 #include "model/genotype.h"
 #include "model/individuo.h"
 #include "model/stop.h"
+#include "simulate/cohortText.h"
 #include "simulate/simulation.h"
 #include "simulate/simulationCheck.h"
-#include "simulate/cohortText.h"
 
 namespace support {
 

@@ -9,10 +9,10 @@
 
 #include "formats/reports.h"
 #include "formats/truth.h"
+#include "simulate/cohortText.h"
 #include "simulate/simulation.h"
 #include "support.h"
 #include "tools/sweep.h"
-#include "simulate/cohortText.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "support.h"
 #include "simulate/cohortText.h"
+#include "support.h"
 
 using namespace support;
 

@@ -13,8 +13,8 @@
 #include "model/candidates.h"
 #include "model/family.h"
 #include "model/trios.h"
-#include "support.h"
 #include "simulate/cohortText.h"
+#include "support.h"
 
 using namespace support;
 

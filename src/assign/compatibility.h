@@ -8,9 +8,9 @@ struct Son;
 struct Progenitor;
 
 // Record path: the tests' reference form of the trio test, not the program's, which runs TrioTest
-// below. True when at every locus of the son one of its alleles is within its tolerance of an allele of
-// the mother and the other within its tolerance of an allele of the father; a missing value is at
-// distance 0 from anything. The parents may be swapped without changing the result.
+// below. True when at every locus of the son one of its alleles is within its tolerance of an
+// allele of the mother and the other within its tolerance of an allele of the father; a missing
+// value is at distance 0 from anything. The parents may be swapped without changing the result.
 bool checkCompatibility(const Son& son, const Progenitor& mother, const Progenitor& father);
 
 // checkCompatibility for one son and many pairs: each parent is reduced once to the loci where it

@@ -14,11 +14,11 @@
 #include "formats/textFile.h"
 #include "formats/truth.h"
 #include "input/data.h"
+#include "simulate/cohortText.h"
 #include "simulate/simulation.h"
+#include "simulate/simulationCheck.h"
 #include "tools/libraryInput.h"
 #include "tools/seedOption.h"
-#include "simulate/simulationCheck.h"
-#include "simulate/cohortText.h"
 
 namespace {
 
