@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -142,6 +143,28 @@ TEST(OutputFile, TwoWritersOfOneFileNeverShareATemporary) {
   }
   EXPECT_EQ(readFile("best.tsv"), "first run\nfirst run, more\n");
   EXPECT_EQ(partialFiles("."), std::vector<std::string>{});
+}
+
+// A scratch file made elsewhere and remembered goes with the signal that ends the process, as
+// an output's temporary does; one forgotten stays.
+TEST(RememberTemporary, ASignalRemovesWhatIsRemembered) {
+  ScopedTempDir dir;
+  for (const bool forgotten : {false, true}) {
+    SCOPED_TRACE(forgotten ? "forgotten" : "remembered");
+    writeFile("scratch.svg", "<svg/>");
+    const pid_t child = fork();
+    if (child == 0) {
+      const int slot = rememberTemporary((dir.path() / "scratch.svg").string());
+      if (forgotten) forgetTemporary(slot);
+      // The handler is installed with the first temporary of the process (or was, before the fork).
+      OutputFile output((dir.path() / "out.tsv").string());
+      ::raise(SIGTERM);
+      _exit(0);
+    }
+    EXPECT_EQ(support::waitFor(child), 128 + SIGTERM);
+    EXPECT_EQ(fs::exists("scratch.svg"), forgotten);
+    EXPECT_EQ(partialFiles("."), std::vector<std::string>{});
+  }
 }
 
 // A move that fails after another cannot be undone: the message must say which files are new.

@@ -61,7 +61,9 @@ void installHandlers() {
   }
 }
 
-int registerTemporary(const std::string& path) {
+}  // namespace
+
+int rememberTemporary(const std::string& path) {
   static std::once_flag installed;
   std::call_once(installed, installHandlers);
   if (path.size() >= PATH_MAX) return -1;
@@ -76,9 +78,11 @@ int registerTemporary(const std::string& path) {
   return -1;
 }
 
-void unregisterTemporary(int slot) {
+void forgetTemporary(int slot) {
   if (slot >= 0) slots[slot].state.store(FREE);
 }
+
+namespace {
 
 // The descriptor that /dev/stdout, /dev/stderr, /dev/fd/N or /proc/self/fd/N names, if PATH is
 // one of those: writing there goes on where the shell's redirection left off (`>>` appends), and
@@ -170,7 +174,7 @@ OutputFile::OutputFile(const std::filesystem::path& path) : target(path) {
     }
   }
   if (fd < 0) fail();
-  slot = registerTemporary(temporary.string());
+  slot = rememberTemporary(temporary.string());
   // A file replaced keeps its permissions; a new one gets the user's umask.
   if (exists) ::fchmod(fd, link.st_mode & 07777);
 }
@@ -183,7 +187,7 @@ void OutputFile::discard() {
   if (fd >= 0) ::close(fd);
   fd = -1;
   if (!temporary.empty()) ::unlink(temporary.c_str());
-  unregisterTemporary(slot);
+  forgetTemporary(slot);
   slot = -1;
 }
 
@@ -212,7 +216,7 @@ void OutputFile::commit() {
   }
   if (::rename(temporary.c_str(), target.c_str()) != 0) fail();
   committed = true;
-  unregisterTemporary(slot);
+  forgetTemporary(slot);
   slot = -1;
 }
 

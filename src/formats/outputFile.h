@@ -43,6 +43,11 @@ class OutputFile {
   bool committed = false;
 };
 
+// For a temporary made elsewhere (a scratch file): removed by the same signal handler until it
+// is forgotten. -1 (nothing to forget) when all 64 places are taken.
+int rememberTemporary(const std::string& path);
+void forgetTemporary(int slot);
+
 // Commits each closed file in order, under a lock on their folder, so that two runs committing
 // sets into one folder at once leave one run's set, never a mix. Throws std::runtime_error with
 // the failing file's problem, followed by "; already replaced: A, B" when others moved first (a

@@ -14,13 +14,15 @@
 #include <system_error>
 #include <vector>
 
+#include "formats/outputFile.h"
 #include "formats/textFile.h"
 
 extern char** environ;
 
 namespace {
 
-// A scratch file that is removed with the object, whatever happens in between.
+// A scratch file that is removed with the object, whatever happens in between, or by the signal
+// that ends the run.
 class ScratchFile {
  public:
   ScratchFile() {
@@ -31,10 +33,12 @@ class ScratchFile {
     if (fd >= 0) {
       ::close(fd);
       name = pattern;
+      slot = rememberTemporary(name);
     }
   }
   ~ScratchFile() {
     if (!name.empty()) ::unlink(name.c_str());
+    forgetTemporary(slot);
   }
   ScratchFile(const ScratchFile&) = delete;
   ScratchFile& operator=(const ScratchFile&) = delete;
@@ -42,6 +46,7 @@ class ScratchFile {
 
  private:
   std::string name;
+  int slot = -1;  // so that a signal removes it too
 };
 
 }  // namespace
