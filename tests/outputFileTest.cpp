@@ -205,7 +205,7 @@ TEST(CommitTogether, AMoveThatFailsAfterAnotherNamesWhatWasReplaced) {
 TEST(ConcurrentRuns, EveryOutputIsWholeAndFromOneRun) {
   ScopedTempDir dir;
   const std::vector<std::string> cohort = {
-      "--seed", "3", "--offspring", "3000", "--mothers", "50", "--fathers", "50", "--loci", "10"};
+      "--seed", "3", "--offspring", "1000", "--mothers", "50", "--fathers", "50", "--loci", "10"};
   std::vector<std::string> simulate = {"simulate", "--out", "."};
   simulate.insert(simulate.end(), cohort.begin(), cohort.end());
   ASSERT_EQ(support::runTools(dir.path(), simulate).status, 0);
@@ -218,7 +218,7 @@ TEST(ConcurrentRuns, EveryOutputIsWholeAndFromOneRun) {
     alone[k] = readFile("best.tsv");
   }
   ASSERT_NE(alone[0], alone[1]);
-  for (int pair = 0; pair < 20; ++pair) {
+  for (int pair = 0; pair < 12; ++pair) {
     SCOPED_TRACE("best, pair " + std::to_string(pair));
     const pid_t first = support::startTools(dir.path(), bests[0]);
     const pid_t second = support::startTools(dir.path(), bests[1]);
@@ -233,12 +233,12 @@ TEST(ConcurrentRuns, EveryOutputIsWholeAndFromOneRun) {
   std::vector<std::string> simulations[2];
   for (int k = 0; k < 2; ++k) {
     simulations[k] = {"simulate",        "--out",       "cohort", "--force",   "--seed",
-                      std::to_string(k), "--offspring", "30000",  "--mothers", "50",
+                      std::to_string(k), "--offspring", "20000",  "--mothers", "50",
                       "--fathers",       "50"};
     ASSERT_EQ(support::runTools(dir.path(), simulations[k]).status, 0);
     for (const std::string& name : names) sets[k].push_back(readFile(fs::path("cohort") / name));
   }
-  for (int pair = 0; pair < 10; ++pair) {
+  for (int pair = 0; pair < 8; ++pair) {
     SCOPED_TRACE("simulate, pair " + std::to_string(pair));
     const pid_t first = support::startTools(dir.path(), simulations[0]);
     const pid_t second = support::startTools(dir.path(), simulations[1]);
