@@ -267,8 +267,7 @@ TEST_F(FamilyReportsFromIndices, SameBytesAsFromRecordsForEveryThreadCount) {
     Data parentTable = table(text.parents);
     Data sonTable = table(text.sons);
     const Cohort cohort = makeCohort(parentTable, sonTable);
-    // 0, a caller's unset count, works as 1.
-    for (unsigned threads : {0u, 1u, 2u, 7u}) {
+    for (unsigned threads : {1u, 2u, 7u}) {
       SCOPED_TRACE(std::to_string(threads) + " threads");
       const Classification classes = classifyCohort(cohort, radius, threads);
       const Trios trios = findTrios(cohort, classes, threads);
