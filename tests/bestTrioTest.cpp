@@ -103,7 +103,7 @@ TEST_F(BestSearch, PrunedSearchWritesWhatScoringEveryPairWrites) {
     const ParentageModel model(read.loci(), c.parameters);
     const std::string pruned = tableOf(bestAssignments(read.cohort, model, nullptr, 3));
     const std::string everyone =
-        tableOf(bestAssignments(read.cohort, model, nullptr, 1, SearchMode::Everyone));
+        tableOf(bestAssignments(read.cohort, model, nullptr, 1, SearchMode::everyone));
     EXPECT_EQ(pruned, everyone);
     EXPECT_EQ(tableOf(bestAssignments(read.cohort, model, nullptr, 1)), pruned);
     EXPECT_EQ(tableOf(bestAssignments(read.cohort, model, nullptr, 8)), pruned);

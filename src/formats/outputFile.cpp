@@ -26,7 +26,10 @@ namespace {
 // The live temporaries, for the signal handler: fixed storage and lock-free flags, since a handler
 // may neither allocate nor lock. A temporary that finds no free slot is still removed on failure,
 // only not on a signal.
-enum SlotState : int { FREE, FILLING, LIVE };
+// A slot's states, kept in an atomic int.
+constexpr int FREE = 0;
+constexpr int FILLING = 1;
+constexpr int LIVE = 2;
 struct Slot {
   std::atomic<int> state{FREE};
   std::array<char, PATH_MAX> path{};

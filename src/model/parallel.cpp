@@ -146,14 +146,14 @@ class Pool {
 constexpr int THREAD_HEAPS = 4;
 
 void boundThreadHeaps() {
-  static const bool bounded = [] {
+  static const bool BOUNDED = [] {
 #ifdef M_ARENA_MAX
     return ::mallopt(M_ARENA_MAX, THREAD_HEAPS) == 1;
 #else
     return false;
 #endif
   }();
-  static_cast<void>(bounded);
+  static_cast<void>(BOUNDED);
 }
 
 }  // namespace

@@ -274,44 +274,44 @@ std::string svgLineChart(const LineChart& chart) {
 }
 
 std::string svgBarChart(const BarChart& chart) {
-  constexpr double width = PLOT_WIDTH - 40;
-  constexpr double left = 70;
-  constexpr double areaWidth = width - left - 20;
-  constexpr double areaTop = 70;
-  constexpr double areaHeight = 200;
-  constexpr double areaBottom = areaTop + areaHeight;
+  constexpr double WIDTH = PLOT_WIDTH - 40;
+  constexpr double BAR_LEFT = 70;
+  constexpr double BAR_AREA_WIDTH = WIDTH - BAR_LEFT - 20;
+  constexpr double AREA_TOP = 70;
+  constexpr double AREA_HEIGHT = 200;
+  constexpr double AREA_BOTTOM = AREA_TOP + AREA_HEIGHT;
   double largest = 0;
   for (const double c : chart.counts) largest = std::max(largest, c);
   const std::vector<double> yTicks = niceTicks(0, largest, 4);
   const double yTop = yTicks.back();
-  const auto py = [&](double y) { return areaBottom - y / yTop * areaHeight; };
-  const double slot = areaWidth / static_cast<double>(std::max<std::size_t>(1, chart.bars.size()));
+  const auto py = [&](double y) { return AREA_BOTTOM - y / yTop * AREA_HEIGHT; };
+  const double slot = BAR_AREA_WIDTH / static_cast<double>(std::max<std::size_t>(1, chart.bars.size()));
 
   std::string body;
-  body += text(left + areaWidth / 2, 26, "middle", chart.title, " font-size=\"16\"");
-  body += text(left - 40, 54, "start", chart.yLabel, " class=\"axis-title\"");
+  body += text(BAR_LEFT + BAR_AREA_WIDTH / 2, 26, "middle", chart.title, " font-size=\"16\"");
+  body += text(BAR_LEFT - 40, 54, "start", chart.yLabel, " class=\"axis-title\"");
   body += "<g class=\"ticks\">\n";
   for (const double t : yTicks) {
-    body += line(left - 5, py(t), left + areaWidth, py(t), "stroke=\"#e4e4e4\"");
-    body += text(left - 8, py(t) + 4, "end", label(t));
+    body += line(BAR_LEFT - 5, py(t), BAR_LEFT + BAR_AREA_WIDTH, py(t), "stroke=\"#e4e4e4\"");
+    body += text(BAR_LEFT - 8, py(t) + 4, "end", label(t));
   }
   body += "</g>\n<g class=\"bars\">\n";
   for (std::size_t k = 0; k < chart.bars.size() && k < chart.counts.size(); ++k) {
-    const double x = left + slot * static_cast<double>(k);
+    const double x = BAR_LEFT + slot * static_cast<double>(k);
     const double y = py(chart.counts[k]);
     body += "<rect x=\"" + number(x + slot * 0.1) + "\" y=\"" + number(y) + "\" width=\"" +
-            number(slot * 0.8) + "\" height=\"" + number(areaBottom - y) +
+            number(slot * 0.8) + "\" height=\"" + number(AREA_BOTTOM - y) +
             "\" fill=\"#332288\"><title>" + escaped(chart.bars[k]) + ": " + label(chart.counts[k]) +
             "</title></rect>\n";
     body += text(x + slot / 2, y - 5, "middle", label(chart.counts[k]), " class=\"count\"");
-    body += text(x + slot / 2, areaBottom + 18, "middle", chart.bars[k], " font-size=\"12\"");
+    body += text(x + slot / 2, AREA_BOTTOM + 18, "middle", chart.bars[k], " font-size=\"12\"");
   }
   body += "</g>\n";
-  body += line(left, areaBottom, left + areaWidth, areaBottom, "stroke=\"#333\"");
-  body += text(left + areaWidth / 2, areaBottom + 44, "middle", chart.xLabel);
-  const int height = static_cast<int>(areaBottom + 60);
-  return "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + label(width) + "\" height=\"" +
-         std::to_string(height) + "\" viewBox=\"0 0 " + label(width) + " " +
+  body += line(BAR_LEFT, AREA_BOTTOM, BAR_LEFT + BAR_AREA_WIDTH, AREA_BOTTOM, "stroke=\"#333\"");
+  body += text(BAR_LEFT + BAR_AREA_WIDTH / 2, AREA_BOTTOM + 44, "middle", chart.xLabel);
+  const int height = static_cast<int>(AREA_BOTTOM + 60);
+  return "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + label(WIDTH) + "\" height=\"" +
+         std::to_string(height) + "\" viewBox=\"0 0 " + label(WIDTH) + " " +
          std::to_string(height) +
          "\" font-family=\"sans-serif\" font-size=\"13\" role=\"img\">\n<title>" +
          escaped(chart.title) +

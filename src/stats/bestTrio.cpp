@@ -400,7 +400,7 @@ class Scorer {
     // Fathers alone come after mothers alone in parents-row order already.
     const double pairPrior = logPrior[1][1];
     pairs.clear();
-    if (mode == SearchMode::Everyone) {
+    if (mode == SearchMode::everyone) {
       for (std::size_t m = 0; m < mothers; ++m) {
         for (std::size_t f = mothers; f < parents; ++f) {
           const double lod = pairLod(m, f);
@@ -544,7 +544,7 @@ class Scorer {
     };
     const struct {
       std::size_t from, to, others;
-      double others_log_sum;
+      double othersLogSum;
     } sides[2] = {{0, mothers, fathers, logSum(mothers, parents)},
                   {mothers, parents, mothers, logSum(0, mothers)}};
     for (const auto& side : sides) {
@@ -553,7 +553,7 @@ class Scorer {
       const double cut = allowed - 1 - std::log(count);
       double heavy = 0;
       for (std::size_t p = side.from; p < side.to; ++p) {
-        heavy += pairPrior + singleLods[p] + side.others_log_sum >= cut;
+        heavy += pairPrior + singleLods[p] + side.othersLogSum >= cut;
       }
       if (heavy == 0) return best;
       bar = std::max(bar, allowed + std::log(1 - std::exp(-1.0)) -
@@ -822,7 +822,7 @@ Estimate estimateParameters(const Cohort& cohort, const std::vector<LocusAlleles
     const ParentageModel model(loci, p);
     const Tables tables(cohort, model);
     overOffspring(
-        used, cohort, model, tables, restriction, SearchMode::Pruned, threads,
+        used, cohort, model, tables, restriction, SearchMode::pruned, threads,
         [&](Scorer& scorer, std::size_t j) { shares[j] = scorer.emShares(j * sons / used); });
     EmShares total;
     for (const EmShares& s : shares) {

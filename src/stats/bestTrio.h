@@ -44,15 +44,15 @@ struct Restriction {
 double searchReach(std::size_t mothers, std::size_t fathers);
 
 enum class SearchMode {
-  Pruned,    // single parents first, then only the pairs the bound cannot rule out
-  Everyone,  // every pair scored: the pruned search's reference
+  pruned,    // single parents first, then only the pairs the bound cannot rule out
+  everyone,  // every pair scored: the pruned search's reference
 };
 
 // Every offspring's explanation, in order, split over `threads` threads without changing the
 // result. `restriction` may be null: then every candidate can be the answer.
 std::vector<BestAssignment> bestAssignments(const Cohort& cohort, const ParentageModel& model,
                                             const Restriction* restriction, unsigned threads,
-                                            SearchMode mode = SearchMode::Pruned);
+                                            SearchMode mode = SearchMode::pruned);
 
 // The parameters after EM (Dempster, Laird and Rubin 1977): the unsampled shares as the mean
 // posterior of "not sampled", the error rate as the expected share of misread alleles among the

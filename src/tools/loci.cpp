@@ -126,12 +126,12 @@ std::vector<BestLocus> bestLoci(const std::vector<BestExplanation>& rows, const 
 
 class Cells {
  public:
-  explicit Cells(bool tsv) : tsv_(tsv) {}
+  explicit Cells(bool tsv) : asTsv(tsv) {}
   // A share or probability: six significant digits in TSV, four decimals aligned.
-  std::string share(double x) const { return tsv_ ? general(x, 6) : fixed(x, 4); }
+  std::string share(double x) const { return asTsv ? general(x, 6) : fixed(x, 4); }
   // A probability that can be very small.
-  std::string small(double x) const { return general(x, tsv_ ? 6 : 4); }
-  std::string none() const { return std::string(tsv_ ? NOT_AVAILABLE : "-"); }
+  std::string small(double x) const { return general(x, asTsv ? 6 : 4); }
+  std::string none() const { return std::string(asTsv ? NOT_AVAILABLE : "-"); }
   static std::string flag(bool on, const char* mark) { return on ? mark : ""; }
 
  private:
@@ -140,7 +140,7 @@ class Cells {
     std::snprintf(text, sizeof text, "%.*g", digits, x);
     return text;
   }
-  bool tsv_;
+  bool asTsv;
 };
 
 std::vector<std::string> headerOf(bool withBest) {

@@ -20,19 +20,19 @@ bool sepLine(std::string_view line, char& separator) {
 }  // namespace
 
 char detectSeparator(std::string_view header) {
-  constexpr std::array<char, 3> candidates = {'\t', ';', ','};
+  constexpr std::array<char, 3> CANDIDATES = {'\t', ';', ','};
   std::array<std::size_t, 3> counts{};
   bool inQuotes = false;
   for (char c : header) {
     if (c == '"') inQuotes = !inQuotes;
     if (inQuotes) continue;
-    for (std::size_t k = 0; k < candidates.size(); ++k) counts[k] += c == candidates[k];
+    for (std::size_t k = 0; k < CANDIDATES.size(); ++k) counts[k] += c == CANDIDATES[k];
   }
   std::size_t best = 0;
-  for (std::size_t k = 1; k < candidates.size(); ++k) {
+  for (std::size_t k = 1; k < CANDIDATES.size(); ++k) {
     if (counts[k] > counts[best]) best = k;
   }
-  return counts[best] == 0 ? '\0' : candidates[best];
+  return counts[best] == 0 ? '\0' : CANDIDATES[best];
 }
 
 CsvReader::CsvReader(std::string_view source, const std::string& fileName)
