@@ -67,7 +67,7 @@ std::string nameOf(const ReportContents& c, Role role, int number, const std::st
 std::string who(const ReportContents& c, Role role, int number, const std::string& fromBest) {
   if (number == 0) return "";
   const std::string name = nameOf(c, role, number, fromBest);
-  return std::to_string(number) + (name.empty() ? "" : " (" + htmlEscaped(name) + ")");
+  return std::to_string(number) + (name.empty() ? "" : " (" + markupEscaped(name) + ")");
 }
 
 std::string optionalNumber(const std::optional<double>& value, int decimals) {
@@ -92,7 +92,7 @@ std::string runSection(const ReportContents& c) {
     html += "<tr><th>" + label + "</th><td" + (id.empty() ? "" : " id=\"" + id + "\"") + ">" +
             value + "</td></tr>\n";
   };
-  fact("folder", "", htmlEscaped(c.folder));
+  fact("folder", "", markupEscaped(c.folder));
   if (c.tables) {
     fact("offspring in sons.PRO", "run-offspring", std::to_string(c.tables->offspring));
     fact("candidate mothers in parents.PAR", "run-mothers", std::to_string(c.tables->mothers));
@@ -101,26 +101,26 @@ std::string runSection(const ReportContents& c) {
   }
   fact("radius", "run-radius",
        c.radius ? std::to_string(*c.radius) + " <span class=\"note\">(from " +
-                      htmlEscaped(c.radiusSource) + ")</span>"
+                      markupEscaped(c.radiusSource) + ")</span>"
                 : "none recorded <span class=\"note\">(no Parent.out or Fam.out here)</span>");
   for (const auto& [parameter, value] : c.model)
-    fact(htmlEscaped(parameter), "", htmlEscaped(value));
-  fact("program", "", "parentage-tools " + htmlEscaped(c.version));
-  fact("report made", "", htmlEscaped(c.generated));
+    fact(markupEscaped(parameter), "", markupEscaped(value));
+  fact("program", "", "parentage-tools " + markupEscaped(c.version));
+  fact("report made", "", markupEscaped(c.generated));
   html += "</table></div>\n";
   if (!c.files.empty()) {
     html +=
         "<div class=\"scroll\"><table>\n<tr><th>file read</th><th class=\"n\">bytes</th>"
         "<th>last changed</th></tr>\n";
     for (const ReportFile& f : c.files) {
-      html += "<tr><td>" + htmlEscaped(f.name) + "</td><td class=\"n\">" + std::to_string(f.bytes) +
-              "</td><td>" + htmlEscaped(f.modified) + "</td></tr>\n";
+      html += "<tr><td>" + markupEscaped(f.name) + "</td><td class=\"n\">" + std::to_string(f.bytes) +
+              "</td><td>" + markupEscaped(f.modified) + "</td></tr>\n";
     }
     html += "</table></div>\n";
   }
   if (!c.bestLog.empty()) {
     html += "<p>best's own account of its model and calibration:</p>\n<ul id=\"run-best-log\">\n";
-    for (const std::string& line : c.bestLog) html += "<li>" + htmlEscaped(line) + "</li>\n";
+    for (const std::string& line : c.bestLog) html += "<li>" + markupEscaped(line) + "</li>\n";
     html += "</ul>\n";
   }
   if (!c.lociModel.empty()) {
@@ -190,12 +190,12 @@ std::string assignmentsSection(const ReportContents& c, const AssignmentCounts& 
     html += "<tr><td>" + label + "</td>" + numberCell(id, count) + "<td class=\"n\">" +
             share(count, a.offspring) + "</td></tr>\n";
   };
-  row("all offspring in " + htmlEscaped(c.bestFile), "n-offspring", a.offspring);
+  row("all offspring in " + markupEscaped(c.bestFile), "n-offspring", a.offspring);
   row("a best trio: mother and father", "n-assigned", a.assigned);
   for (const auto& [level, count] : a.byConfidence) {
     const std::string id = "n-confidence-" + (level.empty() ? std::string("none") : level);
-    row("&nbsp;&nbsp;confidence " + (level.empty() ? std::string("none") : htmlEscaped(level)),
-        htmlEscaped(id), count);
+    row("&nbsp;&nbsp;confidence " + (level.empty() ? std::string("none") : markupEscaped(level)),
+        markupEscaped(id), count);
   }
   if (a.hasPosterior) {
     row("&nbsp;&nbsp;posterior below " + fixed(LOW_POSTERIOR, 1), "n-low-posterior",
@@ -237,20 +237,20 @@ std::string panelSection(const ReportContents& c) {
     flagged += lociRowFlagged(*c.loci, row);
     loci += !combinedRow(row);
   }
-  html += "<p>" + std::to_string(loci) + " loci from " + htmlEscaped(c.lociFile) +
+  html += "<p>" + std::to_string(loci) + " loci from " + markupEscaped(c.lociFile) +
           "; <span id=\"n-flagged-loci\">" + std::to_string(flagged) +
           "</span> flagged (highlighted).</p>\n";
   for (const std::string& comment : c.loci->comments) {
-    html += "<p class=\"note\">" + htmlEscaped(comment) + "</p>\n";
+    html += "<p class=\"note\">" + markupEscaped(comment) + "</p>\n";
   }
   html += "<div class=\"scroll\"><table id=\"loci\">\n<tr>";
-  for (const std::string& name : c.loci->header) html += "<th>" + htmlEscaped(name) + "</th>";
+  for (const std::string& name : c.loci->header) html += "<th>" + markupEscaped(name) + "</th>";
   html += "</tr>\n";
   for (const std::vector<std::string>& row : c.loci->rows) {
     html += lociRowFlagged(*c.loci, row) ? "<tr class=\"flagged\">"
             : combinedRow(row)           ? "<tr class=\"combined\">"
                                          : "<tr>";
-    for (const std::string& value : row) html += "<td>" + htmlEscaped(value) + "</td>";
+    for (const std::string& value : row) html += "<td>" + markupEscaped(value) + "</td>";
     html += "</tr>\n";
   }
   return html + "</table></div>\n</section>\n";
@@ -281,7 +281,7 @@ std::string lookAtSection(const ReportContents& c, const AssignmentCounts& a) {
   html += ".</p>\n";
   if (listed > LOOK_LIMIT) {
     html += "<p class=\"note\">The first " + std::to_string(LOOK_LIMIT) + " are listed; " +
-            htmlEscaped(c.bestFile) + " holds every row.</p>\n";
+            markupEscaped(c.bestFile) + " holds every row.</p>\n";
   }
   if (listed == 0) return html + "</section>\n";
   html +=
@@ -370,29 +370,6 @@ bool lociRowFlagged(const TsvTable& loci, const std::vector<std::string>& row) {
   return false;
 }
 
-std::string htmlEscaped(std::string_view text) {
-  std::string out;
-  for (const char ch : text) {
-    switch (ch) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      default:
-        out.push_back(ch);
-    }
-  }
-  return out;
-}
-
 std::string htmlReport(const ReportContents& contents) {
   const AssignmentCounts counts = countAssignments(contents.best);
   std::string html =
@@ -403,7 +380,7 @@ std::string htmlReport(const ReportContents& contents) {
   html += "</style>\n</head>\n<body>\n<main>\n<h1>Parentage report</h1>\n<p class=\"lead\">" +
           std::to_string(counts.assigned) + " of " + std::to_string(counts.offspring) +
           " offspring have a best trio (" + share(counts.assigned, counts.offspring) + "). Made " +
-          htmlEscaped(contents.generated) + " from " + htmlEscaped(contents.folder) +
+          markupEscaped(contents.generated) + " from " + markupEscaped(contents.folder) +
           ".</p>\n<nav><a href=\"#run\">The run</a><a href=\"#assignments\">Assignments</a>"
           "<a href=\"#panel\">The panel</a><a href=\"#look\">To look at</a>"
           "<a href=\"#reading\">How to read it</a></nav>\n";

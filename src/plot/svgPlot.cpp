@@ -45,7 +45,21 @@ std::string label(double value) {
   return text;
 }
 
-std::string escaped(std::string_view text) {
+
+std::string text(double x, double y, std::string_view anchor, std::string_view content,
+                 std::string_view extra = "") {
+  return "<text x=\"" + number(x) + "\" y=\"" + number(y) + "\" text-anchor=\"" +
+         std::string(anchor) + "\"" + std::string(extra) + ">" + markupEscaped(content) + "</text>\n";
+}
+
+std::string line(double x1, double y1, double x2, double y2, std::string_view style) {
+  return "<line x1=\"" + number(x1) + "\" y1=\"" + number(y1) + "\" x2=\"" + number(x2) +
+         "\" y2=\"" + number(y2) + "\" " + std::string(style) + "/>\n";
+}
+
+}  // namespace
+
+std::string markupEscaped(std::string_view text) {
   std::string out;
   for (const char c : text) {
     switch (c) {
@@ -67,19 +81,6 @@ std::string escaped(std::string_view text) {
   }
   return out;
 }
-
-std::string text(double x, double y, std::string_view anchor, std::string_view content,
-                 std::string_view extra = "") {
-  return "<text x=\"" + number(x) + "\" y=\"" + number(y) + "\" text-anchor=\"" +
-         std::string(anchor) + "\"" + std::string(extra) + ">" + escaped(content) + "</text>\n";
-}
-
-std::string line(double x1, double y1, double x2, double y2, std::string_view style) {
-  return "<line x1=\"" + number(x1) + "\" y1=\"" + number(y1) + "\" x2=\"" + number(x2) +
-         "\" y2=\"" + number(y2) + "\" " + std::string(style) + "/>\n";
-}
-
-}  // namespace
 
 std::vector<double> niceTicks(double low, double high, int count) {
   if (!(high > low)) high = low + 1;
@@ -210,8 +211,8 @@ std::string svgLineChart(const LineChart& chart) {
     const std::size_t firstStyle = styleIndex;
     for (const PlotSeries& s : panel.series) {
       const SeriesStyle& style = seriesStyle(styleIndex++);
-      body += "<g class=\"series\" data-name=\"" + escaped(s.name) + "\">\n<title>" +
-              escaped(s.name) + "</title>\n";
+      body += "<g class=\"series\" data-name=\"" + markupEscaped(s.name) + "\">\n<title>" +
+              markupEscaped(s.name) + "</title>\n";
       std::string d;
       for (std::size_t k = 0; k < s.y.size() && k < chart.x.size(); ++k) {
         d += (k == 0 ? "M" : " L") + number(px(chart.x[k])) + " " + number(py(s.y[k]));
@@ -269,7 +270,7 @@ std::string svgLineChart(const LineChart& chart) {
   return "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + std::to_string(PLOT_WIDTH) +
          "\" height=\"" + height + "\" viewBox=\"0 0 " + std::to_string(PLOT_WIDTH) + " " + height +
          "\" font-family=\"sans-serif\" font-size=\"13\" role=\"img\">\n<title>" +
-         escaped(chart.title) +
+         markupEscaped(chart.title) +
          "</title>\n<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n" + body + "</svg>\n";
 }
 
@@ -301,7 +302,7 @@ std::string svgBarChart(const BarChart& chart) {
     const double y = py(chart.counts[k]);
     body += "<rect x=\"" + number(x + slot * 0.1) + "\" y=\"" + number(y) + "\" width=\"" +
             number(slot * 0.8) + "\" height=\"" + number(AREA_BOTTOM - y) +
-            "\" fill=\"#332288\"><title>" + escaped(chart.bars[k]) + ": " + label(chart.counts[k]) +
+            "\" fill=\"#332288\"><title>" + markupEscaped(chart.bars[k]) + ": " + label(chart.counts[k]) +
             "</title></rect>\n";
     body += text(x + slot / 2, y - 5, "middle", label(chart.counts[k]), " class=\"count\"");
     body += text(x + slot / 2, AREA_BOTTOM + 18, "middle", chart.bars[k], " font-size=\"12\"");
@@ -314,7 +315,7 @@ std::string svgBarChart(const BarChart& chart) {
          std::to_string(height) + "\" viewBox=\"0 0 " + label(WIDTH) + " " +
          std::to_string(height) +
          "\" font-family=\"sans-serif\" font-size=\"13\" role=\"img\">\n<title>" +
-         escaped(chart.title) +
+         markupEscaped(chart.title) +
          "</title>\n<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n" + body + "</svg>\n";
 }
 

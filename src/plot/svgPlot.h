@@ -12,6 +12,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct PlotSeries {
@@ -63,3 +64,6 @@ std::string svgDocument(const std::string& svg);
 // Round tick values from `low` to at least `high`, about `count` of them, on steps of 1, 2 or 5
 // times a power of ten.
 std::vector<double> niceTicks(double low, double high, int count);
+
+// `text` fit for SVG or HTML markup: &, <, > and " written as entities.
+std::string markupEscaped(std::string_view text);
