@@ -113,8 +113,8 @@ std::string runSection(const ReportContents& c) {
         "<div class=\"scroll\"><table>\n<tr><th>file read</th><th class=\"n\">bytes</th>"
         "<th>last changed</th></tr>\n";
     for (const ReportFile& f : c.files) {
-      html += "<tr><td>" + markupEscaped(f.name) + "</td><td class=\"n\">" + std::to_string(f.bytes) +
-              "</td><td>" + markupEscaped(f.modified) + "</td></tr>\n";
+      html += "<tr><td>" + markupEscaped(f.name) + "</td><td class=\"n\">" +
+              std::to_string(f.bytes) + "</td><td>" + markupEscaped(f.modified) + "</td></tr>\n";
     }
     html += "</table></div>\n";
   }

@@ -84,5 +84,4 @@ std::string lookAtReason(const BestRow& row, bool hasPosterior, bool confidenceU
 // best_flag) holds something other than "" or "-".
 bool lociRowFlagged(const TsvTable& loci, const std::vector<std::string>& row);
 
-
 std::string htmlReport(const ReportContents& contents);

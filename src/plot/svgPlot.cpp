@@ -45,11 +45,11 @@ std::string label(double value) {
   return text;
 }
 
-
 std::string text(double x, double y, std::string_view anchor, std::string_view content,
                  std::string_view extra = "") {
   return "<text x=\"" + number(x) + "\" y=\"" + number(y) + "\" text-anchor=\"" +
-         std::string(anchor) + "\"" + std::string(extra) + ">" + markupEscaped(content) + "</text>\n";
+         std::string(anchor) + "\"" + std::string(extra) + ">" + markupEscaped(content) +
+         "</text>\n";
 }
 
 std::string line(double x1, double y1, double x2, double y2, std::string_view style) {
@@ -286,7 +286,8 @@ std::string svgBarChart(const BarChart& chart) {
   const std::vector<double> yTicks = niceTicks(0, largest, 4);
   const double yTop = yTicks.back();
   const auto py = [&](double y) { return AREA_BOTTOM - y / yTop * AREA_HEIGHT; };
-  const double slot = BAR_AREA_WIDTH / static_cast<double>(std::max<std::size_t>(1, chart.bars.size()));
+  const double slot =
+      BAR_AREA_WIDTH / static_cast<double>(std::max<std::size_t>(1, chart.bars.size()));
 
   std::string body;
   body += text(BAR_LEFT + BAR_AREA_WIDTH / 2, 26, "middle", chart.title, " font-size=\"16\"");
@@ -302,8 +303,8 @@ std::string svgBarChart(const BarChart& chart) {
     const double y = py(chart.counts[k]);
     body += "<rect x=\"" + number(x + slot * 0.1) + "\" y=\"" + number(y) + "\" width=\"" +
             number(slot * 0.8) + "\" height=\"" + number(AREA_BOTTOM - y) +
-            "\" fill=\"#332288\"><title>" + markupEscaped(chart.bars[k]) + ": " + label(chart.counts[k]) +
-            "</title></rect>\n";
+            "\" fill=\"#332288\"><title>" + markupEscaped(chart.bars[k]) + ": " +
+            label(chart.counts[k]) + "</title></rect>\n";
     body += text(x + slot / 2, y - 5, "middle", label(chart.counts[k]), " class=\"count\"");
     body += text(x + slot / 2, AREA_BOTTOM + 18, "middle", chart.bars[k], " font-size=\"12\"");
   }
