@@ -16,6 +16,7 @@
 #include <functional>
 #include <initializer_list>
 #include <iostream>
+#include <regex>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -78,6 +79,13 @@ inline std::string readFile(const std::filesystem::path& path) {
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
+}
+
+// The text of the element with `id`, as the page writes it.
+inline std::string byId(const std::string& html, const std::string& id) {
+  const std::regex element("id=\"" + id + "\">([^<]*)<");
+  std::smatch match;
+  return std::regex_search(html, match, element) ? match[1].str() : "(no " + id + ")";
 }
 
 // The rows of a tab-separated text, a trailing tab giving an empty last field.

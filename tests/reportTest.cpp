@@ -1,0 +1,195 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "formats/ids.h"
+#include "formats/inputError.h"
+#include "plot/htmlReport.h"
+#include "simulate/cohortText.h"
+#include "simulate/simulation.h"
+#include "support.h"
+
+namespace {
+
+using support::byId;
+using support::readFile;
+using support::runTools;
+using support::writeFile;
+
+// Debian's chromium, or the first chromium on PATH; empty when there is none.
+std::string chromiumPath() {
+  std::vector<std::string> places = {"/usr/bin/chromium"};
+  const char* path = std::getenv("PATH");
+  std::string rest = path != nullptr ? path : "";
+  for (std::size_t from = 0; from <= rest.size();) {
+    const std::size_t colon = std::min(rest.find(':', from), rest.size());
+    const std::string dir = rest.substr(from, colon - from);
+    if (!dir.empty()) {
+      places.push_back(dir + "/chromium");
+      places.push_back(dir + "/chromium-browser");
+    }
+    from = colon + 1;
+  }
+  for (const std::string& place : places) {
+    if (access(place.c_str(), X_OK) == 0) return place;
+  }
+  return "";
+}
+
+TEST(ReportCommand, WritesThePageAfterBestOrNothingWithAMessage) {
+  support::ScopedTempDir dir;
+  SimulationOptions o;
+  o.seed = 3;
+  o.loci = 8;
+  o.mothers = 20;
+  o.fathers = 20;
+  o.offspring = 60;
+  o.error = 0.02;
+  o.unsampledFathers = 0.1;
+  const CohortText cohort = simulateText(o);
+  writeFile("parents.PAR", cohort.parents);
+  writeFile("sons.PRO", cohort.sons);
+
+  const support::ToolRun none = runTools(dir.path(), {"report"});
+  EXPECT_EQ(none.status, 1);
+  EXPECT_EQ(none.err,
+            "parentage-tools report: best.tsv: cannot be read; run parentage-tools best --radius R "
+            "first\n");
+  EXPECT_FALSE(std::filesystem::exists("report.html"));
+
+  const support::ToolRun best =
+      runTools(dir.path(), {"best", "--radius", "4", "--calibrate", "200"});
+  ASSERT_EQ(best.status, 0);
+  ASSERT_EQ(support::runBinary(dir.path(), "4\n").status, 0);
+  EXPECT_EQ(runTools(dir.path(), {"report", "--out", "page.html"}).status, 0);
+  // Without best's account the page says how to keep it; with it, it shows every line.
+  EXPECT_NE(readFile("page.html").find("2&gt; best.log"), std::string::npos);
+  writeFile("best.log", best.err);
+  const support::ToolRun done = runTools(dir.path(), {"report", "--out", "page.html"});
+  ASSERT_EQ(done.status, 0) << done.err;
+  EXPECT_EQ(done.out, "");
+  const std::string html = readFile("page.html");
+  const std::string firstLine = best.err.substr(0, best.err.find('\n'));
+  ASSERT_EQ(firstLine.rfind("parentage-tools best: ", 0), 0u) << best.err;
+  EXPECT_NE(html.find("<li>" + firstLine.substr(22) + "</li>"), std::string::npos) << firstLine;
+  EXPECT_EQ(byId(html, "n-offspring"), "60");
+  EXPECT_EQ(byId(html, "run-offspring"), "60");
+  EXPECT_EQ(byId(html, "run-mothers"), "20");
+  EXPECT_EQ(byId(html, "run-radius"), "4 ");
+
+  const struct {
+    const char* label;
+    std::vector<std::string> args;
+    int status;
+    std::string message;
+  } cases[] = {
+      {"page over best.tsv",
+       {"report", "--out", "./best.tsv"},
+       2,
+       "--out ./best.tsv is one of the input files"},
+      {"page into a missing folder",
+       {"report", "--out", "no/page.html"},
+       1,
+       "no/page.html: cannot be written"},
+      {"ids that do not read",
+       {"report", "--ids", "missing.tsv"},
+       1,
+       "missing.tsv: cannot be read"},
+      {"loci table that does not read",
+       {"report", "--loci", "bad.tsv"},
+       1,
+       "bad.tsv:3: expected 2 fields, as the header"},
+      {"best.tsv of other tables",
+       {"report", "--best", "short.tsv"},
+       1,
+       "short.tsv has 1 offspring, sons.PRO 60; run best again on these tables"},
+  };
+  writeFile("bad.tsv", "a\tb\n1\t2\n3\n");
+  const std::string table = readFile("best.tsv");
+  writeFile("short.tsv", table.substr(0, table.find('\n', table.find('\n') + 1) + 1));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::filesystem::remove("report.html");
+    const support::ToolRun run = runTools(dir.path(), c.args);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.err, "parentage-tools report: " + c.message + "\n");
+    EXPECT_FALSE(std::filesystem::exists("report.html"));
+  }
+  EXPECT_EQ(readFile("best.tsv"), table);
+}
+
+// The example cohort's page, rendered by a real browser: it loads without a console message,
+// and the numbers its DOM holds are those of best.tsv, counted here from the table itself.
+TEST(ReportInBrowser, ExamplePageRendersWithoutConsoleErrorsAndShowsBestTsvsNumbers) {
+  const std::string chromium = chromiumPath();
+  if (chromium.empty()) {
+    GTEST_SKIP() << "chromium is not installed (scripts/install-deps --browser installs it)";
+  }
+  support::ScopedTempDir dir;
+  for (const char* table : {"parents.PAR", "sons.PRO"}) {
+    std::filesystem::copy_file(std::filesystem::path(PARENTAGE_EXAMPLES) / table,
+                               dir.path() / table);
+  }
+  ASSERT_EQ(runTools(dir.path(), {"best", "--radius", "2", "--calibrate", "1000"}).status, 0);
+  ASSERT_EQ(support::runBinary(dir.path(), "2\n").status, 0);
+  const support::ToolRun loci = runTools(dir.path(), {"loci", "--tsv", "--best", "best.tsv"});
+  ASSERT_EQ(loci.status, 0) << loci.err;
+  writeFile("loci.tsv", loci.out);
+  const support::ToolRun report = runTools(dir.path(), {"report"});
+  ASSERT_EQ(report.status, 0) << report.err;
+
+  // Flags that keep a headless Chromium off this closed network, and a profile of its own.
+  std::vector<std::string> args = {"--headless",
+                                   "--disable-gpu",
+                                   "--disable-quic",
+                                   "--no-first-run",
+                                   "--disable-background-networking",
+                                   "--disable-component-update",
+                                   "--disable-sync",
+                                   "--user-data-dir=" + (dir.path() / "profile").string(),
+                                   "--enable-logging=stderr",
+                                   "--v=0"};
+  // Chromium's sandbox refuses to start as root, as CI runs.
+  if (geteuid() == 0) args.emplace_back("--no-sandbox");
+  args.push_back("--dump-dom");
+  args.push_back("file://" + (dir.path() / "report.html").string());
+  const support::Run browser = support::execute(dir.path(), {.program = chromium, .args = args});
+  ASSERT_EQ(browser.status, 0) << browser.errors;
+  EXPECT_EQ(browser.errors.find(":CONSOLE"), std::string::npos) << browser.errors;
+  const std::string& dom = browser.console;
+  ASSERT_NE(dom.find("<h1>Parentage report</h1>"), std::string::npos) << dom.substr(0, 500);
+
+  std::map<std::string, int> expected;
+  const std::vector<std::vector<std::string>> rows = support::tsvRows(readFile("best.tsv"));
+  const std::vector<std::string>& header = rows[0];
+  const std::size_t confidence = static_cast<std::size_t>(
+      std::find(header.begin(), header.end(), "confidence") - header.begin());
+  for (std::size_t r = 1; r < rows.size(); ++r) {
+    const bool mother = !rows[r][1].empty();
+    const bool father = !rows[r][2].empty();
+    expected["n-offspring"] += 1;
+    if (mother && father) {
+      expected["n-assigned"] += 1;
+      const std::string level = confidence < rows[r].size() ? rows[r][confidence] : "";
+      expected["n-confidence-" + (level.empty() ? std::string("none") : level)] += 1;
+    } else {
+      expected[mother || father ? "n-partial" : "n-unassigned"] += 1;
+    }
+  }
+  expected["run-offspring"] = static_cast<int>(rows.size()) - 1;
+  EXPECT_EQ(expected["n-offspring"], 300);
+  EXPECT_GT(expected["n-assigned"], 250);
+  for (const auto& [id, count] : expected) {
+    EXPECT_EQ(byId(dom, id), std::to_string(count)) << id;
+  }
+  EXPECT_EQ(byId(dom, "run-radius"), "2 ");
+  EXPECT_EQ(byId(dom, "run-loci"), "10");
+}
+
+}  // namespace
