@@ -13,6 +13,7 @@
 // The names behind the numbers of parents.PAR and sons.PRO, written by convert.
 inline constexpr std::string_view IDS_FILE = "ids.tsv";
 
+// What a row of ids.tsv names. Not Sex (formats/trio.h): offspring and loci are named here too.
 enum class Role { mother, father, offspring, locus };
 
 std::string_view roleName(Role role);  // "mother", "father", "offspring", "locus"
