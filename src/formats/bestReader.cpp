@@ -16,16 +16,6 @@ namespace {
 constexpr std::size_t COLUMNS = 12;
 constexpr std::size_t NAMED_COLUMNS = 15;
 
-std::vector<std::string_view> fieldsOf(std::string_view line) {
-  std::vector<std::string_view> fields;
-  for (std::size_t from = 0;;) {
-    const std::size_t tab = line.find('\t', from);
-    fields.push_back(line.substr(from, tab - from));
-    if (tab == std::string_view::npos) return fields;
-    from = tab + 1;
-  }
-}
-
 // A probability as best writes it: a plain decimal from 0 to 1.
 std::optional<double> probabilityOf(std::string_view field) {
   double value = 0;
@@ -48,7 +38,7 @@ std::vector<BestPick> parseBestTable(std::string_view text, const std::string& f
   }
   std::vector<BestPick> picks;
   for (std::size_t i = 1; i < lines.size(); ++i) {
-    const std::vector<std::string_view> fields = fieldsOf(lines[i]);
+    const std::vector<std::string_view> fields = splitFields(lines[i]);
     const std::size_t columns = named ? NAMED_COLUMNS : COLUMNS;
     if (fields.size() != columns) {
       throw InputError(fileName, i + 1, "expected " + std::to_string(columns) + " fields");
@@ -105,7 +95,7 @@ std::vector<BestExplanation> parseBestExplanations(std::string_view text,
                                                       "confidence"};
   std::array<std::size_t, NEEDED.size()> at{};
   const std::vector<std::string_view> header =
-      lines.empty() ? std::vector<std::string_view>{} : fieldsOf(lines[0]);
+      lines.empty() ? std::vector<std::string_view>{} : splitFields(lines[0]);
   for (std::size_t n = 0; n < NEEDED.size(); ++n) {
     std::size_t c = 0;
     while (c < header.size() && header[c] != NEEDED[n]) ++c;
@@ -119,7 +109,7 @@ std::vector<BestExplanation> parseBestExplanations(std::string_view text,
   std::vector<BestExplanation> rows;
   for (std::size_t i = 1; i < lines.size(); ++i) {
     if (lines[i].empty()) continue;
-    const std::vector<std::string_view> fields = fieldsOf(lines[i]);
+    const std::vector<std::string_view> fields = splitFields(lines[i]);
     if (fields.size() != header.size()) {
       throw InputError(fileName, i + 1, "expected " + std::to_string(header.size()) + " fields");
     }
@@ -166,7 +156,7 @@ BestRows parseBestRows(std::string_view text, const std::string& fileName) {
   const std::vector<std::string_view> lines = splitLines(text);
   if (lines.empty()) throw InputError(fileName, 1, "no header; run parentage-tools best first");
   BestRows table;
-  for (const std::string_view name : fieldsOf(lines[0])) table.columns.emplace_back(name);
+  for (const std::string_view name : splitFields(lines[0])) table.columns.emplace_back(name);
   const auto at = [&](std::string_view name) -> std::optional<std::size_t> {
     const auto it = std::find(table.columns.begin(), table.columns.end(), name);
     if (it == table.columns.end()) return std::nullopt;
@@ -180,7 +170,7 @@ BestRows parseBestRows(std::string_view text, const std::string& fileName) {
     }
   }
   for (std::size_t i = 1; i < lines.size(); ++i) {
-    const std::vector<std::string_view> fields = fieldsOf(lines[i]);
+    const std::vector<std::string_view> fields = splitFields(lines[i]);
     const std::size_t line = i + 1;
     if (fields.size() != table.columns.size()) {
       throw InputError(fileName, line,

@@ -25,6 +25,9 @@ std::string readTextFile(const std::filesystem::path& path);
 // feed counts; the empty piece after a final line feed does not.
 std::vector<std::string_view> splitLines(std::string_view text);
 
+// The fields of one line of a tab-separated table, split at every tab: n tabs give n + 1 fields.
+std::vector<std::string_view> splitFields(std::string_view line);
+
 // The whole of `text` as an int: an optional '-' and decimal digits, nothing else, in range.
 std::optional<int> parseWholeInt(std::string_view text);
 

@@ -9,13 +9,8 @@
 namespace {
 
 std::vector<std::string> fieldsOf(std::string_view line) {
-  std::vector<std::string> fields;
-  for (std::size_t from = 0;;) {
-    const std::size_t tab = line.find('\t', from);
-    fields.emplace_back(line.substr(from, tab - from));
-    if (tab == std::string_view::npos) return fields;
-    from = tab + 1;
-  }
+  const std::vector<std::string_view> fields = splitFields(line);
+  return {fields.begin(), fields.end()};
 }
 
 }  // namespace

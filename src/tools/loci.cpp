@@ -14,6 +14,7 @@
 #include "formats/ids.h"
 #include "formats/inputError.h"
 #include "formats/lociTable.h"
+#include "formats/textFile.h"
 #include "input/data.h"
 #include "model/parallel.h"
 #include "report/text.h"
@@ -144,15 +145,10 @@ class Cells {
 };
 
 std::vector<std::string> headerOf(bool withBest) {
-  std::vector<std::string> header;
   std::string text(LOCI_HEADER);
   if (withBest) text += LOCI_BEST_HEADER;
-  for (std::size_t from = 0;;) {
-    const std::size_t tab = text.find('\t', from);
-    header.push_back(text.substr(from, tab - from));
-    if (tab == std::string::npos) return header;
-    from = tab + 1;
-  }
+  const std::vector<std::string_view> fields = splitFields(text);
+  return {fields.begin(), fields.end()};
 }
 
 std::vector<std::vector<std::string>> tableRows(const std::vector<std::string>& names,
