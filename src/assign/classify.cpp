@@ -68,31 +68,15 @@ Classification classifyCohort(const Cohort& cohort, int radius, unsigned threads
   Classification result;
   result.radius = radius;
   result.mothers = cohort.mothers;
-  const std::size_t sons = cohort.sonCount();
-  result.start.assign(sons + 1, 0);
   const std::optional<RadiusFilter> filter =
       RadiusFilter::make(cohort.parentLoci, cohort.nLoci, radius, threads);
-
-  const BlockSplit split(sons, threads, BLOCKS_PER_THREAD);
-  if (split.blocks == 0) return result;
-  std::vector<std::vector<CandidateEntry>> found(split.blocks);
-  std::vector<std::optional<Classifier>> classifiers(split.threads);
-  inBlocks(split.blocks, split.threads, [&](std::size_t block, unsigned worker) {
-    std::optional<Classifier>& classifier = classifiers[worker];
-    if (!classifier) classifier.emplace(cohort, filter, radius);
-    std::vector<CandidateEntry>& list = found[block];
-    for (std::size_t i = split.first(block); i < split.first(block + 1); ++i) {
-      const std::size_t before = list.size();
-      classifier->classify(i, list);
-      result.start[i + 1] = list.size() - before;
-    }
-  });
-  for (std::size_t i = 0; i < sons; ++i) result.start[i + 1] += result.start[i];
-  result.list.reserve(result.start[sons]);
-  for (std::vector<CandidateEntry>& list : found) {
-    result.list.insert(result.list.end(), list.begin(), list.end());
-    list = {};
-  }
+  std::vector<std::optional<Classifier>> classifiers(std::max(threads, 1u));
+  gatherInBlocks(cohort.sonCount(), threads, BLOCKS_PER_THREAD, result.start, result.list,
+                 [&](std::size_t i, unsigned worker, std::vector<CandidateEntry>& list) {
+                   std::optional<Classifier>& classifier = classifiers[worker];
+                   if (!classifier) classifier.emplace(cohort, filter, radius);
+                   classifier->classify(i, list);
+                 });
   return result;
 }
 

@@ -68,27 +68,12 @@ class Searcher {
 
 Trios findTrios(const Cohort& cohort, const Classification& classes, unsigned threads) {
   Trios trios;
-  const std::size_t sons = classes.sons();
-  trios.start.assign(sons + 1, 0);
-  const BlockSplit split(sons, threads, BLOCKS_PER_THREAD);
-  if (split.blocks == 0) return trios;
-  std::vector<std::vector<ParentPair>> found(split.blocks);
-  std::vector<std::optional<Searcher>> searchers(split.threads);
-  inBlocks(split.blocks, split.threads, [&](std::size_t block, unsigned worker) {
-    std::optional<Searcher>& searcher = searchers[worker];
-    if (!searcher) searcher.emplace(cohort);
-    std::vector<ParentPair>& list = found[block];
-    for (std::size_t i = split.first(block); i < split.first(block + 1); ++i) {
-      const std::size_t before = list.size();
-      searcher->search(i, classes, list);
-      trios.start[i + 1] = list.size() - before;
-    }
-  });
-  for (std::size_t i = 0; i < sons; ++i) trios.start[i + 1] += trios.start[i];
-  trios.pairs.reserve(trios.start[sons]);
-  for (std::vector<ParentPair>& list : found) {
-    trios.pairs.insert(trios.pairs.end(), list.begin(), list.end());
-    list = {};
-  }
+  std::vector<std::optional<Searcher>> searchers(std::max(threads, 1u));
+  gatherInBlocks(classes.sons(), threads, BLOCKS_PER_THREAD, trios.start, trios.pairs,
+                 [&](std::size_t i, unsigned worker, std::vector<ParentPair>& list) {
+                   std::optional<Searcher>& searcher = searchers[worker];
+                   if (!searcher) searcher.emplace(cohort);
+                   searcher->search(i, classes, list);
+                 });
   return trios;
 }

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <vector>
 
 // Work split over threads by blocks of consecutive items: each block's result depends on its items
 // alone and results are joined in block order, so they come out the same for every thread count.
@@ -36,3 +37,31 @@ void inBlocks(std::size_t blocks, unsigned threads, std::size_t window,
 // inBlocks with nothing to consume: the blocks may run in any order.
 void inBlocks(std::size_t blocks, unsigned threads,
               const std::function<void(std::size_t block, unsigned worker)>& produce);
+
+// The entries of `items` items, made by append(item, worker, list) on up to `threads` threads
+// (`perThread` blocks each), joined into `joined` in item order; item i's are
+// joined[start[i], start[i + 1]). `worker` is below max(threads, 1), for state of each thread's
+// own. Inline: the classification and the trio search gather through it.
+template <typename Entry, typename Append>
+void gatherInBlocks(std::size_t items, unsigned threads, std::size_t perThread,
+                    std::vector<std::size_t>& start, std::vector<Entry>& joined,
+                    const Append& append) {
+  start.assign(items + 1, 0);
+  const BlockSplit split(items, threads, perThread);
+  if (split.blocks == 0) return;
+  std::vector<std::vector<Entry>> found(split.blocks);
+  inBlocks(split.blocks, split.threads, [&](std::size_t block, unsigned worker) {
+    std::vector<Entry>& list = found[block];
+    for (std::size_t i = split.first(block); i < split.first(block + 1); ++i) {
+      const std::size_t before = list.size();
+      append(i, worker, list);
+      start[i + 1] = list.size() - before;
+    }
+  });
+  for (std::size_t i = 0; i < items; ++i) start[i + 1] += start[i];
+  joined.reserve(start[items]);
+  for (std::vector<Entry>& list : found) {
+    joined.insert(joined.end(), list.begin(), list.end());
+    list = {};
+  }
+}
