@@ -110,8 +110,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   std::optional<Data> table;
   try {
     table.emplace(in, MISSING_VALUE, std::string(COMMENT_MARKER));
-  } catch (const RunStopped&) {
-    if (out.str() != READ_PROBLEM || expected) __builtin_trap();
+  } catch (const RunStopped& stop) {
+    if (stop.kind != StopKind::unreadable || stop.message != READ_PROBLEM || !out.str().empty() ||
+        expected) {
+      __builtin_trap();
+    }
     return 0;
   }
   if (!expected || !out.str().empty()) __builtin_trap();

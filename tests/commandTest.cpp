@@ -66,13 +66,17 @@ TEST(Command, NothingACommandThrowsEscapesIt) {
     EXPECT_EQ(errorsOf([&] { status = runCommand("cmd", c.run); }), c.said);
     EXPECT_EQ(status, c.status);
   }
-  // A stop of the program's code has printed its message already; it still ends with status 1.
+  // A stop of the program's code is said in the companion's voice, not on standard output.
   std::ostringstream console;
   std::streambuf* previous = std::cout.rdbuf(console.rdbuf());
-  const int stopped = runCommand("cmd", []() -> int { stopRun("EMPTY SONS FILE\n"); });
+  int stopped = -1;
+  const std::string said = errorsOf([&] {
+    stopped = runCommand("cmd", []() -> int { stopRun(StopKind::emptySons, "EMPTY SONS FILE\n"); });
+  });
   std::cout.rdbuf(previous);
   EXPECT_EQ(stopped, EXIT_BAD_INPUT);
-  EXPECT_EQ(console.str(), "EMPTY SONS FILE\n");
+  EXPECT_EQ(said, "parentage-tools cmd: EMPTY SONS FILE\n");
+  EXPECT_EQ(console.str(), "");
 }
 
 // The advice names what needs less: the radius where there is one, the threads where an
@@ -101,17 +105,6 @@ TEST(Command, OutOfMemoryNamesTheRadiusOrTheThreadsWhereEitherIsTheCause) {
                  (c.limit ? ", limited" : ""));
     EXPECT_EQ(outOfMemory(c.command, c.threads, c.limit), c.advice);
   }
-}
-
-TEST(Command, StopMessageOfTakesTheProgramsStopOffStandardOutput) {
-  std::ostringstream console;
-  std::streambuf* previous = std::cout.rdbuf(console.rdbuf());
-  const std::optional<std::string> stop = stopMessageOf([] { stopRun("EMPTY SONS FILE\n"); });
-  const std::optional<std::string> none = stopMessageOf([] {});
-  std::cout.rdbuf(previous);
-  EXPECT_EQ(stop, "EMPTY SONS FILE\n");
-  EXPECT_EQ(none, std::nullopt);
-  EXPECT_EQ(console.str(), "");
 }
 
 }  // namespace

@@ -186,7 +186,9 @@ TEST(DataLexical, BadTokensStopWithTheReadingMessage) {
     SCOPED_TRACE(c.first);
     const Outcome outcome = capture([&] { readText(c.second); });
     EXPECT_TRUE(outcome.stopped);
-    EXPECT_EQ(outcome.console, READ_PROBLEM);
+    EXPECT_EQ(outcome.kind, StopKind::unreadable);
+    EXPECT_EQ(outcome.message, READ_PROBLEM);
+    EXPECT_EQ(outcome.console, "");
   }
 }
 
@@ -223,7 +225,9 @@ TEST(DataReadError, FailingStreamGivesTheReadingMessage) {
     std::istream in(&buf);
     const Outcome outcome = capture([&] { Data data(in, MISSING_VALUE, "#"); });
     EXPECT_TRUE(outcome.stopped);
-    EXPECT_EQ(outcome.console, READ_PROBLEM);
+    EXPECT_EQ(outcome.kind, StopKind::unreadable);
+    EXPECT_EQ(outcome.message, READ_PROBLEM);
+    EXPECT_EQ(outcome.console, "");
   }
 }
 

@@ -1,4 +1,6 @@
 #include <climits>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -119,26 +121,27 @@ TEST_F(DistanceTest, ReadsTheMissingCodeOfTheRun) {
   EXPECT_EQ(d.second, 199);
 }
 
-TEST_F(DistanceTest, DifferentLengthsWriteTheLogAndStop) {
-  ScopedTempDir dir;
-  writeFile("ErrLog.txt", "an older and much longer log that must be truncated\n");
-  const Outcome outcome = capture([] {
-    (void)Espacio::D1(punto({120, 124}), punto({120, 124, 200, 204}));
-  });
-  EXPECT_TRUE(outcome.stopped);
-  EXPECT_EQ(outcome.console, "");
-  const std::string log = readFile("ErrLog.txt");
-  EXPECT_EQ(log, "Wrong space dimension\n\n");
-  EXPECT_EQ(log.size(), 23u);
-}
-
-TEST_F(DistanceTest, SphereWithDifferentLengthStops) {
+// The stop carries its text; writing the log is the driver's (RunTest), so the distance itself
+// leaves the working directory alone.
+TEST_F(DistanceTest, DifferentLengthsStopWithTheDimensionMessage) {
   ScopedTempDir dir;
   Sphere sphere(punto({120, 124, 200, 204}));
-  const Outcome outcome = capture([&] { (void)sphere.inSphere(punto({120, 124})); });
-  EXPECT_TRUE(outcome.stopped);
-  EXPECT_EQ(outcome.console, "");
-  EXPECT_EQ(readFile("ErrLog.txt"), "Wrong space dimension\n\n");
+  const std::function<void()> calls[] = {
+      [] {
+        (void)Espacio::D1(punto({120, 124}), punto({120, 124, 200, 204}));
+      },
+      [&] {
+        (void)sphere.inSphere(punto({120, 124}));
+      },
+  };
+  for (const std::function<void()>& call : calls) {
+    const Outcome outcome = capture(call);
+    EXPECT_TRUE(outcome.stopped);
+    EXPECT_EQ(outcome.kind, StopKind::spaceDimension);
+    EXPECT_EQ(outcome.message, "Wrong space dimension\n\n");
+    EXPECT_EQ(outcome.console, "");
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "ErrLog.txt"));
+  }
 }
 
 }  // namespace

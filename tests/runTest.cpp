@@ -63,4 +63,32 @@ TEST(RunTest, MemoryRunningOutWhileAFileOpensIsReportedAsSuch) {
   }
 }
 
+// The program's words as the stop carries them: on standard output, flushed, except the
+// distance's, which goes to its log alone, truncating an older one.
+TEST(RunTest, AStopIsSaidOnStandardOutputOrTheDistanceInItsLog) {
+  struct Case {
+    StopKind kind;
+    std::string message;
+    bool logged;  // said in ErrLog.txt alone, not on standard output
+  };
+  const Case cases[] = {
+      {StopKind::emptySons, "EMPTY SONS FILE\n", false},
+      {StopKind::fileNotFound, "can not find sons.PRO input file\n", false},
+      {StopKind::spaceDimension, "Wrong space dimension\n\n", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    ScopedTempDir dir;
+    writeFile("ErrLog.txt", "an older and much longer log, to be truncated\n");
+    const ToolRun run = runInProcess([&] {
+      sayStop(RunStopped{c.kind, c.message});
+      return 0;
+    });
+    EXPECT_EQ(run.out, c.logged ? "" : c.message);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(readFile("ErrLog.txt"),
+              c.logged ? c.message : "an older and much longer log, to be truncated\n");
+  }
+}
+
 }  // namespace

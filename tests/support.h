@@ -163,9 +163,12 @@ class MissingCodeTest : public ::testing::Test {
   int saved = 0;
 };
 
-// What a call wrote to std::cout, and whether it stopped the run.
+// Whether a call stopped the run, with what, and what it wrote to std::cout, which library code
+// never does.
 struct Outcome {
   bool stopped = false;
+  StopKind kind{};
+  std::string message;  // the stop's, empty when none
   std::string console;
 };
 
@@ -175,8 +178,10 @@ inline Outcome capture(const std::function<void()>& call) {
   Outcome outcome;
   try {
     call();
-  } catch (const RunStopped&) {
+  } catch (const RunStopped& stop) {
     outcome.stopped = true;
+    outcome.kind = stop.kind;
+    outcome.message = stop.message;
   } catch (...) {
     std::cout.rdbuf(previous);
     throw;

@@ -239,10 +239,10 @@ TEST(TableReader, BadLinesInAnyPiecesGiveOneMessage) {
         std::istringstream in(broken);
         const Outcome outcome = capture([&] { Data data(in, MISSING_VALUE, "#", threads); });
         EXPECT_TRUE(outcome.stopped);
-        EXPECT_EQ(outcome.console, READ_PROBLEM);
+        EXPECT_EQ(outcome.message, READ_PROBLEM);
         const Outcome mapped = capture([&] { Data data(file, MISSING_VALUE, "#", threads); });
         EXPECT_TRUE(mapped.stopped);
-        EXPECT_EQ(mapped.console, READ_PROBLEM);
+        EXPECT_EQ(mapped.message, READ_PROBLEM);
       }
     }
   }

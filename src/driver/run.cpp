@@ -14,6 +14,7 @@
 #include "driver/reportInputs.h"
 #include "input/data.h"
 #include "model/candidates.h"
+#include "model/espacio.h"
 #include "model/genotype.h"
 #include "model/parallel.h"
 #include "model/stop.h"
@@ -62,12 +63,21 @@ int run() {
 
 }  // namespace
 
+void sayStop(const RunStopped& stop) {
+  if (stop.kind == StopKind::spaceDimension) {
+    std::ofstream log(std::string(Espacio::SPACE_DIMENSION_LOG), std::ios::out | std::ios::trunc);
+    log << stop.message << std::flush;
+    return;
+  }
+  std::cout << stop.message << std::flush;
+}
+
 int runProgram() {
   int status = 1;
   try {
     status = run();
-  } catch (const RunStopped&) {
-    // The stop has written its message.
+  } catch (const RunStopped& stop) {
+    sayStop(stop);
   } catch (const std::bad_alloc&) {
     std::cout << "OUT OF MEMORY\n" << std::flush;
   }

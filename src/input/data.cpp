@@ -37,7 +37,7 @@ Data::Data(std::string name, int missingCode, std::string marker, unsigned threa
     openFile(file, fileName, std::ios::in | std::ios::binary);
   }
   if (!file.is_open()) {
-    stopRun(notFoundMessage(fileName));
+    stopRun(StopKind::fileNotFound, notFoundMessage(fileName));
   }
   // The stream's opening decides whether the file can be read at all; a regular file is then
   // read in place through a mapping of its own.
@@ -79,7 +79,7 @@ Data Data::fromRows(std::vector<std::vector<int>> rows, int missingCode) {
 }
 
 void Data::keep(TableRead read, TableRows& table) {
-  if (read != TableRead::done) stopRun(READ_PROBLEM);
+  if (read != TableRead::done) stopRun(StopKind::unreadable, READ_PROBLEM);
   rows = std::move(table.rows);
   rowHasMissing = std::move(table.rowHasMissing);
 }
@@ -90,7 +90,7 @@ bool Data::get_row(std::string_view line, int missingCode, std::vector<int>& row
     case LineRead::comment:
       return false;
     case LineRead::unreadable:
-      stopRun(READ_PROBLEM);
+      stopRun(StopKind::unreadable, READ_PROBLEM);
     case LineRead::row:
       break;
   }

@@ -35,21 +35,23 @@ bool isMotherRow(const std::vector<int>& parent, std::size_t motherColumn) {
 
 void checkTables(const std::vector<std::vector<int>>& parents,
                  const std::vector<std::vector<int>>& sons) {
-  if (parents.empty()) stopRun(EMPTY_PARENTS);
-  if (sons.empty()) stopRun(EMPTY_SONS);
+  if (parents.empty()) stopRun(StopKind::emptyParents, EMPTY_PARENTS);
+  if (sons.empty()) stopRun(StopKind::emptySons, EMPTY_SONS);
   const TableWidths widths = tableWidths(parents.front(), sons.front());
-  if (!sonsWidthIsEven(widths)) stopRun(WRONG_SONS_COLUMNS);
+  if (!sonsWidthIsEven(widths)) stopRun(StopKind::wrongSonsColumns, WRONG_SONS_COLUMNS);
   for (const std::vector<int>& row : sons) {
-    if (!sonsRowIsLongEnough(row, widths)) stopRun(WRONG_SONS_COLUMNS);
+    if (!sonsRowIsLongEnough(row, widths)) stopRun(StopKind::wrongSonsColumns, WRONG_SONS_COLUMNS);
   }
   for (const std::vector<int>& row : parents) {
-    if (!parentsRowIsLongEnough(row, widths)) stopRun(WRONG_PARENTS_COLUMNS);
+    if (!parentsRowIsLongEnough(row, widths))
+      stopRun(StopKind::wrongParentsColumns, WRONG_PARENTS_COLUMNS);
   }
   for (const std::vector<int>& row : parents) {
-    if (!hasValidIdentifier(row, widths)) stopRun(INVALID_IDENTIFIER);
+    if (!hasValidIdentifier(row, widths)) stopRun(StopKind::invalidIdentifier, INVALID_IDENTIFIER);
   }
   MotherOrder order;
   for (const std::vector<int>& row : parents) {
-    if (!order.inOrder(isMotherRow(row, widths.motherColumn))) stopRun(MOTHERS_FIRST);
+    if (!order.inOrder(isMotherRow(row, widths.motherColumn)))
+      stopRun(StopKind::mothersFirst, MOTHERS_FIRST);
   }
 }

@@ -1,7 +1,6 @@
 #include "model/espacio.h"
 
 #include <algorithm>
-#include <fstream>
 
 #include "model/stop.h"
 
@@ -13,10 +12,7 @@ void lociOf(const Punto& genotype, std::vector<Locus>& loci) {
 }
 
 Distance D1(const Punto& a, const Punto& b) {
-  if (a.size() != b.size()) {
-    std::ofstream log("ErrLog.txt", std::ios::out | std::ios::trunc);
-    stopRun("Wrong space dimension\n\n", log);
-  }
+  if (a.size() != b.size()) stopRun(StopKind::spaceDimension, SPACE_DIMENSION);
   Distance d;
   for (std::size_t i = 0; i < a.size(); ++i) {
     const Locus x = locusOf(a[i]);

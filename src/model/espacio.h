@@ -2,16 +2,22 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "model/genotype.h"
 
 namespace Espacio {
 
+// The distance's one stop, which no input leads to, is written to its own log, truncated, and
+// nothing goes to standard output.
+inline constexpr std::string_view SPACE_DIMENSION = "Wrong space dimension\n\n";
+inline constexpr std::string_view SPACE_DIMENSION_LOG = "ErrLog.txt";
+
 // The allele distance of `b` from `a`, the genotype at the centre: per locus, each allele of `a`
 // is measured to the nearer allele of `b`; the smaller of the two distances goes to `first`, the
 // larger to `second`. A locus where any of the four alleles is valoresperdidos adds nothing. Not
-// symmetric. Genotypes of different lengths write "ErrLog.txt" and stop the run.
+// symmetric. Genotypes of different lengths stop the run with SPACE_DIMENSION.
 Distance D1(const Punto& a, const Punto& b);
 
 // The sphere tests on a distance already computed, so that a caller measures each pair once.

@@ -9,7 +9,7 @@
 #include "model/stop.h"
 
 void stopReportFailure(std::string_view name) {
-  stopRun("can not write " + std::string(name) + " output file\n");
+  stopRun(StopKind::reportFailure, "can not write " + std::string(name) + " output file\n");
 }
 
 void openReport(std::ofstream& report, std::string_view name) {

@@ -56,10 +56,10 @@ std::string outOfMemory(std::string_view command) {
 int runCommand(std::string_view command, const CommandRun& run) {
   try {
     return run();
-  } catch (const RunStopped&) {
-    // Every read of the user's tables goes through readOrReport, which says the stop itself; one
-    // that got past it has already printed the program's message on standard output.
-    return EXIT_BAD_INPUT;
+  } catch (const RunStopped& stop) {
+    // Every read of the user's tables goes through readOrReport, which says the stop with the
+    // file it concerns; one that got past it is said as it stands.
+    return fail(command, EXIT_BAD_INPUT, stop.message);
   } catch (const std::bad_alloc&) {
     return fail(command, EXIT_BAD_INPUT, outOfMemory(command));
   } catch (const std::exception& e) {

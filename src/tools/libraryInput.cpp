@@ -10,11 +10,16 @@
 
 bool readOrReport(std::string_view command, const std::function<void()>& read,
                   std::string_view file) {
-  const std::optional<std::string> stop = stopMessageOf(read);
-  if (!stop) return true;
-  std::string message = *stop;
+  std::string message;
+  bool readProblem = false;
+  try {
+    read();
+    return true;
+  } catch (const RunStopped& stop) {
+    message = stop.message;
+    readProblem = stop.kind == StopKind::unreadable;
+  }
   while (!message.empty() && (message.back() == '\n' || message.back() == '\r')) message.pop_back();
-  const bool readProblem = message == READ_PROBLEM;
   if (!file.empty() && message.find(file) == std::string::npos) {
     message.insert(0, std::string(file) + ": ");
   }

@@ -11,23 +11,22 @@ RunPrediction predictRun(const std::optional<std::string>& parentsText,
                          const std::optional<std::string>& sonsText) {
   RunPrediction p;
   const std::string marker(COMMENT_MARKER);
-  const std::optional<std::string> stop = stopMessageOf([&] {
+  try {
     // The order of the program: parents read, sons read, then the table checks.
-    if (!parentsText) stopRun(notFoundMessage(PARENTS_TABLE));
+    if (!parentsText) stopRun(StopKind::fileNotFound, notFoundMessage(PARENTS_TABLE));
     // The program's own thread count, as its reading splits the same way.
     const unsigned threads = threadCountFrom(std::getenv("PARENTAGE_THREADS"));
     const Data parents = Data::fromText(*parentsText, MISSING_VALUE, marker, threads);
-    if (!sonsText) stopRun(notFoundMessage(SONS_TABLE));
+    if (!sonsText) stopRun(StopKind::fileNotFound, notFoundMessage(SONS_TABLE));
     const Data sons = Data::fromText(*sonsText, MISSING_VALUE, marker, threads);
     checkTables(parents.rows, sons.rows);
     p.offspring = sons.rows.size();
     p.loci = sons.rows.front().size() / 2;
     p.mothers = static_cast<std::size_t>(contmadres(parents.rows));
     p.fathers = parents.rows.size() - p.mothers;
-  });
-  if (stop) {
+  } catch (const RunStopped& stop) {
     p.stops = true;
-    p.message = *stop;
+    p.message = stop.message;
   }
   return p;
 }
