@@ -65,9 +65,13 @@ TEST(Sweep, AgreesWithTheProgramAndScoreAtEveryRadius) {
     const char* label;
     int loci, mothers, fathers, offspring;
     double error, missing, unsampled;
+    int nullLoci = 0;  // the first loci, each with a null allele of frequency `null`
+    double null = 0;
   };
+  // Null alleles are where the sweep's model once parted from best's: best estimates them.
   const Shape shapes[] = {{"typical noise", 10, 40, 40, 300, 0.02, 0.02, 0.1},
-                          {"few loci, many trios", 4, 30, 30, 120, 0.05, 0.05, 0.2}};
+                          {"few loci, many trios", 4, 30, 30, 120, 0.05, 0.05, 0.2},
+                          {"null alleles", 6, 30, 30, 120, 0.02, 0.02, 0.1, 3, 0.15}};
   long long bestWrongSeen = 0;
   for (const Shape& shape : shapes) {
     SCOPED_TRACE(shape.label);
@@ -82,6 +86,7 @@ TEST(Sweep, AgreesWithTheProgramAndScoreAtEveryRadius) {
     o.missing = shape.missing;
     o.unsampledMothers = shape.unsampled;
     o.unsampledFathers = shape.unsampled;
+    o.nulls.assign(static_cast<std::size_t>(shape.nullLoci), shape.null);
     const CohortText cohort = simulateText(o);
     writeFile("parents.PAR", cohort.parents);
     writeFile("sons.PRO", cohort.sons);

@@ -11,6 +11,7 @@
 #include "model/candidates.h"
 #include "model/espacio.h"
 #include "model/trios.h"
+#include "stats/explainCohort.h"
 
 namespace {
 
@@ -41,7 +42,7 @@ Classification narrowed(const Cohort& cohort, const Classification& wide, int ra
 }
 
 RadiusResult searchTrios(const Cohort& cohort, const Classification& classes, unsigned threads,
-                         const std::vector<LocusAlleles>* loci, const ModelOptions* options) {
+                         const ExplanationModel* model) {
   RadiusResult result;
   result.radius = classes.radius;
   result.candidates = static_cast<std::int64_t>(classes.list.size());
@@ -54,11 +55,10 @@ RadiusResult searchTrios(const Cohort& cohort, const Classification& classes, un
           {{static_cast<int>(i) + 1, cohort.parents[p.mother].id, cohort.parents[p.father].id}});
     }
   }
-  if (loci != nullptr) {
+  if (model != nullptr) {
     const Restriction restriction{&classes, &trios};
-    const Estimate estimate = estimateParameters(cohort, *loci, *options, &restriction, threads);
-    const ParentageModel model(*loci, estimate.parameters);
-    for (const BestAssignment& a : bestAssignments(cohort, model, &restriction, threads)) {
+    for (const BestAssignment& a :
+         explainWithin(cohort, *model, &restriction, threads).assignments) {
       BestPick& pick = result.best.emplace_back();
       static_cast<Trio&>(pick) = a;
       if (a.trios) pick.trios = static_cast<int>(*a.trios);
@@ -72,17 +72,17 @@ RadiusResult searchTrios(const Cohort& cohort, const Classification& classes, un
 
 void sweepRadii(Data& parents, Data& sons, std::vector<int> radii, unsigned threads,
                 const std::function<void(const RadiusResult&)>& result,
-                const ModelOptions* bestModel) {
+                const ExplainOptions* bestModel) {
   std::sort(radii.begin(), radii.end());
   radii.erase(std::unique(radii.begin(), radii.end()), radii.end());
   if (radii.empty()) return;
   const Cohort cohort = makeCohort(parents, sons);
-  std::optional<std::vector<LocusAlleles>> loci;
-  if (bestModel != nullptr) loci = tableLoci(parents.rows, sons.rows, cohort.nLoci, *bestModel);
-  const std::vector<LocusAlleles>* scoring = loci ? &*loci : nullptr;
+  std::optional<ExplanationModel> model;
+  if (bestModel != nullptr) model = explanationModel(parents, cohort, *bestModel, threads);
+  const ExplanationModel* explaining = model ? &*model : nullptr;
   const Classification wide = classifyCohort(cohort, radii.back(), threads);
   for (std::size_t i = 0; i + 1 < radii.size(); ++i) {
-    result(searchTrios(cohort, narrowed(cohort, wide, radii[i]), threads, scoring, bestModel));
+    result(searchTrios(cohort, narrowed(cohort, wide, radii[i]), threads, explaining));
   }
-  result(searchTrios(cohort, wide, threads, scoring, bestModel));
+  result(searchTrios(cohort, wide, threads, explaining));
 }

@@ -11,7 +11,7 @@
 
 #include "decide/truthScore.h"
 #include "formats/reports.h"
-#include "stats/bestTrio.h"
+#include "stats/explainCohort.h"
 
 class Data;
 
@@ -25,7 +25,8 @@ struct RadiusResult {
 // Calls `result` once per radius, ascending, radii given in any order; the work is split over
 // `threads` threads without changing the result. Needs valoresperdidos set; the tables' input
 // errors stop the run as in the program. `sons` must outlive the call, as it is read in place.
-// With `bestModel`, each radius also explains every offspring as `best --radius` does.
+// With `bestModel`, each radius also explains every offspring as `best --radius` does with the
+// same options.
 void sweepRadii(Data& parents, Data& sons, std::vector<int> radii, unsigned threads,
                 const std::function<void(const RadiusResult&)>& result,
-                const ModelOptions* bestModel = nullptr);
+                const ExplainOptions* bestModel = nullptr);

@@ -4,14 +4,11 @@
 #include <cstddef>
 #include <string>
 
-#include "assign/classify.h"
 #include "assign/cohort.h"
-#include "assign/trioSearch.h"
 #include "input/data.h"
-#include "model/candidates.h"
-#include "model/trios.h"
 #include "simulate/simulation.h"
 #include "simulate/simulationCheck.h"
+#include "stats/explainCohort.h"
 
 std::optional<double> thresholdFor(std::vector<std::pair<double, bool>> results, double share) {
   // Highest value first; a value shared by several results is taken whole.
@@ -113,19 +110,17 @@ Calibration calibrate(const Data& parents, std::size_t nLoci, std::size_t mother
   const Data simParents = Data::fromRows(std::move(parentRows), MISSING_VALUE);
   const Data simSons = Data::fromRows(std::move(sonRows), MISSING_VALUE);
   const Cohort cohort = makeCohort(simParents, simSons);
-  ModelOptions loci;
-  loci.step = options.step;
-  const ParentageModel model(tableLoci(simParents.rows, simSons.rows, cohort.nLoci, loci),
-                             options.parameters);
-  std::vector<BestAssignment> assignments;
-  if (options.radius) {
-    const Classification classes = classifyCohort(cohort, *options.radius, options.threads);
-    const Trios trios = findTrios(cohort, classes, options.threads);
-    const Restriction restriction{&classes, &trios};
-    assignments = bestAssignments(cohort, model, &restriction, options.threads);
-  } else {
-    assignments = bestAssignments(cohort, model, nullptr, options.threads);
-  }
+  // Scored as the rows were: every parameter given, so no EM, and the null alleles simulated.
+  // The shift's shape is no option: both sides have ModelParameters' own.
+  ExplainOptions scoring;
+  scoring.model.step = options.step;
+  scoring.model.error = options.parameters.error;
+  scoring.model.unsampledMothers = options.parameters.unsampledMothers;
+  scoring.model.unsampledFathers = options.parameters.unsampledFathers;
+  scoring.model.nulls = options.parameters.nulls;
+  scoring.estimateNulls = false;
+  const std::vector<BestAssignment> assignments =
+      explainCohort(simParents, cohort, scoring, options.radius, options.threads).assignments;
   std::vector<std::pair<double, bool>> results;
   results.reserve(assignments.size());
   for (std::size_t i = 0; i < assignments.size(); ++i) {

@@ -7,22 +7,19 @@
 #include <sstream>
 #include <vector>
 
-#include "assign/classify.h"
 #include "assign/cohort.h"
-#include "assign/trioSearch.h"
 #include "formats/bestTable.h"
 #include "formats/ids.h"
 #include "formats/inputError.h"
 #include "formats/outputFile.h"
 #include "formats/textFile.h"
 #include "input/data.h"
-#include "model/candidates.h"
 #include "model/genotype.h"
 #include "model/parallel.h"
-#include "model/trios.h"
 #include "report/text.h"
 #include "stats/bestTrio.h"
 #include "stats/calibration.h"
+#include "stats/explainCohort.h"
 #include "stats/panelStats.h"
 #include "tools/libraryInput.h"
 #include "tools/seedOption.h"
@@ -205,30 +202,16 @@ int runBest(const BestOptions& options) {
   const std::unique_ptr<Data>& sons = tables->sons;
   const Cohort& cohort = tables->cohort;
 
-  ModelOptions given = settingsOf(options).model;
-  if (options.nulls == "auto") {
-    given.nulls = modelNulls(panelGenotypes(parents->rows, sons->rows, cohort.nLoci, threads));
-  }
-  const std::vector<LocusAlleles> loci = tableLoci(parents->rows, sons->rows, cohort.nLoci, given);
-  std::vector<BestAssignment> assignments;
-  Estimate estimate;
-  {
-    std::optional<Classification> classes;
-    std::optional<Trios> trios;
-    std::optional<Restriction> restriction;
-    if (options.radius) {
-      classes = classifyCohort(cohort, *options.radius, threads);
-      trios = findTrios(cohort, *classes, threads);
-      restriction = Restriction{&*classes, &*trios};
-    }
-    const Restriction* within = restriction ? &*restriction : nullptr;
-    estimate = estimateParameters(cohort, loci, given, within, threads);
-    const ParentageModel model(loci, estimate.parameters);
-    assignments = bestAssignments(cohort, model, within, threads);
-  }
+  ExplainOptions explain;
+  explain.model = settingsOf(options).model;
+  explain.estimateNulls = options.nulls == "auto";
+  const ModelOptions& given = explain.model;
+  const Explanation explanation = explainCohort(*parents, cohort, explain, options.radius, threads);
+  const Estimate& estimate = explanation.estimate;
+  const std::vector<BestAssignment>& assignments = explanation.assignments;
   // Said once the table is sure to be written, so that a failed run says only why.
   std::string messages = parametersText(estimate, given);
-  if (options.nulls == "auto") messages += nullsText(given.nulls);
+  if (explain.estimateNulls) messages += nullsText(estimate.parameters.nulls);
 
   Thresholds thresholds;
   if (options.calibrate > 0) {

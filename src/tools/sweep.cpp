@@ -213,7 +213,7 @@ int runSweep(const SweepOptions& o) {
     }
     valoresperdidos = MISSING_VALUE;
     const unsigned threads = threadCountFrom(std::getenv("PARENTAGE_THREADS"));
-    const ModelOptions model;  // best's defaults
+    const ExplainOptions model;  // best's defaults
     const auto collect = [&](const RadiusResult& result) {
       SweepRow& row = rows.emplace_back();
       row.radius = result.radius;

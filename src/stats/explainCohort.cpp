@@ -1,0 +1,42 @@
+#include "stats/explainCohort.h"
+
+#include "assign/classify.h"
+#include "assign/cohort.h"
+#include "assign/trioSearch.h"
+#include "input/data.h"
+#include "model/candidates.h"
+#include "model/trios.h"
+#include "stats/panelStats.h"
+
+ExplanationModel explanationModel(const Data& parents, const Cohort& cohort,
+                                  const ExplainOptions& options, unsigned threads) {
+  ExplanationModel model;
+  model.options = options.model;
+  const Data& sons = *cohort.sons;
+  if (options.estimateNulls) {
+    model.options.nulls =
+        modelNulls(panelGenotypes(parents.rows, sons.rows, cohort.nLoci, threads));
+  }
+  model.loci = tableLoci(parents.rows, sons.rows, cohort.nLoci, model.options);
+  return model;
+}
+
+Explanation explainWithin(const Cohort& cohort, const ExplanationModel& model,
+                          const Restriction* restriction, unsigned threads) {
+  Explanation explanation;
+  explanation.estimate =
+      estimateParameters(cohort, model.loci, model.options, restriction, threads);
+  const ParentageModel parentage(model.loci, explanation.estimate.parameters);
+  explanation.assignments = bestAssignments(cohort, parentage, restriction, threads);
+  return explanation;
+}
+
+Explanation explainCohort(const Data& parents, const Cohort& cohort, const ExplainOptions& options,
+                          std::optional<int> radius, unsigned threads) {
+  const ExplanationModel model = explanationModel(parents, cohort, options, threads);
+  if (!radius) return explainWithin(cohort, model, nullptr, threads);
+  const Classification classes = classifyCohort(cohort, *radius, threads);
+  const Trios trios = findTrios(cohort, classes, threads);
+  const Restriction restriction{&classes, &trios};
+  return explainWithin(cohort, model, &restriction, threads);
+}

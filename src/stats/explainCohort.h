@@ -1,0 +1,44 @@
+#pragma once
+
+// The one way from two tables to every offspring's likeliest explanation, which best, sweep --best
+// and best's calibration share: the loci and their null alleles from the tables, exclusion first
+// at an optional radius, the parameters by EM where they are not given, the model, the assignment.
+
+#include <optional>
+#include <vector>
+
+#include "stats/bestTrio.h"
+
+class Data;
+struct Cohort;
+
+// Besides the tables, all that decides an explanation. The defaults are best's: every parameter
+// estimated, a null allele wherever the panel estimates one (best --nulls auto).
+struct ExplainOptions {
+  ModelOptions model;
+  bool estimateNulls = true;  // model.nulls replaced by modelNulls of the tables; false: as given
+};
+
+// What the tables alone decide, the same at every radius.
+struct ExplanationModel {
+  std::vector<LocusAlleles> loci;
+  ModelOptions options;  // as given, with the null alleles decided
+};
+
+// `cohort` is made from `parents` and its own sons table.
+ExplanationModel explanationModel(const Data& parents, const Cohort& cohort,
+                                  const ExplainOptions& options, unsigned threads);
+
+struct Explanation {
+  Estimate estimate;  // the parameters the rows were explained with, null alleles included
+  std::vector<BestAssignment> assignments;
+};
+
+// `restriction` may be null: then every candidate can be the answer.
+Explanation explainWithin(const Cohort& cohort, const ExplanationModel& model,
+                          const Restriction* restriction, unsigned threads);
+
+// With a radius, exclusion first: only the trios the program lists at it, and its candidates
+// with the other side not sampled, compete. Split over `threads` without changing the result.
+Explanation explainCohort(const Data& parents, const Cohort& cohort, const ExplainOptions& options,
+                          std::optional<int> radius, unsigned threads);
