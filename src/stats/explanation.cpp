@@ -1,0 +1,151 @@
+#include "stats/explanation.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <utility>
+
+#include "assign/cohort.h"
+
+namespace {
+
+constexpr double INF = std::numeric_limits<double>::infinity();
+
+// Loci compared and per-locus allele distances of the likeliest way the named parents
+// explain the offspring's typed alleles.
+void describe(const ParentageModel& model, const IndexedGenotype* mother,
+              const IndexedGenotype* father, const IndexedGenotype& son,
+              const std::vector<std::size_t>& typedLoci, BestAssignment& a) {
+  if (mother == nullptr && father == nullptr) {
+    a.loci = static_cast<int>(typedLoci.size());
+    return;
+  }
+  const std::size_t loci = model.lociCount();
+  a.offsets.assign(loci, -1);
+  const auto typedIn = [](const IndexedGenotype* g, std::size_t k) {
+    return g == nullptr || (*g)[2 * k] != UNTYPED;
+  };
+  for (const std::size_t k : typedLoci) {
+    if (!typedIn(mother, k) || !typedIn(father, k)) continue;
+    ++a.loci;
+    const std::vector<int>& alleles = model.locus(k).alleles;
+    const int o[2] = {son[2 * k], son[2 * k + 1]};
+    const auto gap = [&](int x, int y) {
+      return static_cast<int>(std::llabs(static_cast<long long>(alleles[x]) - alleles[y]));
+    };
+    double best = -1;
+    int offset = -1;
+    // At a null locus a homozygous offspring may have one allele from a null: the side that
+    // passed it on explains nothing, at no distance. Weights on the scale of the misread paths,
+    // which leave out the 1/4 of the two transmissions.
+    const bool nullPath = o[0] == o[1] && model.nullFrequency(k) > 0;
+    const auto zOf = [&](const IndexedGenotype& g) {
+      return nullPath ? model.transmittedNull(k, g[2 * k], g[2 * k + 1]) : 0.0;
+    };
+    if (mother != nullptr && father != nullptr) {
+      const double zM = zOf(*mother);
+      const double zF = zOf(*father);
+      for (const int x : {(*mother)[2 * k], (*mother)[2 * k + 1]}) {
+        for (const int y : {(*father)[2 * k], (*father)[2 * k + 1]}) {
+          // o1 from the mother and o2 from the father, then the other way round.
+          for (const auto& [u, v] : {std::pair{x, y}, std::pair{y, x}}) {
+            const double p =
+                (1 - zM) * (1 - zF) * model.misread(k, o[0], u) * model.misread(k, o[1], v);
+            if (p > best) {
+              best = p;
+              offset = gap(o[0], u) + gap(o[1], v);
+            }
+          }
+        }
+      }
+      if (nullPath) {
+        for (int side = 0; side < 2; ++side) {
+          const IndexedGenotype& other = side == 0 ? *father : *mother;
+          const double z = side == 0 ? zM : zF;
+          const double keep = side == 0 ? 1 - zF : 1 - zM;
+          for (const int y : {other[2 * k], other[2 * k + 1]}) {
+            const double p = 2 * z * keep * model.misread(k, o[0], y);
+            if (p > best) {
+              best = p;
+              offset = gap(o[0], y);
+            }
+          }
+        }
+      }
+    } else {
+      const IndexedGenotype& parent = mother != nullptr ? *mother : *father;
+      const double z = zOf(parent);
+      for (const int x : {parent[2 * k], parent[2 * k + 1]}) {
+        for (int j = 0; j < 2; ++j) {
+          // The parent explains o[j], the population the other allele.
+          const double p = (1 - z) * model.misread(k, o[j], x) * model.population(k, o[1 - j]);
+          if (p > best) {
+            best = p;
+            offset = gap(o[j], x);
+          }
+        }
+      }
+      if (nullPath && 2 * z * model.population(k, o[0]) > best) offset = 0;
+    }
+    a.offsets[k] = offset;
+  }
+}
+
+}  // namespace
+
+void weigh(Explained& explained, std::optional<double> reach) {
+  std::vector<Hypothesis>& h = explained.hypotheses;
+  if (reach) {
+    // Negligible single parents change no posterior, no marginal and, as the delta is capped
+    // well inside NEGLIGIBLE_LOG, no delta; they go.
+    double top = -INF;
+    for (const Hypothesis& x : h) top = std::max(top, x.score);
+    const auto negligible = [top](const Hypothesis& x) {
+      const bool single = (x.mother == NOT_SAMPLED) != (x.father == NOT_SAMPLED);
+      return single && x.score < top - NEGLIGIBLE_LOG;
+    };
+    h.erase(std::remove_if(h.begin(), h.end(), negligible), h.end());
+  }
+  std::vector<double> scores(h.size());
+  std::size_t best = 0;
+  for (std::size_t j = 0; j < h.size(); ++j) {
+    scores[j] = h[j].score;
+    if (h[j].score > h[best].score) best = j;
+  }
+  explained.posteriors = posteriorsOf(scores);
+  explained.best = best;
+  double second = -INF;
+  for (std::size_t j = 0; j < h.size(); ++j) {
+    if (j != best) second = std::max(second, h[j].score);
+  }
+  explained.delta.reset();
+  if (reach) {
+    // Every rival left out lies at least the reach below, so that is what delta can say.
+    explained.delta = second > -INF ? std::min(h[best].score - second, *reach) : *reach;
+  } else if (second > -INF) {
+    explained.delta = h[best].score - second;
+  }
+}
+
+BestAssignment assignmentOf(const Explained& e, std::size_t i, const Cohort& cohort,
+                            const ParentageModel& model, const LocusTables& tables,
+                            const IndexedGenotype& son, const std::vector<std::size_t>& typedLoci) {
+  BestAssignment a;
+  a.offspring = static_cast<int>(i) + 1;
+  const Hypothesis& h = e.hypotheses[e.best];
+  a.mother = h.mother == NOT_SAMPLED ? 0 : cohort.parents[h.mother].id;
+  a.father = h.father == NOT_SAMPLED ? 0 : cohort.parents[h.father].id;
+  a.posterior = e.posteriors[e.best];
+  for (std::size_t j = 0; j < e.hypotheses.size(); ++j) {
+    if (h.mother != NOT_SAMPLED && e.hypotheses[j].mother == h.mother) {
+      a.motherPosterior += e.posteriors[j];
+    }
+    if (h.father != NOT_SAMPLED && e.hypotheses[j].father == h.father) {
+      a.fatherPosterior += e.posteriors[j];
+    }
+  }
+  a.lod = h.lod;
+  a.delta = e.delta;
+  describe(model, h.mother == NOT_SAMPLED ? nullptr : &tables.genotype(h.mother),
+           h.father == NOT_SAMPLED ? nullptr : &tables.genotype(h.father), son, typedLoci, a);
+  return a;
+}

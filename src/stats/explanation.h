@@ -1,0 +1,45 @@
+#pragma once
+
+// What the search found for one offspring made an answer: the posteriors and the delta of the
+// hypotheses it kept, and the best one's row of best.tsv with its marginals and offsets.
+
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <vector>
+
+#include "formats/bestTable.h"
+#include "stats/locusTables.h"
+#include "stats/parentageModel.h"
+
+struct Cohort;
+
+// A mother and a father as parent rows, NOT_SAMPLED for "not sampled".
+inline constexpr std::uint32_t NOT_SAMPLED = std::numeric_limits<std::uint32_t>::max();
+struct Hypothesis {
+  std::uint32_t mother = NOT_SAMPLED;
+  std::uint32_t father = NOT_SAMPLED;
+  double score = 0;  // ln pi(h) + lod(h)
+  double lod = 0;
+};
+
+// Everything the search kept for one offspring, in canonical order: both unsampled, mothers
+// alone, fathers alone, then pairs by mother and father; with their posteriors.
+struct Explained {
+  std::vector<Hypothesis> hypotheses;
+  std::vector<double> posteriors;
+  std::size_t best = 0;
+  std::optional<double> delta;
+};
+
+// Fills the posteriors, the best and its delta against the runner-up. `reach`, for a search
+// that left out every rival at least that far below the best, caps the delta (which then means
+// "at least") and lets the single parents that cannot weigh go.
+void weigh(Explained& explained, std::optional<double> reach);
+
+// The best hypothesis's row of best.tsv for offspring i, genotype `son` typed at `typedLoci`,
+// but for its trios.
+BestAssignment assignmentOf(const Explained& explained, std::size_t i, const Cohort& cohort,
+                            const ParentageModel& model, const LocusTables& tables,
+                            const IndexedGenotype& son, const std::vector<std::size_t>& typedLoci);

@@ -1,0 +1,328 @@
+#include "stats/explanationSearch.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <tuple>
+#include <utility>
+
+#include "assign/cohort.h"
+#include "model/candidates.h"
+#include "model/trios.h"
+#include "stats/pairBound.h"
+
+namespace {
+
+// Best single parents of each sex whose pairs are scored before any bound is used.
+constexpr std::size_t SEEDS = 4;
+constexpr double INF = std::numeric_limits<double>::infinity();
+
+}  // namespace
+
+ExplanationSearch::ExplanationSearch(const Cohort& cohortOf, const ParentageModel& modelOf,
+                                     const LocusTables& tablesOf, const Restriction* within,
+                                     SearchMode searchMode)
+    : cohort(cohortOf),
+      model(modelOf),
+      tables(tablesOf),
+      restriction(within),
+      mode(searchMode),
+      mothers(cohortOf.mothers),
+      fathers(cohortOf.parents.size() - cohortOf.mothers),
+      reach(searchReach(mothers, fathers)) {
+  logPrior[0][0] = model.logPrior(false, false, mothers, fathers);
+  logPrior[1][0] = model.logPrior(true, false, mothers, fathers);
+  logPrior[0][1] = model.logPrior(false, true, mothers, fathers);
+  logPrior[1][1] = model.logPrior(true, true, mothers, fathers);
+}
+
+const Explained& ExplanationSearch::explain(std::size_t i) {
+  cohort.sonGenotype(i, genotype);
+  sonIndexed = model.indexed(genotype);
+  prepareRows();
+  explained.hypotheses.clear();
+  explained.hypotheses.push_back({NOT_SAMPLED, NOT_SAMPLED, logPrior[0][0], 0});
+  reachHere.reset();
+  if (restriction != nullptr) {
+    restricted(i);
+  } else {
+    everyCandidate();
+  }
+  weigh(explained, reachHere);
+  return explained;
+}
+
+BestAssignment ExplanationSearch::assignment(std::size_t i) {
+  const Explained& e = explain(i);
+  BestAssignment a = assignmentOf(e, i, cohort, model, tables, sonIndexed, typed);
+  if (restriction != nullptr) {
+    a.trios = restriction->trios->start[i + 1] - restriction->trios->start[i];
+  }
+  return a;
+}
+
+void ExplanationSearch::prepareRows() {
+  const std::size_t loci = model.lociCount();
+  typed.clear();
+  rows.resize(loci);
+  shareRows.resize(loci);
+  ownCells.resize(loci);
+  ownShares.resize(loci);
+  heterozygous.resize(loci);
+  homozygoteWeight.resize(loci);
+  for (std::size_t k = 0; k < loci; ++k) {
+    const int o1 = sonIndexed[2 * k];
+    const int o2 = sonIndexed[2 * k + 1];
+    if (o1 == UNTYPED) continue;
+    typed.push_back(k);
+    std::tie(rows[k], shareRows[k]) = tables.row(k, o1, o2, ownCells[k], ownShares[k]);
+    heterozygous[k] = static_cast<char>(o1 != o2);
+    homozygoteWeight[k] =
+        o1 == o2 && model.nullFrequency(k) > 0 ? model.homozygoteWeight(k, o1) : 1.0;
+  }
+}
+
+// ln[L(P, 0) / L(0, 0)] and beta(P) of parent row p.
+void ExplanationSearch::singles(std::size_t p, double& single, double& beta) const {
+  double s = 0;
+  double b = 0;
+  for (const std::size_t k : typed) {
+    const LocusCell& c = rows[k][tables.kind(p, k)];
+    s += c.single;
+    b += c.beta;
+  }
+  single = s;
+  beta = b;
+}
+
+// lod(M, F), as products of a few loci between logs so that nothing underflows.
+double ExplanationSearch::pairLod(std::size_t mother, std::size_t father) const {
+  const PairProduct p = pairProduct(mother, father);
+  return p.sum + std::log(p.product);
+}
+
+// lod(M, F) as sum + ln(product): a pair's product can be held against a bar without a log.
+ExplanationSearch::PairProduct ExplanationSearch::pairProduct(std::size_t mother,
+                                                              std::size_t father) const {
+  double sum = 0;
+  double product = 1;
+  for (const std::size_t k : typed) {
+    const LocusShares& m = shareRows[k][tables.kind(mother, k)];
+    const LocusShares& f = shareRows[k][tables.kind(father, k)];
+    const double w = homozygoteWeight[k];
+    const double ratio = heterozygous[k] ? 0.5 * (m.x1 * f.x2 + m.x2 * f.x1)
+                         : w == 1        ? m.x1 * f.x1
+                                  : w * m.x1 * f.x1 + (1 - w) * 0.5 * (m.c * f.x1 + m.x1 * f.c);
+    if (ratio < 1e-100) {
+      sum += std::log(ratio);
+      continue;
+    }
+    product *= ratio;
+    if (product < 1e-200 || product > 1e200) {
+      sum += std::log(product);
+      product = 1;
+    }
+  }
+  return {sum, product};
+}
+
+void ExplanationSearch::everyCandidate() {
+  const std::size_t parents = tables.parents();
+  singleLods.resize(parents);
+  betas.resize(parents);
+  // Locus by locus over every parent: the same sums, in the same order, as singles().
+  std::fill(singleLods.begin(), singleLods.end(), 0.0);
+  std::fill(betas.begin(), betas.end(), 0.0);
+  for (const std::size_t k : typed) {
+    const LocusCell* row = rows[k];
+    const std::uint32_t* kinds = tables.kindsAt(k);
+    for (std::size_t p = 0; p < parents; ++p) {
+      const LocusCell& c = row[kinds[p]];
+      singleLods[p] += c.single;
+      betas[p] += c.beta;
+    }
+  }
+  double best = logPrior[0][0];
+  double topSingle[2] = {-INF, -INF};
+  double topBeta[2] = {-INF, -INF};
+  const auto singleScore = [&](std::size_t p) {
+    return (p < mothers ? logPrior[1][0] : logPrior[0][1]) + singleLods[p];
+  };
+  for (std::size_t p = 0; p < parents; ++p) {
+    const bool mother = p < mothers;
+    best = std::max(best, singleScore(p));
+    topSingle[mother ? 0 : 1] = std::max(topSingle[mother ? 0 : 1], singleLods[p]);
+    topBeta[mother ? 0 : 1] = std::max(topBeta[mother ? 0 : 1], betas[p]);
+  }
+  // A single parent negligible against the best so far is so against the final best: finish
+  // leaves it out, and it need not be kept meanwhile.
+  for (std::size_t p = 0; p < parents; ++p) {
+    const double score = singleScore(p);
+    if (score < best - NEGLIGIBLE_LOG) continue;
+    const bool mother = p < mothers;
+    explained.hypotheses.push_back({mother ? static_cast<std::uint32_t>(p) : NOT_SAMPLED,
+                                    mother ? NOT_SAMPLED : static_cast<std::uint32_t>(p), score,
+                                    singleLods[p]});
+  }
+  // Fathers alone come after mothers alone in parents-row order already.
+  const double pairPrior = logPrior[1][1];
+  pairs.clear();
+  if (mode == SearchMode::everyone) {
+    for (std::size_t m = 0; m < mothers; ++m) {
+      for (std::size_t f = mothers; f < parents; ++f) {
+        const double lod = pairLod(m, f);
+        pairs.push_back(
+            {static_cast<std::uint32_t>(m), static_cast<std::uint32_t>(f), pairPrior + lod, lod});
+        best = std::max(best, pairPrior + lod);
+      }
+    }
+    const double bar = pairBar(best, pairPrior, singleLods, betas, mothers, reach);
+    reachHere = reachOf(best, bar);
+    keepPairs(bar);
+    return;
+  }
+  // The likeliest pairs are nearly always among the best single parents: scored first, they
+  // raise the bar that every other pair's bound must clear.
+  seed(0, mothers, seedMothers);
+  seed(mothers, parents, seedFathers);
+  for (const std::uint32_t m : seedMothers) {
+    for (const std::uint32_t f : seedFathers) {
+      const double lod = pairLod(m, f);
+      pairs.push_back({m, f, pairPrior + lod, lod});
+      best = std::max(best, pairPrior + lod);
+    }
+  }
+  // The best pair first, with a bar that rises with it; then every pair above the bar that
+  // the best sets for the posteriors.
+  pairsAbove(best, best, true, topSingle, topBeta);
+  const double bar = pairBar(best, pairPrior, singleLods, betas, mothers, reach);
+  pairsAbove(best, bar, false, topSingle, topBeta);
+  reachHere = reachOf(best, bar);
+  keepPairs(bar);
+}
+
+// Scores every pair whose bound clears `threshold`; with `raise`, the threshold follows the
+// best score met, which then can only be the best pair's.
+void ExplanationSearch::pairsAbove(double& best, double threshold, bool raise,
+                                   const double topSingle[2], const double topBeta[2]) {
+  const std::size_t parents = tables.parents();
+  const double pairPrior = logPrior[1][1];
+  // lod(M, F) <= single(M) + beta(F) and <= beta(M) + single(F): a mother, or a father, whose
+  // best bound is below the reach can pair with no one.
+  motherOrder.clear();
+  fatherOrder.clear();
+  for (std::size_t m = 0; m < mothers; ++m) {
+    if (pairPrior + std::min(singleLods[m] + topBeta[1], betas[m] + topSingle[1]) + PAIR_SLACK >=
+        threshold) {
+      motherOrder.push_back(static_cast<std::uint32_t>(m));
+    }
+  }
+  for (std::size_t f = mothers; f < parents; ++f) {
+    if (pairPrior + std::min(topSingle[0] + betas[f], topBeta[0] + singleLods[f]) + PAIR_SLACK >=
+        threshold) {
+      fatherOrder.push_back(static_cast<std::uint32_t>(f));
+    }
+  }
+  std::sort(motherOrder.begin(), motherOrder.end(), [&](std::uint32_t a, std::uint32_t b) {
+    return singleLods[a] > singleLods[b] || (singleLods[a] == singleLods[b] && a < b);
+  });
+  // Fathers by either term of the bound: each mother walks the order in which fewer fathers
+  // clear it, and checks the other term on the way.
+  fatherBySingle = fatherOrder;
+  const auto descending = [](const std::vector<double>& key) {
+    return [&key](std::uint32_t a, std::uint32_t b) {
+      return key[a] > key[b] || (key[a] == key[b] && a < b);
+    };
+  };
+  std::sort(fatherOrder.begin(), fatherOrder.end(), descending(betas));
+  std::sort(fatherBySingle.begin(), fatherBySingle.end(), descending(singleLods));
+  const auto clearing = [](const std::vector<std::uint32_t>& order, const std::vector<double>& key,
+                           double least) {
+    return static_cast<std::size_t>(
+        std::partition_point(order.begin(), order.end(),
+                             [&](std::uint32_t f) { return key[f] >= least; }) -
+        order.begin());
+  };
+  double bar = std::exp(threshold - pairPrior - PAIR_SLACK);
+  for (const std::uint32_t m : motherOrder) {
+    if (fatherOrder.empty() ||
+        pairPrior + singleLods[m] + betas[fatherOrder.front()] + PAIR_SLACK < threshold) {
+      break;
+    }
+    // Father f can pair with m only if beta(f) >= byBeta and single(f) >= bySingle.
+    const double byBeta = threshold - pairPrior - singleLods[m] - PAIR_SLACK;
+    const double bySingle = threshold - pairPrior - betas[m] - PAIR_SLACK;
+    const bool walkBeta =
+        clearing(fatherOrder, betas, byBeta) <= clearing(fatherBySingle, singleLods, bySingle);
+    const std::vector<std::uint32_t>& walk = walkBeta ? fatherOrder : fatherBySingle;
+    for (const std::uint32_t f : walk) {
+      const double viaBeta = pairPrior + singleLods[m] + betas[f] + PAIR_SLACK;
+      const double viaSingle = pairPrior + betas[m] + singleLods[f] + PAIR_SLACK;
+      if ((walkBeta ? viaBeta : viaSingle) < threshold) break;
+      if ((walkBeta ? viaSingle : viaBeta) < threshold) continue;
+      const PairProduct p = pairProduct(m, f);
+      // Most pairs that pass the bound fall short of the bar; their product tells without a
+      // log (the bar a hair lower, so that rounding never drops one the log would keep).
+      if (p.sum == 0 && p.product < bar) continue;
+      const double lod = p.sum + std::log(p.product);
+      const double score = pairPrior + lod;
+      if (score < threshold) continue;
+      pairs.push_back({m, f, score, lod});
+      if (score > best) {
+        best = score;
+        if (raise) {
+          threshold = best;
+          bar = std::exp(threshold - pairPrior - PAIR_SLACK);
+        }
+      }
+    }
+  }
+}
+
+// The SEEDS parent rows of [from, to) with the highest single lods, the first on a tie.
+void ExplanationSearch::seed(std::size_t from, std::size_t to,
+                             std::vector<std::uint32_t>& top) const {
+  top.clear();
+  for (std::size_t p = from; p < to; ++p) {
+    if (top.size() == SEEDS && singleLods[p] <= singleLods[top.back()]) continue;
+    if (top.size() == SEEDS) top.pop_back();
+    std::size_t at = top.size();
+    while (at > 0 && singleLods[top[at - 1]] < singleLods[p]) --at;
+    top.insert(top.begin() + static_cast<std::ptrdiff_t>(at), static_cast<std::uint32_t>(p));
+  }
+}
+
+// The pairs at or above `threshold`, by mother and then father, each once.
+void ExplanationSearch::keepPairs(double threshold) {
+  const auto before = [](const Hypothesis& a, const Hypothesis& b) {
+    return a.mother < b.mother || (a.mother == b.mother && a.father < b.father);
+  };
+  std::sort(pairs.begin(), pairs.end(), before);
+  for (std::size_t j = 0; j < pairs.size(); ++j) {
+    const Hypothesis& h = pairs[j];
+    if (j > 0 && !before(pairs[j - 1], h)) continue;  // a seed met again
+    if (h.score >= threshold) explained.hypotheses.push_back(h);
+  }
+}
+
+void ExplanationSearch::restricted(std::size_t i) {
+  const Classification& classes = *restriction->classes;
+  const Trios& trios = *restriction->trios;
+  double single = 0;
+  double beta = 0;
+  for (std::size_t c = classes.start[i]; c < classes.start[i + 1]; ++c) {
+    const std::uint32_t p = classes.list[c].parent;
+    singles(p, single, beta);
+    const bool mother = p < mothers;
+    explained.hypotheses.push_back({mother ? p : NOT_SAMPLED, mother ? NOT_SAMPLED : p,
+                                    (mother ? logPrior[1][0] : logPrior[0][1]) + single, single});
+  }
+  // Candidates come mothers first in parents-row order; the pairs in mother, father order.
+  pairs.clear();
+  for (std::size_t t = trios.start[i]; t < trios.start[i + 1]; ++t) {
+    const ParentPair& pair = trios.pairs[t];
+    const double lod = pairLod(pair.mother, pair.father);
+    pairs.push_back({pair.mother, pair.father, logPrior[1][1] + lod, lod});
+  }
+  keepPairs(-INF);
+}

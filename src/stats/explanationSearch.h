@@ -1,0 +1,101 @@
+#pragma once
+
+// The search for one offspring's explanations: every single parent scored, then the pairs, all of
+// them (SearchMode::everyone), those the bound cannot rule out (stats/pairBound.h), or with a
+// restriction only the compatible trios. One search per thread; it reuses its buffers.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "model/genotype.h"
+#include "model/parallel.h"
+#include "stats/bestTrio.h"
+#include "stats/explanation.h"
+#include "stats/locusTables.h"
+#include "stats/parentageModel.h"
+
+struct Cohort;
+
+class ExplanationSearch {
+ public:
+  ExplanationSearch(const Cohort& cohortOf, const ParentageModel& modelOf,
+                    const LocusTables& tablesOf, const Restriction* within, SearchMode searchMode);
+
+  // Offspring i's hypotheses with their posteriors and delta, valid until the next call.
+  const Explained& explain(std::size_t i);
+  // Offspring i's row of best.tsv.
+  BestAssignment assignment(std::size_t i);
+
+  // Of the offspring last explained: its genotype and the loci typed in it.
+  const IndexedGenotype& son() const { return sonIndexed; }
+  const std::vector<std::size_t>& typedLoci() const { return typed; }
+
+ private:
+  struct PairProduct {
+    double sum = 0;
+    double product = 1;
+  };
+
+  void prepareRows();
+  void singles(std::size_t p, double& single, double& beta) const;
+  double pairLod(std::size_t mother, std::size_t father) const;
+  PairProduct pairProduct(std::size_t mother, std::size_t father) const;
+  void everyCandidate();
+  void pairsAbove(double& best, double threshold, bool raise, const double topSingle[2],
+                  const double topBeta[2]);
+  void seed(std::size_t from, std::size_t to, std::vector<std::uint32_t>& top) const;
+  void keepPairs(double threshold);
+  void restricted(std::size_t i);
+
+  const Cohort& cohort;
+  const ParentageModel& model;
+  const LocusTables& tables;
+  const Restriction* restriction;
+  SearchMode mode;
+  std::size_t mothers;
+  std::size_t fathers;
+  double reach;
+  std::optional<double> reachHere;  // how far below the best every rival left out lies
+  double logPrior[2][2] = {};
+
+  Punto genotype;
+  IndexedGenotype sonIndexed;
+  std::vector<std::size_t> typed;
+  std::vector<const LocusCell*> rows;
+  std::vector<const LocusShares*> shareRows;
+  std::vector<std::vector<LocusCell>> ownCells;
+  std::vector<std::vector<LocusShares>> ownShares;
+  std::vector<char> heterozygous;
+  std::vector<double> homozygoteWeight;  // w of a homozygous offspring at a null locus, else 1
+  std::vector<double> singleLods;
+  std::vector<double> betas;
+  std::vector<std::uint32_t> seedMothers;
+  std::vector<std::uint32_t> seedFathers;
+  std::vector<std::uint32_t> motherOrder;
+  std::vector<std::uint32_t> fatherOrder;  // by beta
+  std::vector<std::uint32_t> fatherBySingle;
+  std::vector<Hypothesis> pairs;
+  Explained explained;
+};
+
+// Runs `each(search, i)` for every i of [0, count) over the threads, each thread with its own
+// search.
+template <typename Each>
+void overOffspring(std::size_t count, const Cohort& cohort, const ParentageModel& model,
+                   const LocusTables& tables, const Restriction* restriction, SearchMode mode,
+                   unsigned threads, const Each& each) {
+  // Blocks per thread: enough that uneven offspring even out.
+  constexpr std::size_t BLOCKS_PER_THREAD = 8;
+  const BlockSplit split(count, threads, BLOCKS_PER_THREAD);
+  if (split.blocks == 0) return;
+  std::vector<std::optional<ExplanationSearch>> searches(split.threads);
+  inBlocks(split.blocks, split.threads, [&](std::size_t block, unsigned worker) {
+    std::optional<ExplanationSearch>& search = searches[worker];
+    if (!search) search.emplace(cohort, model, tables, restriction, mode);
+    for (std::size_t i = split.first(block); i < split.first(block + 1); ++i) {
+      each(*search, i);
+    }
+  });
+}
