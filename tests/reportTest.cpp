@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -93,6 +94,14 @@ TEST(ReportCommand, WritesThePageAfterBestOrNothingWithAMessage) {
        {"report", "--out", "./best.tsv"},
        2,
        "--out ./best.tsv is one of the input files"},
+      {"page over parentage's Parent.out",
+       {"report", "--out", "Parent.out"},
+       2,
+       "--out Parent.out is one of the input files"},
+      {"page over parentage's Fam.out",
+       {"report", "--out", "Fam.out"},
+       2,
+       "--out Fam.out is one of the input files"},
       {"page into a missing folder",
        {"report", "--out", "no/page.html"},
        1,
@@ -112,6 +121,8 @@ TEST(ReportCommand, WritesThePageAfterBestOrNothingWithAMessage) {
   };
   writeFile("bad.tsv", "a\tb\n1\t2\n3\n");
   const std::string table = readFile("best.tsv");
+  const std::string parentReport = readFile("Parent.out");
+  const std::string familyReport = readFile("Fam.out");
   writeFile("short.tsv", table.substr(0, table.find('\n', table.find('\n') + 1) + 1));
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
@@ -122,6 +133,23 @@ TEST(ReportCommand, WritesThePageAfterBestOrNothingWithAMessage) {
     EXPECT_FALSE(std::filesystem::exists("report.html"));
   }
   EXPECT_EQ(readFile("best.tsv"), table);
+  EXPECT_EQ(readFile("Parent.out"), parentReport);
+  EXPECT_EQ(readFile("Fam.out"), familyReport);
+
+  // A Parent.out that never ends, or that would wait for a writer, is refused at once.
+  std::filesystem::remove("Parent.out");
+  std::filesystem::create_symlink("/dev/zero", "Parent.out");
+  const support::ToolRun endless = runTools(dir.path(), {"report"});
+  EXPECT_EQ(endless.status, 1);
+  EXPECT_EQ(endless.err,
+            "parentage-tools report: Parent.out: a device, not a file; give the file itself\n");
+  std::filesystem::remove("Parent.out");
+  ASSERT_EQ(::mkfifo("Parent.out", 0600), 0);
+  const support::ToolRun pipe = runTools(dir.path(), {"report"});
+  EXPECT_EQ(pipe.status, 1);
+  EXPECT_EQ(pipe.err,
+            "parentage-tools report: Parent.out: a pipe, not a file; give the file itself\n");
+  EXPECT_FALSE(std::filesystem::exists("report.html"));
 }
 
 // The example cohort's page, rendered by a real browser: it loads without a console message,

@@ -5,7 +5,6 @@
 #include <CLI/CLI.hpp>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <optional>
 
@@ -50,14 +49,22 @@ std::optional<ReportFile> fileFacts(const std::filesystem::path& path) {
   return f;
 }
 
-// The radius on the first line of Parent.out ("Radius = 4") or Fam.out ("... (R =4):").
+// The radius on the first line of Parent.out ("Radius = 4") or Fam.out ("... (R =4):"); nullopt
+// when the report is not there or says none. Throws InputError when it is there but not a file
+// that reads whole (a link to /dev/zero, a pipe).
 std::optional<int> radiusOf(const std::filesystem::path& report, std::string_view marker) {
-  std::ifstream in(report);
-  std::string line;
-  if (!std::getline(in, line)) return std::nullopt;
+  std::error_code ignored;
+  const std::filesystem::file_status status = std::filesystem::status(report, ignored);
+  if (!std::filesystem::exists(status)) return std::nullopt;
+  // Opening a pipe would wait for a writer; parentage writes its reports as files.
+  if (std::filesystem::is_fifo(status)) {
+    throw InputError(report.string(), "a pipe, not a file; give the file itself");
+  }
+  const std::string text = readTextFile(report);
+  const std::string_view line = std::string_view(text).substr(0, text.find('\n'));
   const std::size_t at = line.find(marker);
   if (at == std::string::npos) return std::nullopt;
-  std::string_view rest = std::string_view(line).substr(at + marker.size());
+  std::string_view rest = line.substr(at + marker.size());
   const std::size_t end = rest.find_first_not_of("-0123456789");
   return parseWholeInt(rest.substr(0, end));
 }
@@ -76,7 +83,8 @@ int runReport(const ReportOptions& o) {
                       : (std::filesystem::exists(DEFAULT_LOCI) ? std::string(DEFAULT_LOCI) : "");
   if (const std::string problem = outputOverInput(
           "--out", o.out,
-          {o.best, o.ids, lociFile, logFile, std::string(PARENTS_TABLE), std::string(SONS_TABLE)});
+          {o.best, o.ids, lociFile, logFile, std::string(PARENTS_TABLE), std::string(SONS_TABLE),
+           std::string(PARENT_REPORT), std::string(FAMILY_REPORT)});
       !problem.empty()) {
     return fail(COMMAND, EXIT_USAGE, problem);
   }
@@ -136,7 +144,11 @@ int runReport(const ReportOptions& o) {
   for (const auto& [report, marker] :
        {std::pair{PARENT_REPORT, RADIUS_LINE}, std::pair{FAMILY_REPORT, FAMILY_COUNT}}) {
     if (c.radius) break;
-    c.radius = radiusOf(report, marker);
+    try {
+      c.radius = radiusOf(report, marker);
+    } catch (const InputError& e) {
+      return fail(COMMAND, EXIT_BAD_INPUT, e.what());
+    }
     if (c.radius) {
       c.radiusSource = std::string(report) + ", parentage's last run here";
       read.emplace_back(report);
