@@ -184,6 +184,22 @@ TEST(EndToEndWriteFailure, StopsAtTheFirstReportThatCannotBeWritten) {
   }
 }
 
+// `ulimit -f` below the size of Famgenotypes.out: the report is cut short, and the run says so as
+// for a full disk instead of being ended by SIGXFSZ without a word.
+TEST(EndToEndWriteFailure, AFileSizeLimitStopsWithTheFullDiskMessage) {
+  ScopedTempDir dir;
+  copyInputs(CLEAN, dir.path());
+  const auto bytes = [](const std::string& report) { return fs::file_size(CLEAN / report); };
+  ASSERT_GT(bytes("Famgenotypes.out"), bytes("Parent.out"));
+  ASSERT_GT(bytes("Famgenotypes.out"), bytes("Fam.out"));
+  const support::Run run = runBinary(dir.path(), "2\n",
+                                     support::fileSizeLimit(bytes("Famgenotypes.out") - 1));
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.console, PROMPT + "can not write Famgenotypes.out output file\n");
+  EXPECT_EQ(readFile(dir.path() / "Parent.out"), readFile(CLEAN / "Parent.out"));
+  EXPECT_EQ(readFile(dir.path() / "Fam.out"), readFile(CLEAN / "Fam.out"));
+}
+
 TEST(EndToEndWriteFailure, BothFamilyReportsUnwritableNamesFamOut) {
   for (const Blocker& blocker : blockers()) {
     SCOPED_TRACE("both are " + blocker.label);

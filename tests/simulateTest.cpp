@@ -213,11 +213,11 @@ TEST(SimulateCommand, ACohortLargerThanTheFreeSpaceIsRefusedFirst) {
   EXPECT_FALSE(std::filesystem::exists("cohort"));
 }
 
-// A run ended by SIGINT, SIGTERM or SIGHUP removes its temporaries, of many megabytes by then,
-// and leaves the tables that were there.
+// A run ended by SIGINT, SIGTERM, SIGHUP or SIGQUIT removes its temporaries, of many megabytes by
+// then, and leaves the tables that were there.
 TEST(SimulateCommand, ASignalLeavesNoTemporaryBehind) {
   namespace fs = std::filesystem;
-  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
     SCOPED_TRACE(signal);
     support::ScopedTempDir dir;
     fs::create_directory("cohort");

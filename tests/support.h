@@ -366,8 +366,8 @@ inline ToolRun runTools(const std::filesystem::path& dir, const std::vector<std:
   return {run.status, run.console, run.errors};
 }
 
-// parentage-tools with `args` started in `dir`, its output thrown away, the three signals that
-// end a run at their defaults; waitFor collects it.
+// parentage-tools with `args` started in `dir`, its output thrown away, the four signals that
+// end a run at their defaults (and no core file for SIGQUIT); waitFor collects it.
 inline pid_t startTools(const std::filesystem::path& dir, const std::vector<std::string>& args) {
   std::vector<std::string> words = {PARENTAGE_TOOLS_BINARY};
   words.insert(words.end(), args.begin(), args.end());
@@ -379,7 +379,9 @@ inline pid_t startTools(const std::filesystem::path& dir, const std::vector<std:
     const int null = open("/dev/null", O_RDWR);
     if (null < 0 || chdir(dir.c_str()) != 0) _exit(127);
     for (int fd : {0, 1, 2}) dup2(null, fd);
-    for (int signal : {SIGINT, SIGTERM, SIGHUP}) std::signal(signal, SIG_DFL);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) std::signal(signal, SIG_DFL);
+    const rlimit noCore{0, 0};
+    setrlimit(RLIMIT_CORE, &noCore);
     execv(argv[0], argv.data());
     _exit(127);
   }
@@ -393,11 +395,12 @@ inline int waitFor(pid_t child) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-// For Command::inChild: a stand-in for a full disk, every file the child writes cut at `bytes`
-// (the write past it fails instead of ending the child).
+// For Command::inChild: `ulimit -f` as a shell sets it, every file the child writes cut at
+// `bytes`, and a stand-in for a full disk. SIGXFSZ stays at its default, which ends the process,
+// so the program must ignore it itself for the write past the limit to fail instead.
 inline std::function<int()> fileSizeLimit(rlim_t bytes) {
   return [bytes] {
-    std::signal(SIGXFSZ, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_DFL);
     const rlimit limit{bytes, bytes};
     return setrlimit(RLIMIT_FSIZE, &limit);
   };

@@ -38,7 +38,7 @@ constexpr int SLOT_COUNT = 64;
 std::array<Slot, SLOT_COUNT> slots;
 static_assert(std::atomic<int>::is_always_lock_free);
 
-constexpr std::array<int, 3> CAUGHT = {SIGINT, SIGTERM, SIGHUP};
+constexpr std::array<int, 4> CAUGHT = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 extern "C" void removeTemporaries(int signal) {
   const int saved = errno;

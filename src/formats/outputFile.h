@@ -9,8 +9,9 @@
 // Every file the companion writes is complete or absent. Each is written to a temporary made
 // exclusively beside its place (PATH.XXXXXX.partial, a name no other run and no planted link can
 // share) and renamed over PATH last. The temporary is removed when the file is not committed, and
-// also when SIGINT, SIGTERM or SIGHUP ends the process: the first OutputFile installs a handler for
-// each of those still at its default, which removes every live temporary and re-raises.
+// also when SIGINT, SIGTERM, SIGHUP or SIGQUIT ends the process: the first OutputFile installs a
+// handler for each of those still at its default, which removes every live temporary and
+// re-raises.
 //
 // PATH itself is never replaced when it is not a regular file or nothing:
 // - a device, a pipe or a terminal is written into, as is the descriptor that /dev/stdout,

@@ -51,6 +51,8 @@ int main(int argc, char** argv) try {
   // A reader that went away (`| head`) makes a write fail instead of ending the run unannounced,
   // so that the flush below reports it.
   std::signal(SIGPIPE, SIG_IGN);
+  // Past `ulimit -f` a write then fails as on a full disk, and the command says so.
+  std::signal(SIGXFSZ, SIG_IGN);
   CLI::App app{"Companion of parentage: prepares its tables and reads its reports.",
                "parentage-tools"};
   app.set_version_flag("--version", std::string("parentage-tools ") + PARENTAGE_VERSION);
