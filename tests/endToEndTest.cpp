@@ -192,8 +192,8 @@ TEST(EndToEndWriteFailure, AFileSizeLimitStopsWithTheFullDiskMessage) {
   const auto bytes = [](const std::string& report) { return fs::file_size(CLEAN / report); };
   ASSERT_GT(bytes("Famgenotypes.out"), bytes("Parent.out"));
   ASSERT_GT(bytes("Famgenotypes.out"), bytes("Fam.out"));
-  const support::Run run = runBinary(dir.path(), "2\n",
-                                     support::fileSizeLimit(bytes("Famgenotypes.out") - 1));
+  const support::Run run =
+      runBinary(dir.path(), "2\n", support::fileSizeLimit(bytes("Famgenotypes.out") - 1));
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.console, PROMPT + "can not write Famgenotypes.out output file\n");
   EXPECT_EQ(readFile(dir.path() / "Parent.out"), readFile(CLEAN / "Parent.out"));
