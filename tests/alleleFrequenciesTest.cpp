@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "model/alleles.h"
 #include "model/genotype.h"
 #include "stats/alleleFrequencies.h"
 

@@ -9,12 +9,8 @@
 #include "input/tableReader.h"
 #include "input/tableRows.h"
 #include "model/individuo.h"
+#include "model/tables.h"
 
-// The two input tables, read from the working directory.
-inline constexpr std::string_view PARENTS_TABLE = "parents.PAR";
-inline constexpr std::string_view SONS_TABLE = "sons.PRO";
-inline constexpr int MISSING_VALUE = -99;
-inline constexpr std::string_view COMMENT_MARKER = "#";
 // A parents row whose last value is below this is a mother row.
 inline constexpr int MOTHER_ID_LIMIT = 2000;
 // The identifier of the first father in the tables the companion writes.

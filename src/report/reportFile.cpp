@@ -4,9 +4,9 @@
 #include <string>
 #include <system_error>
 
-#include "input/data.h"
 #include "model/openFile.h"
 #include "model/stop.h"
+#include "model/tables.h"
 
 void stopReportFailure(std::string_view name) {
   stopRun(StopKind::reportFailure, "can not write " + std::string(name) + " output file\n");

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "model/alleles.h"
 #include "simulate/rng.h"
-#include "stats/alleleFrequencies.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 #include <utility>
 
 #include "input/data.h"
+#include "model/alleles.h"
 #include "model/genotype.h"
 #include "simulate/allelePool.h"
 #include "simulate/rng.h"
 #include "simulate/sampling.h"
-#include "stats/alleleFrequencies.h"
 
 namespace {
 

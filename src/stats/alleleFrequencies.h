@@ -15,16 +15,9 @@ struct LocusAlleles {
   double frequencyOf(int allele) const;
 };
 
-// False for the missing code and for what the reader stores for an invalid allele.
-bool isTyped(int allele);
-
 // Frequencies from every typed allele in the first 2 * nLoci columns of both tables (a parent
 // row's identifier is not read), each distinct allele counted once more, so that no allele seen
 // is ever taken for impossible. The step of each locus is ladderStep of its alleles.
 std::vector<LocusAlleles> locusAlleles(const std::vector<std::vector<int>>& parentRows,
                                        const std::vector<std::vector<int>>& sonRows,
                                        std::size_t nLoci);
-
-// The most common difference between neighbouring distinct alleles, the smaller on a tie; 1 with
-// fewer than two alleles.
-int ladderStep(const std::vector<int>& alleles);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <utility>
 
+#include "model/alleles.h"
 #include "model/parallel.h"
 #include "simulate/rng.h"
 #include "stats/alleleFrequencies.h"

@@ -6,6 +6,8 @@
 #include <limits>
 #include <utility>
 
+#include "model/alleles.h"
+
 namespace {
 
 // Keeps a log finite where a caller's allele has no chance at all.

@@ -16,6 +16,7 @@
 #include "formats/lociTable.h"
 #include "formats/textFile.h"
 #include "input/data.h"
+#include "model/alleles.h"
 #include "model/parallel.h"
 #include "report/text.h"
 #include "stats/alleleFrequencies.h"
