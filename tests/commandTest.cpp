@@ -26,20 +26,23 @@ std::string errorsOf(Call call) {
 TEST(Command, FailPrefixesEveryLineAndGivesBackTheStatus) {
   struct Case {
     const char* label;
+    const char* command;
     const char* message;
     const char* said;
   };
   const Case cases[] = {
-      {"one line without its end", "x.tsv:2: bad", "parentage-tools cmd: x.tsv:2: bad\n"},
-      {"one line with its end", "bad\n", "parentage-tools cmd: bad\n"},
-      {"several lines", "a\nb\n", "parentage-tools cmd: a\nparentage-tools cmd: b\n"},
-      {"an empty line kept", "a\n\nb",
+      {"one line without its end", "cmd", "x.tsv:2: bad", "parentage-tools cmd: x.tsv:2: bad\n"},
+      {"one line with its end", "cmd", "bad\n", "parentage-tools cmd: bad\n"},
+      {"several lines", "cmd", "a\nb\n", "parentage-tools cmd: a\nparentage-tools cmd: b\n"},
+      {"an empty line kept", "cmd", "a\n\nb",
        "parentage-tools cmd: a\nparentage-tools cmd: \nparentage-tools cmd: b\n"},
+      {"the dispatcher's own, outside any command", "", "a\nb",
+       "parentage-tools: a\nparentage-tools: b\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     int status = -1;
-    EXPECT_EQ(errorsOf([&] { status = fail("cmd", EXIT_USAGE, c.message); }), c.said);
+    EXPECT_EQ(errorsOf([&] { status = fail(c.command, EXIT_USAGE, c.message); }), c.said);
     EXPECT_EQ(status, EXIT_USAGE);
   }
 }

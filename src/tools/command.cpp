@@ -15,7 +15,9 @@ void note(std::string_view command, std::string_view message) {
   std::string text;
   for (;;) {
     const std::size_t end = message.find('\n');
-    text.append("parentage-tools ").append(command).append(": ").append(message.substr(0, end));
+    text.append("parentage-tools");
+    if (!command.empty()) text.append(" ").append(command);
+    text.append(": ").append(message.substr(0, end));
     text.push_back('\n');
     if (end == std::string_view::npos) break;
     message.remove_prefix(end + 1);

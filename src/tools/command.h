@@ -28,7 +28,8 @@ std::string outOfMemory(std::string_view command, unsigned threads,
 std::string outOfMemory(std::string_view command);
 
 // The one voice of the companion on standard error: every line of `message` goes out after
-// "parentage-tools COMMAND: ". A line end is added where the message lacks one.
+// "parentage-tools COMMAND: ", or "parentage-tools: " for the dispatcher's own messages (an
+// empty `command`). A line end is added where the message lacks one.
 void note(std::string_view command, std::string_view message);
 // Says `message` as note does and returns `status`, so that a command ends with
 // `return fail(COMMAND, EXIT_BAD_INPUT, message);`.

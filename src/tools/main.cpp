@@ -106,9 +106,9 @@ int main(int argc, char** argv) try {
       std::none_of(std::begin(COMMANDS), std::end(COMMANDS), [&](const CommandRow& row) {
         return row.add != nullptr && std::string_view(row.name) == argv[1];
       })) {
-    std::cerr << "parentage-tools: no command '" << argv[1]
-              << "'; parentage-tools help lists the commands\n";
-    return EXIT_USAGE;
+    return fail(
+        "", EXIT_USAGE,
+        "no command '" + std::string(argv[1]) + "'; parentage-tools help lists the commands");
   }
 
   if (argc > 2 && std::string_view(argv[1]) == "help" &&
@@ -136,15 +136,14 @@ int main(int argc, char** argv) try {
       const std::vector<CLI::App*> chosen = app.get_subcommands();
       if (chosen.empty()) {
         // CLI11 would say "A subcommand is required" of no word and of an unknown option alike.
-        std::cerr << "parentage-tools: "
-                  << (argc < 2 ? std::string("no command given")
-                               : "'" + std::string(argv[1]) +
-                                     "' is neither a command nor --help or --version")
-                  << "; parentage-tools help lists the commands\n";
+        note("", (argc < 2 ? std::string("no command given")
+                           : "'" + std::string(argv[1]) +
+                                 "' is neither a command nor --help or --version") +
+                     "; parentage-tools help lists the commands");
       } else {
         const std::string& named = chosen.front()->get_name();
-        std::cerr << "parentage-tools " << named << ": " << e.what() << "; parentage-tools help "
-                  << named << " lists the options\n";
+        note(named,
+             std::string(e.what()) + "; parentage-tools help " + named + " lists the options");
       }
       status = EXIT_USAGE;
     }
@@ -154,19 +153,12 @@ int main(int argc, char** argv) try {
   if (parsed && run) status = runCommand(command, run);
   // A result that did not reach standard output (a full disk, a closed pipe) is no success.
   if (!std::cout.flush() && status == EXIT_DONE) {
-    if (command.empty()) {
-      std::cerr << "parentage-tools: standard output cannot be written\n";
-      status = EXIT_BAD_INPUT;
-    } else {
-      status = fail(command, EXIT_BAD_INPUT, "standard output cannot be written");
-    }
+    status = fail(command, EXIT_BAD_INPUT, "standard output cannot be written");
   }
   return status;
 } catch (const std::bad_alloc&) {
-  std::cerr << "parentage-tools: " << outOfMemory("") << '\n';
-  return EXIT_BAD_INPUT;
+  return fail("", EXIT_BAD_INPUT, outOfMemory(""));
 } catch (const std::exception& e) {
   // Outside any command (runCommand catches what a command throws): a message, not an abort.
-  std::cerr << "parentage-tools: " << e.what() << '\n';
-  return EXIT_BAD_INPUT;
+  return fail("", EXIT_BAD_INPUT, e.what());
 }
