@@ -65,7 +65,8 @@ std::optional<SimulationProblem> simulationProblem(const SimulationOptions& o) {
     if (o.fathers < 1) return fault("--fathers", "--fathers must be at least 1");
   }
   if (o.mothers >= MOTHER_ID_LIMIT)
-    return fault("--mothers", "--mothers must be below 2000 (mothers' identifiers)");
+    return fault("--mothers", "--mothers must be below " + std::to_string(MOTHER_ID_LIMIT) +
+                                  " (mothers' identifiers)");
   if (o.mothers < 0 || o.fathers < 0)
     return fault("--mothers", "--mothers and --fathers can not be negative");
   if (o.fathers > MAX_FATHERS) return fault("--fathers", "--fathers must be at most 1000000");
@@ -113,8 +114,12 @@ std::optional<SimulationProblem> simulationProblem(const SimulationOptions& o) {
     const bool reuse = o.source == ParentSource::reuse;
     const int m = reuse || o.mothers == 0 ? tableMothers : o.mothers;
     const int f = reuse || o.fathers == 0 ? tableFathers : o.fathers;
-    if (m < 1) return fault("", "the parents table has no mother (identifier below 2000)");
-    if (f < 1) return fault("", "the parents table has no father (identifier 2000 or above)");
+    if (m < 1)
+      return fault("", "the parents table has no mother (identifier below " +
+                           std::to_string(MOTHER_ID_LIMIT) + ")");
+    if (f < 1)
+      return fault("", "the parents table has no father (identifier " +
+                           std::to_string(MOTHER_ID_LIMIT) + " or above)");
     const std::int64_t held = heldAlleles(o, m, f, t.loci);
     if (held > MAX_HELD_ALLELES) return fault("--mothers", heldProblem(held));
     for (std::size_t k = 0; k < static_cast<std::size_t>(t.loci); ++k) {

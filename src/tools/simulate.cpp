@@ -198,9 +198,11 @@ void addSimulateCommand(CLI::App& app, CommandRun& run) {
   c->add_option("--step", options->simulation.step, "ladder step of synthetic loci")
       ->capture_default_str();
   c->add_option("--mothers", options->simulation.mothers,
-                "candidate mothers (ids 1..M, M < 2000); with --like, default the table's");
+                "candidate mothers (ids 1..M, M < " + std::to_string(MOTHER_ID_LIMIT) +
+                    "); with --like, default the table's");
   c->add_option("--fathers", options->simulation.fathers,
-                "candidate fathers (ids from 2000); with --like, default the table's");
+                "candidate fathers (ids from " + std::to_string(MOTHER_ID_LIMIT) +
+                    "); with --like, default the table's");
   c->add_option("--like", options->like,
                 "draw parents from this parents table's allele frequencies, locus by locus");
   c->add_option("--reuse-parents", options->reuseParents,

@@ -7,6 +7,7 @@
 #include <map>
 #include <numeric>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -28,6 +29,12 @@ constexpr std::size_t MISSING_MIN_ROWS = 10;
 
 std::string rowSize(std::size_t n) { return std::to_string(n) + (n == 1 ? " value" : " values"); }
 
+// One of the program's stop texts, its line end dropped, as a finding quotes it.
+std::string programSays(std::string_view stop) {
+  while (stop.ends_with('\n')) stop.remove_suffix(1);
+  return "(parentage: " + std::string(stop) + ")";
+}
+
 class Review {
  public:
   Review(const ScannedTable& parentTable, const ScannedTable& sonTable, unsigned threadCount)
@@ -36,11 +43,11 @@ class Review {
   std::vector<Finding> run() {
     if (parents.dataLines == 0) {
       add(parents, 0, 0, false, "empty",
-          "no data line (parentage: EMPTY PARENTS FILE); fill in the candidate parents");
+          "no data line " + programSays(EMPTY_PARENTS) + "; fill in the candidate parents");
     }
     if (sons.dataLines == 0) {
       add(sons, 0, 0, false, "empty",
-          "no data line (parentage: EMPTY SONS FILE); fill in the offspring");
+          "no data line " + programSays(EMPTY_SONS) + "; fill in the offspring");
     }
     if (parents.rows.empty() || sons.rows.empty()) return std::move(findings);
     widths = tableWidths(parents.rows.front().values, sons.rows.front().values);
@@ -126,7 +133,8 @@ class Review {
       if (!mother && firstFather == 0) firstFather = row.line;
       if (!order.inOrder(mother)) {
         add(parents, row.line, row.columns[widths.motherColumn], false, "order",
-            "a mother (below 2000) after the father on line " + std::to_string(firstFather) +
+            "a mother (below " + std::to_string(MOTHER_ID_LIMIT) + ") after the father on line " +
+                std::to_string(firstFather) +
                 "; list every mother before the first father (parentage-tools convert does)");
       }
     }

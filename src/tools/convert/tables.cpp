@@ -139,8 +139,9 @@ class Builder {
     }
     std::string loci;
     for (const std::string& name : names) loci += " " + name;
-    mothersText = "#mothers (1 up), then fathers (2000 up), from " + parentSources +
-                  "; names in ids.tsv" + std::string(LOCI_COMMENT) + loci + "\n";
+    mothersText = "#mothers (1 up), then fathers (" + std::to_string(MOTHER_ID_LIMIT) +
+                  " up), from " + parentSources + "; names in ids.tsv" + std::string(LOCI_COMMENT) +
+                  loci + "\n";
     sonsText = "#offspring 1 up, from " + offspringSources + "; names in ids.tsv" +
                std::string(LOCI_COMMENT) + loci + "\n";
   }
@@ -162,9 +163,13 @@ class Builder {
       ids = &mothers;
       number = static_cast<long>(mothers.size()) + 1;
       if (number == MOTHER_ID_LIMIT) {
-        messages.fault(sheet.file() + ":" + std::to_string(ind.line) +
-                       ":1: a 2000th mother; parentage numbers mothers 1 to 1999, so split the "
-                       "mothers into runs of at most 1999");
+        messages.fault(sheet.file() + ":" + std::to_string(ind.line) + ":1: a " +
+                       std::to_string(MOTHER_ID_LIMIT) +
+                       "th mother; parentage numbers mothers 1 to " +
+                       std::to_string(MOTHER_ID_LIMIT - 1) +
+                       ", so split the mothers into runs of "
+                       "at most " +
+                       std::to_string(MOTHER_ID_LIMIT - 1));
       }
     } else if (ind.role == Role::father) {
       text = &fathersText;
