@@ -141,4 +141,29 @@ TEST_F(CalibrationRun, SameSeedGivesTheSameCountsAndMostRowsAreExact) {
   EXPECT_NE(restricted.exact, first.exact);
 }
 
+// The simulated offspring carry the parameters' null alleles, so the model that scores them must
+// know those nulls too, as best's model of the user's rows does.
+TEST_F(CalibrationRun, NullAllelesAreScoredAsTheyAreSimulated) {
+  ScopedTempDir dir;
+  SimulationOptions cohort;
+  cohort.seed = 11;
+  cohort.loci = 8;
+  cohort.mothers = 60;
+  cohort.fathers = 60;
+  cohort.offspring = 1;
+  writeSimulation(cohort, dir.path());
+  Data parents("parents.PAR", MISSING_VALUE, "#");
+  CalibrationOptions options;
+  options.offspring = 600;
+  options.parameters.nulls.assign(8, 0.3);
+  options.threads = 2;
+  const Calibration c = calibrate(parents, 8, 60, options);
+  ASSERT_EQ(c.problem, "");
+  // Scored without them, 221 of these rows were exact and both levels fell short.
+  EXPECT_GT(c.exact, 500u);
+  EXPECT_GT(c.strict.rows, 300u);
+  EXPECT_FALSE(c.strict.raised());
+  EXPECT_FALSE(c.relaxed.raised());
+}
+
 }  // namespace
