@@ -994,4 +994,79 @@ TEST(Convert, ASheetReadInPiecesGivesWhatOneThreadGives) {
       << runWith(faulty, "7").second.substr(0, 300);
 }
 
+// The options are checked where convert runs, so a caller in process is refused as the command
+// line is, with the same words and status, before any sheet is read.
+TEST(Convert, RunConvertInProcessRefusesWhatTheCommandLineRefuses) {
+  struct Case {
+    std::vector<std::string> args;
+    std::function<void(ConvertOptions&)> set;
+    std::string problem;
+  };
+  const Case cases[] = {
+      {{"--sheet", "s.csv"},
+       [](ConvertOptions& o) { o.sheet = "s.csv"; },
+       "--sheet: needs --role COLUMN"},
+      {{"--sheet", "s.csv", "--role", "r", "--offspring", "o.csv"},
+       [](ConvertOptions& o) {
+         o.offspring = "o.csv";
+         o.sheet = "s.csv";
+         o.role = "r";
+       },
+       "--sheet: holds every individual: give no --parents, --offspring, --mothers or --fathers "
+       "with it"},
+      {{"--role", "r"},
+       [](ConvertOptions& o) { o.role = "r"; },
+       "--role: names a column of --sheet, which is not given"},
+      {{"--mothers", "m.csv", "--offspring", "o.csv"},
+       [](ConvertOptions& o) {
+         o.offspring = "o.csv";
+         o.mothers = "m.csv";
+       },
+       "--mothers: needs --fathers and --offspring too"},
+      {{"--parents", "p.csv", "--mothers", "m.csv", "--fathers", "f.csv", "--offspring", "o.csv"},
+       [](ConvertOptions& o) {
+         o.parents = "p.csv";
+         o.offspring = "o.csv";
+         o.mothers = "m.csv";
+         o.fathers = "f.csv";
+       },
+       "--parents: and --mothers/--fathers cannot go together"},
+      {{"--parents", "p.csv"},
+       [](ConvertOptions& o) { o.parents = "p.csv"; },
+       "give --parents and --offspring, or --mothers, --fathers and --offspring, or --sheet and "
+       "--role is required"},
+      {{"--parents", "p.csv", "--offspring", "o.csv", "--format", "excel"},
+       [](ConvertOptions& o) {
+         o.parents = "p.csv";
+         o.offspring = "o.csv";
+         o.format = "excel";
+       },
+       "--format: excel not in {auto,plain,genalex}"},
+      {{"--parents", "p.csv", "--offspring", "o.csv", "--encoding", "latin1"},
+       [](ConvertOptions& o) {
+         o.parents = "p.csv";
+         o.offspring = "o.csv";
+         o.encoding = "latin1";
+       },
+       "--encoding: latin1 not in {utf-8,windows-1252}"},
+  };
+  ScopedTempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.problem);
+    const std::string expected =
+        said(c.problem + "; parentage-tools help convert lists the options");
+    std::vector<std::string> args{"convert"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const ToolRun line = runTools(dir.path(), args);
+    EXPECT_EQ(line.status, EXIT_USAGE);
+    EXPECT_EQ(line.err, expected);
+    ConvertOptions options;
+    c.set(options);
+    const ToolRun inProcess = runInProcess([&] { return runConvert(options); });
+    EXPECT_EQ(inProcess.status, EXIT_USAGE);
+    EXPECT_EQ(inProcess.err, expected);
+    EXPECT_TRUE(fs::is_empty(dir.path()));
+  }
+}
+
 }  // namespace

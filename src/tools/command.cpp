@@ -30,6 +30,12 @@ int fail(std::string_view command, int status, std::string_view message) {
   return status;
 }
 
+int usageError(std::string_view command, std::string_view problem) {
+  return fail(command, EXIT_USAGE,
+              std::string(problem) + "; parentage-tools help " + std::string(command) +
+                  " lists the options");
+}
+
 std::string outOfMemory(std::string_view command, unsigned threads,
                         std::optional<std::uint64_t> addressLimit) {
   std::string advice = "out of memory";

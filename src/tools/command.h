@@ -35,6 +35,10 @@ void note(std::string_view command, std::string_view message);
 // `return fail(COMMAND, EXIT_BAD_INPUT, message);`.
 int fail(std::string_view command, int status, std::string_view message);
 
+// Says a fault of the command line as fail does, pointing at the command's options, and returns
+// EXIT_USAGE.
+int usageError(std::string_view command, std::string_view problem);
+
 // Runs a parsed command. Nothing escapes it: a stop of the program's code, memory running out or
 // any other exception ends the command with status 1 and its message, prefixed as fail does.
 int runCommand(std::string_view command, const CommandRun& run);

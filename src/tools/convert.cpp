@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <string>
+#include <tuple>
 
 #include "formats/ids.h"
 #include "formats/outputFile.h"
@@ -57,9 +59,47 @@ SheetLayout layoutOf(const ConvertOptions& options) {
   return layout;
 }
 
+CLI::Validator formatCheck() { return CLI::IsMember({"auto", "plain", "genalex"}); }
+CLI::Validator encodingCheck() { return CLI::IsMember({"utf-8", "windows-1252"}); }
+
+// Empty when the options go together; else what the command line says of them.
+std::string optionsProblem(const ConvertOptions& o) {
+  for (const auto& [name, value, check] : {std::tuple{"--format", o.format, formatCheck()},
+                                           {"--encoding", o.encoding, encodingCheck()}}) {
+    std::string text = value;
+    if (const std::string problem = check(text); !problem.empty()) {
+      return std::string(name) + ": " + problem;
+    }
+  }
+  const bool split = !o.mothers.empty() || !o.fathers.empty();
+  if (!o.sheet.empty()) {
+    if (o.role.empty()) return "--sheet: needs --role COLUMN";
+    if (!o.parents.empty() || !o.offspring.empty() || split) {
+      return "--sheet: holds every individual: give no --parents, --offspring, --mothers or "
+             "--fathers with it";
+    }
+  } else if (!o.role.empty()) {
+    return "--role: names a column of --sheet, which is not given";
+  } else if (split) {
+    if (o.mothers.empty() || o.fathers.empty() || o.offspring.empty()) {
+      return "--mothers: needs --fathers and --offspring too";
+    }
+    if (!o.parents.empty()) return "--parents: and --mothers/--fathers cannot go together";
+  } else if (o.parents.empty() || o.offspring.empty()) {
+    return "give --parents and --offspring, or --mothers, --fathers and --offspring, or --sheet "
+           "and "
+           "--role is required";
+  }
+  return "";
+}
+
 }  // namespace
 
 int runConvert(const ConvertOptions& options) {
+  // Checked here, not in the command line's callback, so that a caller in process is refused too.
+  if (const std::string problem = optionsProblem(options); !problem.empty()) {
+    return usageError(COMMAND, problem);
+  }
   ConvertMessages messages;
   const fs::path dir = options.out;
   std::error_code error;
@@ -145,37 +185,12 @@ void addConvertCommand(CLI::App& app, CommandRun& run) {
   command->add_flag("--single-as-homozygote", options->singleAsHomozygote,
                     "Read one allele in a one-column locus (154) as a homozygote (154/154)");
   command->add_option("--format", options->format, "Sheet layout: auto, plain or genalex")
-      ->check(CLI::IsMember({"auto", "plain", "genalex"}))
+      ->check(formatCheck())
       ->capture_default_str();
   command
       ->add_option("--encoding", options->encoding,
                    "Text encoding: utf-8 (also UTF-16 with its mark) or windows-1252")
-      ->check(CLI::IsMember({"utf-8", "windows-1252"}))
+      ->check(encodingCheck())
       ->capture_default_str();
-  command->callback([options, &run] {
-    const ConvertOptions& o = *options;
-    const bool split = !o.mothers.empty() || !o.fathers.empty();
-    if (!o.sheet.empty()) {
-      if (o.role.empty()) throw CLI::ValidationError("--sheet", "needs --role COLUMN");
-      if (!o.parents.empty() || !o.offspring.empty() || split) {
-        throw CLI::ValidationError("--sheet",
-                                   "holds every individual: give no --parents, --offspring, "
-                                   "--mothers or --fathers with it");
-      }
-    } else if (!o.role.empty()) {
-      throw CLI::ValidationError("--role", "names a column of --sheet, which is not given");
-    } else if (split) {
-      if (o.mothers.empty() || o.fathers.empty() || o.offspring.empty()) {
-        throw CLI::ValidationError("--mothers", "needs --fathers and --offspring too");
-      }
-      if (!o.parents.empty()) {
-        throw CLI::ValidationError("--parents", "and --mothers/--fathers cannot go together");
-      }
-    } else if (o.parents.empty() || o.offspring.empty()) {
-      throw CLI::RequiredError(
-          "give --parents and --offspring, or --mothers, --fathers and --offspring, or --sheet "
-          "and --role");
-    }
-    run = [options] { return runConvert(*options); };
-  });
+  command->callback([options, &run] { run = [options] { return runConvert(*options); }; });
 }

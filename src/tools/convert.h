@@ -30,6 +30,7 @@ struct ConvertOptions {
 // order), sons.PRO (offspring in file order) and ids.tsv (the names behind the numbers). Every
 // fault found goes to standard error as "FILE:LINE:COLUMN: what; what to do"; then nothing is
 // written and the result is EXIT_BAD_INPUT. Warnings go there too, and the tables are written.
+// Options that do not go together are refused first, with EXIT_USAGE, as on the command line.
 int runConvert(const ConvertOptions& options);
 
 void addConvertCommand(CLI::App& app, CommandRun& run);

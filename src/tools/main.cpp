@@ -142,8 +142,7 @@ int main(int argc, char** argv) try {
                      "; parentage-tools help lists the commands");
       } else {
         const std::string& named = chosen.front()->get_name();
-        note(named,
-             std::string(e.what()) + "; parentage-tools help " + named + " lists the options");
+        usageError(named, e.what());
       }
       status = EXIT_USAGE;
     }
