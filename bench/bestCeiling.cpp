@@ -141,14 +141,9 @@ int main(int argc, char** argv) {
   truthModel.nulls = options.nulls;
   const ParentageModel model(std::move(loci), truthModel);
   const unsigned threads = threadCountFrom(std::getenv("PARENTAGE_THREADS"));
-  std::vector<BestPick> picks;
+  const std::vector<BestRow> picks = bestAssignments(cohort, model, nullptr, threads);
   int confident = 0;
-  for (const BestAssignment& a : bestAssignments(cohort, model, nullptr, threads)) {
-    BestPick& pick = picks.emplace_back();
-    static_cast<Trio&>(pick) = a;
-    pick.posterior = a.posterior;
-    confident += a.posterior >= STRICT_SHARE;
-  }
+  for (const BestRow& a : picks) confident += a.posterior >= STRICT_SHARE;
   const BestCounts counts = scoreBest(picks, truth);
   std::cout << counts.exact << '\t' << counts.wrong << '\t' << counts.partial << '\t' << confident
             << '\n';

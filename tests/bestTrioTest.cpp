@@ -49,7 +49,7 @@ struct Read {
   }
 };
 
-std::string tableOf(const std::vector<BestAssignment>& assignments) {
+std::string tableOf(const std::vector<BestRow>& assignments) {
   return bestTable(assignments, Thresholds{}, nullptr, "");
 }
 
@@ -123,7 +123,7 @@ TEST_F(BestSearch, PosteriorsAreTheModelsOverEveryExplanation) {
   parameters.unsampledMothers = 0.3;
   parameters.unsampledFathers = 0.2;
   const ParentageModel model(read.loci(), parameters);
-  const std::vector<BestAssignment> best = bestAssignments(read.cohort, model, nullptr, 1);
+  const std::vector<BestRow> best = bestAssignments(read.cohort, model, nullptr, 1);
   ASSERT_EQ(best.size(), 4u);
 
   std::vector<IndexedGenotype> genotypes;
@@ -197,9 +197,9 @@ TEST_F(BestSearch, WithARadiusOnlyFamOutsTriosAndTheirCandidatesCompete) {
     const Classification classes = classifyCohort(read.cohort, radius, 2);
     const Trios trios = findTrios(read.cohort, classes, 2);
     const Restriction restriction{&classes, &trios};
-    const std::vector<BestAssignment> best = bestAssignments(read.cohort, model, &restriction, 3);
+    const std::vector<BestRow> best = bestAssignments(read.cohort, model, &restriction, 3);
     std::size_t outside = 0;
-    const std::vector<BestAssignment> free = bestAssignments(read.cohort, model, nullptr, 3);
+    const std::vector<BestRow> free = bestAssignments(read.cohort, model, nullptr, 3);
     for (std::size_t i = 0; i < best.size(); ++i) {
       SCOPED_TRACE("offspring " + std::to_string(i + 1));
       std::set<std::pair<int, int>> allowed = {{0, 0}};

@@ -60,7 +60,7 @@ TEST(Calibration, ConfidenceComesFromThePosteriorOfAnyRow) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    BestAssignment a;
+    BestRow a;
     a.mother = c.mother;
     a.father = c.father;
     a.posterior = c.posterior;

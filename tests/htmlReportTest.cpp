@@ -22,79 +22,33 @@ using support::readFile;
 using support::runTools;
 using support::writeFile;
 
-// One offspring of every kind: trios strict, relaxed and without a level, a single mother, none.
+// One offspring of every kind: trios strict, relaxed and without a level (below the posterior
+// worth a look), a single mother, none.
 constexpr char BEST_TSV[] =
-    "offspring\tmother\tfather\tlod\tdelta\ttrios\tloci\toffsets\tconfidence\n"
-    "1\t3\t2001\t21.5000\t6.2000\t2\t10\t0,0,0,0,0,0,0,0,0,0\tstrict\n"
-    "2\t4\t2002\t12.1000\t\t1\t10\t0,0,0,0,0,0,0,0,0,0\trelaxed\n"
-    "3\t3\t2002\t8.0000\t0.1000\t3\t9\t0,0,0,0,-,0,0,0,0,0\t\n"
-    "4\t5\t\t4.0000\t1.0000\t0\t10\t0,0,0,0,0,0,0,0,0,0\t\n"
-    "5\t\t\t\t\t0\t0\t-,-,-,-,-,-,-,-,-,-\t\n";
-
-// The same with a posterior, as a best that weighs every explanation writes it.
-constexpr char POSTERIOR_TSV[] =
-    "offspring\tmother\tfather\tlod\tdelta\tposterior\tmother_posterior\tfather_posterior\ttrios\t"
-    "loci\toffsets\tconfidence\n"
-    "1\t3\t2001\t21.5\t6.2\t0.999\t0.999\t0.999\t2\t10\t0\tstrict\n"
-    "2\t4\t2002\t12.1\t\t0.62\t0.9\t0.7\t1\t10\t0\t\n"
-    "3\t\t\t\t\t\t\t\t0\t0\t-\t\n";
+    "offspring\tmother\tfather\tposterior\tmother_posterior\tfather_posterior\tlod\tdelta\t"
+    "trios\tloci\toffsets\tconfidence\n"
+    "1\t3\t2001\t0.9990\t0.9990\t0.9990\t21.5000\t6.2000\t2\t10\t0,0,0,0,0,0,0,0,0,0\tstrict\n"
+    "2\t4\t2002\t0.8500\t0.9000\t0.8700\t12.1000\t\t1\t10\t0,0,0,0,0,0,0,0,0,0\trelaxed\n"
+    "3\t3\t2002\t0.6200\t0.9000\t0.7000\t8.0000\t0.1000\t3\t9\t0,0,0,0,-,0,0,0,0,0\t\n"
+    "4\t5\t\t0.9000\t0.9500\t\t4.0000\t1.0000\t0\t10\t0,0,0,0,0,0,0,0,0,0\t\n"
+    "5\t\t\t0.9900\t\t\t0.0000\t\t0\t0\t\t\n";
 
 TEST(HtmlReport, CountsEveryOffspringOnceAndListsThoseToLookAt) {
   const BestRows best = parseBestRows(BEST_TSV, "best.tsv");
   ASSERT_EQ(best.rows.size(), 5u);
-  EXPECT_FALSE(best.has("posterior"));
   const AssignmentCounts a = countAssignments(best);
   EXPECT_EQ(a.offspring, 5);
   EXPECT_EQ(a.assigned, 3);
   EXPECT_EQ(a.partial, 1);
   EXPECT_EQ(a.unassigned, 1);
+  EXPECT_EQ(a.lowPosterior, 1);
   EXPECT_EQ(a.byConfidence,
             (std::vector<std::pair<std::string, int>>{{"strict", 1}, {"relaxed", 1}, {"", 1}}));
   std::vector<std::string> reasons;
-  for (const BestRow& r : best.rows) reasons.push_back(lookAtReason(r, false, true));
-  EXPECT_EQ(reasons, (std::vector<std::string>{"", "", "no confidence level",
+  for (const BestRow& r : best.rows) reasons.push_back(lookAtReason(r));
+  EXPECT_EQ(reasons, (std::vector<std::string>{"", "", "posterior below 0.8",
                                                "one parent only: the mother", "no parent named"}));
-  // Without a calibration no trio has a level, and that alone is no reason to look.
-  EXPECT_EQ(lookAtReason(best.rows[2], false, false), "");
-
-  const BestRows posterior = parseBestRows(POSTERIOR_TSV, "best.tsv");
-  const AssignmentCounts p = countAssignments(posterior);
-  EXPECT_TRUE(p.hasPosterior);
-  EXPECT_EQ(p.assigned, 2);
-  EXPECT_EQ(p.lowPosterior, 1);
-  EXPECT_EQ(posterior.rows[1].fatherPosterior, 0.7);
-  EXPECT_EQ(lookAtReason(posterior.rows[1], true, true), "posterior below 0.8");
-  EXPECT_EQ(lookAtReason(posterior.rows[0], true, true), "");
 }
-
-TEST(HtmlReport, BestRowsThatDoNotReadNameTheirLine) {
-  const struct {
-    const char* label;
-    std::string text;
-    std::string message;
-  } cases[] = {
-      {"empty", "", "best.tsv:1: no header; run parentage-tools best first"},
-      {"no trios column", "offspring\tmother\tfather\n1\t2\t2000\n", "best.tsv:1: no column trios"},
-      {"short row", "offspring\tmother\tfather\ttrios\n1\t2\t2000\n",
-       "best.tsv:2: expected 4 fields"},
-      {"bad parent", "offspring\tmother\tfather\ttrios\n1\tF-3\t2000\t1\n",
-       "best.tsv:2: the mother column holds \"F-3\", not a whole number from 1"},
-      {"bad posterior", "offspring\tmother\tfather\ttrios\tposterior\n1\t2\t2000\t1\thigh\n",
-       "best.tsv:2: the posterior column holds \"high\", not a number"},
-      {"offspring 0", "offspring\tmother\tfather\ttrios\n0\t2\t2000\t1\n",
-       "best.tsv:2: the offspring"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.label);
-    try {
-      parseBestRows(c.text, "best.tsv");
-      ADD_FAILURE() << "accepted";
-    } catch (const InputError& e) {
-      EXPECT_EQ(std::string(e.what()).rfind(c.message, 0), 0u) << e.what();
-    }
-  }
-}
-
 
 TEST(HtmlReport, PageStandsAloneWithTheCountsNamesAndFlaggedLoci) {
   ReportContents c;
@@ -155,7 +109,7 @@ TEST(HtmlReport, PageStandsAloneWithTheCountsNamesAndFlaggedLoci) {
   many.names = nullptr;
   std::string big(BEST_TSV);
   for (int k = 6; k < 6 + LOOK_LIMIT + 5; ++k) {
-    big += std::to_string(k) + "\t\t\t\t\t0\t0\t-\t\n";
+    big += std::to_string(k) + "\t\t\t0.5000\t\t\t0.0000\t\t0\t0\t\t\n";
   }
   many.best = parseBestRows(big, "best.tsv");
   many.tables.reset();

@@ -33,7 +33,7 @@ const std::string BEST_PARENTS =
 const std::string BEST_SONS = "150 150 210 212 300 304\n150 152 212 218 302 300\n";
 
 std::string bestFile(const std::vector<std::string>& rows) {
-  std::string text = std::string(BEST_HEADER) + "\n";
+  std::string text = bestHeader(false) + "\n";
   for (const std::string& row : rows) text += row + "\n";
   return text;
 }
@@ -123,14 +123,15 @@ TEST(LociCommand, NamesLociFromTheCommentLineConvertWrites) {
 TEST(LociCommand, StrictRowsOfBestTsvCountTypingErrorsAndOppositeHomozygotes) {
   ScopedTempDir dir;
   writeFile("parents.PAR", BEST_PARENTS);
-  writeFile("sons.PRO", BEST_SONS);
+  // Offspring 3 and 4 are 1 and 2 again.
+  writeFile("sons.PRO", BEST_SONS + BEST_SONS);
   // Only strict rows that name a parent count: the relaxed one would add an error at every locus,
   // the last names nobody and has no offsets.
   writeFile("best.tsv",
             bestFile({"1\t1\t2000\t0.9900\t0.9900\t0.9900\t3.1\t2.0\t1\t3\t0,0,1\tstrict",
                       "2\t2\t2001\t0.9900\t0.9900\t0.9900\t4.2\t3.0\t1\t3\t0,-,2\tstrict",
-                      "1\t2\t2001\t0.9900\t0.9900\t0.9900\t1.0\t0.5\t2\t3\t1,1,1\trelaxed",
-                      "2\t\t\t0.9900\t\t\t0.0\t3.0\t0\t0\t\tstrict"}));
+                      "3\t2\t2001\t0.9900\t0.9900\t0.9900\t1.0\t0.5\t2\t3\t1,1,1\trelaxed",
+                      "4\t\t\t0.9900\t\t\t0.0\t3.0\t0\t0\t\tstrict"}));
   const ToolRun run = runTools(dir.path(), {"loci", "--tsv", "--best", "best.tsv"});
   ASSERT_EQ(run.status, 0) << run.err;
   const std::vector<std::vector<std::string>> rows = tsvRows(run.out);
@@ -178,15 +179,18 @@ TEST(LociCommand, RefusesBadTablesAndOptionsWithOneMessage) {
        "offspring\tmother\n1\t101\n",
        {"loci", "--best", "best.tsv"},
        1,
-       "parentage-tools loci: best.tsv:1: the header has no column \"father\"; give the best.tsv "
-       "that parentage-tools best wrote\n"},
+       "parentage-tools loci: best.tsv:1: no column father, posterior, mother_posterior, "
+       "father_posterior, lod, delta, trios, loci, offsets, confidence; give the best.tsv that "
+       "parentage-tools best wrote\n"},
       {"a best.tsv of other tables",
        BEST_PARENTS,
        BEST_SONS,
-       bestFile({"3\t1\t2000\t0.9900\t0.9900\t0.9900\t3.1\t2.0\t1\t3\t0,0,0\tstrict"}),
+       bestFile({"1\t1\t2000\t0.9900\t0.9900\t0.9900\t3.1\t2.0\t1\t3\t0,0,0\tstrict",
+                 "2\t\t\t0.9900\t\t\t0.0\t3.0\t0\t0\t\t",
+                 "3\t1\t2000\t0.9900\t0.9900\t0.9900\t3.1\t2.0\t1\t3\t0,0,0\tstrict"}),
        {"loci", "--best", "best.tsv"},
        1,
-       "parentage-tools loci: best.tsv:2: offspring 3 is not in sons.PRO; give the best.tsv "
+       "parentage-tools loci: best.tsv:4: offspring 3 is not in sons.PRO; give the best.tsv "
        "written for these tables\n"},
       {"a missing best.tsv",
        SMALL_PARENTS,

@@ -82,7 +82,9 @@ TEST(Score, CountsTheBestTrioOfEveryOffspringAsBestWroteIt) {
   writeFile("best.tsv", table + table.substr(lastRow));
   const support::ToolRun twice = runTools(dir.path(), {"score", "--truth", "truth.tsv"});
   EXPECT_EQ(twice.status, 1);
-  EXPECT_EQ(twice.err, "parentage-tools score: ./best.tsv:302: expected offspring 301\n");
+  EXPECT_EQ(twice.err,
+            "parentage-tools score: ./best.tsv:302: offspring 300, expected offspring 301: best "
+            "writes every offspring once, in order\n");
   EXPECT_EQ(twice.out, "");
 
   // Another run's table of as many offspring passes those checks; its trios column, which counts

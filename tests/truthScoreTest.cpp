@@ -45,16 +45,8 @@ TEST(TruthScore, BestRowsCountByShapeAndAgainstTheTruth) {
       "4\t\t2002\t0.8500\t\t0.8600\t4.0\t3.0\t\t10\t0\trelaxed\n"
       "5\t\t\t0.9600\t\t\t0.0\t3.0\t\t10\t\tstrict\n"
       "6\t4\t\t0.9000\t0.9500\t\t4.0\t3.0\t\t10\t0\trelaxed\n";
-  const std::vector<BestPick> picks = parseBestTable(text, "best.tsv");
+  const std::vector<BestRow> picks = parseBestRows(text, "best.tsv").rows;
   ASSERT_EQ(picks.size(), 6u);
-  EXPECT_EQ(picks[1].trios, 3);
-  EXPECT_FALSE(picks[0].trios);
-  EXPECT_EQ(picks[2].mother, 3);
-  EXPECT_EQ(picks[2].father, 0);
-  EXPECT_DOUBLE_EQ(picks[3].posterior, 0.85);
-  EXPECT_FALSE(picks[3].motherPosterior);
-  EXPECT_DOUBLE_EQ(*picks[3].fatherPosterior, 0.86);
-  EXPECT_EQ(picks[3].confidence, "relaxed");
   const BestCounts b = scoreBest(picks, truth);
   EXPECT_EQ(b.exact, 4);    // 1, 3, 4, 5
   EXPECT_EQ(b.wrong, 1);    // 2

@@ -57,13 +57,7 @@ RadiusResult searchTrios(const Cohort& cohort, const Classification& classes, un
   }
   if (model != nullptr) {
     const Restriction restriction{&classes, &trios};
-    for (const BestAssignment& a :
-         explainWithin(cohort, *model, &restriction, threads).assignments) {
-      BestPick& pick = result.best.emplace_back();
-      static_cast<Trio&>(pick) = a;
-      if (a.trios) pick.trios = static_cast<int>(*a.trios);
-      pick.posterior = a.posterior;
-    }
+    result.best = explainWithin(cohort, *model, &restriction, threads).assignments;
   }
   return result;
 }

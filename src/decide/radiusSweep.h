@@ -19,7 +19,7 @@ struct RadiusResult {
   int radius = 0;
   std::int64_t candidates = 0;    // entries of all four candidate lists over all offspring
   std::vector<FamilyTrio> trios;  // what Fam.out would list, in its order
-  std::vector<BestPick> best;     // with a model: every offspring's row of best.tsv at this radius
+  std::vector<BestRow> best;      // with a model: every offspring's row of best.tsv at this radius
 };
 
 // Calls `result` once per radius, ascending, radii given in any order; the work is split over

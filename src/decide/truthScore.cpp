@@ -50,13 +50,13 @@ TruthCounts scoreTrios(const std::vector<FamilyTrio>& trios, const std::vector<T
   return c;
 }
 
-BestCounts scoreBest(const std::vector<BestPick>& picks, const std::vector<Trio>& truth) {
-  std::vector<const BestPick*> pick(truth.size(), nullptr);
-  for (const BestPick& p : picks) pick[static_cast<std::size_t>(p.offspring - 1)] = &p;
+BestCounts scoreBest(const std::vector<BestRow>& picks, const std::vector<Trio>& truth) {
+  std::vector<const BestRow*> pick(truth.size(), nullptr);
+  for (const BestRow& p : picks) pick[static_cast<std::size_t>(p.offspring - 1)] = &p;
   BestCounts c;
   for (std::size_t i = 0; i < truth.size(); ++i) {
-    const BestPick none;
-    const BestPick& p = pick[i] != nullptr ? *pick[i] : none;
+    const BestRow none;
+    const BestRow& p = pick[i] != nullptr ? *pick[i] : none;
     const Trio& t = truth[i];
     const bool wrong =
         (p.mother != 0 && p.mother != t.mother) || (p.father != 0 && p.father != t.father);

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "formats/bestReader.h"
+#include "formats/bestTable.h"
 #include "formats/reports.h"
 #include "formats/trio.h"
 
@@ -54,4 +54,4 @@ TrioCounts countTrios(const std::vector<FamilyTrio>& trios, int offspring);
 // truth[i] is offspring i + 1's; every trio's offspring must be within it.
 TruthCounts scoreTrios(const std::vector<FamilyTrio>& trios, const std::vector<Trio>& truth);
 // An offspring without a row counts as an empty row.
-BestCounts scoreBest(const std::vector<BestPick>& picks, const std::vector<Trio>& truth);
+BestCounts scoreBest(const std::vector<BestRow>& picks, const std::vector<Trio>& truth);

@@ -1,9 +1,14 @@
 #include "formats/bestTable.h"
 
+#include <algorithm>
+#include <array>
+#include <charconv>
 #include <cmath>
+#include <system_error>
 
 #include "formats/ids.h"
 #include "formats/inputError.h"
+#include "formats/textFile.h"
 #include "report/text.h"
 
 namespace {
@@ -15,23 +20,181 @@ void appendLod(std::string& text, double value) {
   appendFixed(text, value, 4);
 }
 
-void appendName(std::string& text, const IdNames& names, Role role, int number,
-                const std::string& idsFile) {
-  text += '\t';
+void appendName(std::string& text, Role role, int number, const BestWriting& writing) {
   if (number == 0) return;
-  const std::string* name = names.find(role, number);
+  const std::string* name = writing.names->find(role, number);
   if (name == nullptr) {
-    throw InputError(
-        idsFile, "has no name for " + std::string(roleName(role)) + " " + std::to_string(number));
+    throw InputError(writing.idsFile, "has no name for " + std::string(roleName(role)) + " " +
+                                          std::to_string(number));
   }
   text += *name;
 }
 
+// The readers' rules, each the inverse of its column's writer; they keep what the text says and
+// refuse what best cannot have written.
+
+std::string wholeFrom(std::string_view field, int least, int& value) {
+  const std::optional<int> n = parseWholeInt(field);
+  if (!n || *n < least) return "not a whole number from " + std::to_string(least);
+  value = *n;
+  return "";
+}
+
+// An empty field is a parent not named.
+std::string parentFrom(std::string_view field, int& parent) {
+  if (field.empty()) return "";
+  return wholeFrom(field, 1, parent);
+}
+
+std::string numberFrom(std::string_view field, double& value) {
+  const char* end = field.data() + field.size();
+  const auto [at, error] = std::from_chars(field.data(), end, value, std::chars_format::fixed);
+  if (field.empty() || error != std::errc{} || at != end || !std::isfinite(value)) {
+    return "not a number";
+  }
+  return "";
+}
+
+std::string probabilityFrom(std::string_view field, double& value) {
+  if (!numberFrom(field, value).empty() || !(value >= 0 && value <= 1)) {
+    return "not a number from 0 to 1";
+  }
+  return "";
+}
+
+// A side's posterior is there exactly when its parent is.
+std::string sidePosteriorFrom(std::string_view field, int parent, double& value) {
+  if (field.empty() != (parent == 0)) {
+    return parent == 0 ? "but the row names no parent on that side"
+                       : "but the row names that parent";
+  }
+  return field.empty() ? "" : probabilityFrom(field, value);
+}
+
+std::string offsetsFrom(std::string_view field, std::vector<int>& offsets) {
+  for (std::size_t from = 0; !field.empty() && from <= field.size();) {
+    const std::size_t comma = std::min(field.find(',', from), field.size());
+    const std::string_view piece = field.substr(from, comma - from);
+    const std::optional<int> offset = piece == "-" ? std::optional<int>(-1) : parseWholeInt(piece);
+    if (!offset || *offset < -1) return "not numbers from 0 or -, comma-separated";
+    offsets.push_back(*offset);
+    from = comma + 1;
+  }
+  return "";
+}
+
+constexpr std::array<BestColumn, 15> COLUMNS = {{
+    {"offspring", true, false,
+     [](std::string& t, const BestRow& r, const BestWriting&) { appendInt(t, r.offspring); },
+     [](std::string_view f, BestRow& r) { return wholeFrom(f, 1, r.offspring); }},
+    {"mother", true, false,
+     [](std::string& t, const BestRow& r, const BestWriting&) {
+       if (r.mother != 0) appendInt(t, r.mother);
+     },
+     [](std::string_view f, BestRow& r) { return parentFrom(f, r.mother); }},
+    {"father", true, false,
+     [](std::string& t, const BestRow& r, const BestWriting&) {
+       if (r.father != 0) appendInt(t, r.father);
+     },
+     [](std::string_view f, BestRow& r) { return parentFrom(f, r.father); }},
+    {"posterior", true, false,
+     [](std::string& t, const BestRow& r, const BestWriting&) { appendLod(t, r.posterior); },
+     [](std::string_view f, BestRow& r) { return probabilityFrom(f, r.posterior); }},
+    {"mother_posterior", true, false,
+     [](std::string& t, const BestRow& r, const BestWriting&) {
+       if (r.mother != 0) appendLod(t, r.motherPosterior);
+     },
+     [](std::string_view f, BestRow& r) {
+       return sidePosteriorFrom(f, r.mother, r.motherPosterior);
+     }},
+    {"father_posterior", true, false,
+     [](std::string& t, const BestRow& r, const BestWriting&) {
+       if (r.father != 0) appendLod(t, r.fatherPosterior);
+     },
+     [](std::string_view f, BestRow& r) {
+       return sidePosteriorFrom(f, r.father, r.fatherPosterior);
+     }},
+    {"lod", true, false,
+     [](std::string& t, const BestRow& r, const BestWriting&) { appendLod(t, r.lod); },
+     [](std::string_view f, BestRow& r) { return numberFrom(f, r.lod); }},
+    {"delta", true, false,
+     [](std::string& t, const BestRow& r, const BestWriting&) {
+       if (r.delta) appendLod(t, *r.delta);
+     },
+     [](std::string_view f, BestRow& r) {
+       if (f.empty()) return std::string();
+       return numberFrom(f, r.delta.emplace());
+     }},
+    {"trios", true, false,
+     [](std::string& t, const BestRow& r, const BestWriting&) {
+       if (r.trios) appendInt(t, static_cast<std::int64_t>(*r.trios));
+     },
+     [](std::string_view f, BestRow& r) {
+       if (f.empty()) return std::string();
+       int trios = 0;
+       std::string problem = wholeFrom(f, 0, trios);
+       r.trios = static_cast<std::size_t>(trios);
+       return problem;
+     }},
+    {"loci", true, false,
+     [](std::string& t, const BestRow& r, const BestWriting&) { appendInt(t, r.loci); },
+     [](std::string_view f, BestRow& r) { return wholeFrom(f, 0, r.loci); }},
+    {"offsets", true, false,
+     [](std::string& t, const BestRow& r, const BestWriting&) {
+       for (std::size_t k = 0; k < r.offsets.size(); ++k) {
+         if (k != 0) t += ',';
+         if (r.offsets[k] < 0) {
+           t += '-';
+         } else {
+           appendInt(t, r.offsets[k]);
+         }
+       }
+     },
+     [](std::string_view f, BestRow& r) { return offsetsFrom(f, r.offsets); }},
+    {"confidence", true, false,
+     [](std::string& t, const BestRow& r, const BestWriting& w) {
+       t += confidenceOf(r, w.thresholds);
+     },
+     [](std::string_view f, BestRow& r) {
+       if (f != "strict" && f != "relaxed" && !f.empty()) {
+         return std::string("not strict, relaxed or empty");
+       }
+       r.confidence = f;
+       return std::string();
+     }},
+    {"offspring_name", false, true,
+     [](std::string& t, const BestRow& r, const BestWriting& w) {
+       appendName(t, Role::offspring, r.offspring, w);
+     },
+     [](std::string_view f, BestRow& r) {
+       r.offspringName = f;
+       return std::string();
+     }},
+    {"mother_name", false, true,
+     [](std::string& t, const BestRow& r, const BestWriting& w) {
+       appendName(t, Role::mother, r.mother, w);
+     },
+     [](std::string_view f, BestRow& r) {
+       r.motherName = f;
+       return std::string();
+     }},
+    {"father_name", false, true,
+     [](std::string& t, const BestRow& r, const BestWriting& w) {
+       appendName(t, Role::father, r.father, w);
+     },
+     [](std::string_view f, BestRow& r) {
+       r.fatherName = f;
+       return std::string();
+     }},
+}};
+
 }  // namespace
 
-std::string_view confidenceOf(const BestAssignment& assignment, const Thresholds& thresholds) {
-  if (thresholds.strict && assignment.posterior >= *thresholds.strict) return "strict";
-  if (thresholds.relaxed && assignment.posterior >= *thresholds.relaxed) return "relaxed";
+std::span<const BestColumn> bestColumns() { return COLUMNS; }
+
+std::string_view confidenceOf(const BestRow& row, const Thresholds& thresholds) {
+  if (thresholds.strict && row.posterior >= *thresholds.strict) return "strict";
+  if (thresholds.relaxed && row.posterior >= *thresholds.relaxed) return "relaxed";
   return "";
 }
 
@@ -41,46 +204,28 @@ std::string lodText(double value) {
   return text;
 }
 
-std::string bestTable(const std::vector<BestAssignment>& assignments, const Thresholds& thresholds,
+std::string bestHeader(bool named) {
+  std::string text;
+  for (const BestColumn& c : COLUMNS) {
+    if (c.named && !named) continue;
+    if (!text.empty()) text += '\t';
+    text += c.name;
+  }
+  return text;
+}
+
+std::string bestTable(const std::vector<BestRow>& rows, const Thresholds& thresholds,
                       const IdNames* names, const std::string& idsFile) {
-  std::string text(BEST_HEADER);
-  if (names) text += BEST_NAME_HEADER;
+  const BestWriting writing{thresholds, names, idsFile};
+  std::string text = bestHeader(names != nullptr);
   text += '\n';
-  for (const BestAssignment& a : assignments) {
-    appendInt(text, a.offspring);
-    text += '\t';
-    if (a.mother != 0) appendInt(text, a.mother);
-    text += '\t';
-    if (a.father != 0) appendInt(text, a.father);
-    text += '\t';
-    appendLod(text, a.posterior);
-    text += '\t';
-    if (a.mother != 0) appendLod(text, a.motherPosterior);
-    text += '\t';
-    if (a.father != 0) appendLod(text, a.fatherPosterior);
-    text += '\t';
-    appendLod(text, a.lod);
-    text += '\t';
-    if (a.delta) appendLod(text, *a.delta);
-    text += '\t';
-    if (a.trios) appendInt(text, static_cast<std::int64_t>(*a.trios));
-    text += '\t';
-    appendInt(text, a.loci);
-    text += '\t';
-    for (std::size_t k = 0; k < a.offsets.size(); ++k) {
-      if (k != 0) text += ',';
-      if (a.offsets[k] < 0) {
-        text += '-';
-      } else {
-        appendInt(text, a.offsets[k]);
-      }
-    }
-    text += '\t';
-    text += confidenceOf(a, thresholds);
-    if (names) {
-      appendName(text, *names, Role::offspring, a.offspring, idsFile);
-      appendName(text, *names, Role::mother, a.mother, idsFile);
-      appendName(text, *names, Role::father, a.father, idsFile);
+  for (const BestRow& r : rows) {
+    bool first = true;
+    for (const BestColumn& c : COLUMNS) {
+      if (c.named && names == nullptr) continue;
+      if (!first) text += '\t';
+      first = false;
+      c.write(text, r, writing);
     }
     text += '\n';
   }

@@ -1,16 +1,13 @@
 #pragma once
 
-// best.tsv, the table `best` writes and `score` and `report` read. A header, then one row per
-// offspring in offspring order: the likeliest explanation's mother and father, a side left empty
-// when "not sampled" is its answer; the explanation's posterior and each named parent's own
-// (empty for an empty side); lod against both parents unsampled and delta against the runner-up
-// explanation (natural logs); trios, the offspring's compatible trios at best's radius (empty
-// without one); the loci compared; offsets per locus, comma-separated, "-" where a locus was not
-// compared (empty with no parent named); the confidence. Numbers have four decimals. With names,
-// the columns offspring_name, mother_name and father_name follow.
+// best.tsv, the table `best` writes and `score`, `loci --best` and `report` read. A header, then
+// one row per offspring in offspring order, with the columns of bestColumns() in their order
+// (docs/formats.md says what each holds). Numbers have four decimals. With names, the columns
+// offspring_name, mother_name and father_name follow.
 
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,11 +16,11 @@
 
 class IdNames;
 
-// One offspring's likeliest explanation as best.tsv writes it (stats/bestTrio fills it); a
-// parent 0 where "not sampled" is that side's answer.
-struct BestAssignment : Trio {
+// One offspring's likeliest explanation: what stats/bestTrio finds and best writes, and what the
+// reader gives back. A parent 0 where "not sampled" is that side's answer.
+struct BestRow : Trio {
   double posterior = 0;        // of the explanation
-  double motherPosterior = 0;  // of the named mother, over every explanation with her
+  double motherPosterior = 0;  // of the named mother, over every explanation with her; 0 unnamed
   double fatherPosterior = 0;
   double lod = 0;  // against both parents unsampled (unrelated)
   // The explanation's log posterior odds against the runner-up. Without a restriction, at most
@@ -33,6 +30,12 @@ struct BestAssignment : Trio {
   std::optional<std::size_t> trios;  // with a restriction: the offspring's compatible trios
   int loci = 0;                      // typed in the offspring and every named parent
   std::vector<int> offsets;          // per locus, -1 where not compared; empty with no parent named
+  // As read: "strict", "relaxed" or "". The writer writes confidenceOf(row, thresholds) instead.
+  std::string confidence;
+  std::string offspringName;  // as read from the name columns; empty without them
+  std::string motherName;
+  std::string fatherName;
+  std::size_t line = 0;  // as read: the row's line in its file, from 1 (the header)
 
   bool isTrio() const { return mother != 0 && father != 0; }
 };
@@ -47,18 +50,40 @@ struct Thresholds {
 };
 
 // The confidence column: "strict", "relaxed" or "" for a row of any shape, by its posterior.
-std::string_view confidenceOf(const BestAssignment& assignment, const Thresholds& thresholds);
+std::string_view confidenceOf(const BestRow& row, const Thresholds& thresholds);
 
 inline constexpr std::string_view BEST_FILE = "best.tsv";
 
-inline constexpr std::string_view BEST_HEADER =
-    "offspring\tmother\tfather\tposterior\tmother_posterior\tfather_posterior\tlod\tdelta\ttrios\t"
-    "loci\toffsets\tconfidence";
-inline constexpr std::string_view BEST_NAME_HEADER = "\toffspring_name\tmother_name\tfather_name";
+// What writing a row needs besides the row.
+struct BestWriting {
+  const Thresholds& thresholds;
+  const IdNames* names;  // with names, the name columns are written
+  const std::string& idsFile;
+};
+
+// One column of best.tsv, written and read in one place: a column added here is written by
+// best and read by every reader. Readers find columns by name and ignore names they do not know,
+// so a column added later never breaks an older reader; a new column is therefore not `required`
+// (tables written before it lack it) and reads as its field's default where absent.
+struct BestColumn {
+  std::string_view name;
+  bool required;  // a header without it is refused
+  bool named;     // written only with names
+  void (*write)(std::string& text, const BestRow& row, const BestWriting& writing);
+  // Reads `field` into `row`, after every column before this one in bestColumns(); returns what
+  // is wrong with the field ("not a whole number from 1"), empty when it reads.
+  std::string (*read)(std::string_view field, BestRow& row);
+};
+
+// Every column in the order best writes them.
+std::span<const BestColumn> bestColumns();
+
+// The header line, without its line feed; with the name columns when `named`.
+std::string bestHeader(bool named);
 
 // A lod, delta or posterior as best.tsv writes it.
 std::string lodText(double value);
 
 // With `names`, a number without a name throws InputError naming `idsFile`.
-std::string bestTable(const std::vector<BestAssignment>& assignments, const Thresholds& thresholds,
+std::string bestTable(const std::vector<BestRow>& rows, const Thresholds& thresholds,
                       const IdNames* names, const std::string& idsFile);

@@ -74,12 +74,6 @@ std::string optionalNumber(const std::optional<double>& value, int decimals) {
   return value ? fixed(*value, decimals) : "";
 }
 
-// A calibration ran: some trio has a level, so one without is worth a look.
-bool confidenceUsed(const AssignmentCounts& a) {
-  return std::any_of(a.byConfidence.begin(), a.byConfidence.end(),
-                     [](const auto& level) { return !level.first.empty(); });
-}
-
 int confidenceRank(const std::string& level) {
   if (level == "strict") return 0;
   if (level == "relaxed") return 1;
@@ -145,37 +139,19 @@ std::string runSection(const ReportContents& c) {
   return html + "</section>\n";
 }
 
-// Posterior bins, or delta's where best.tsv has no posterior.
-BarChart histogramOf(const BestRows& best, bool posterior, int assigned) {
+BarChart histogramOf(const BestRows& best, int assigned) {
   BarChart chart;
-  if (posterior) {
-    chart.title = "Posterior of the best trio";
-    chart.xLabel = "posterior probability that the best trio is the true one";
-    // Fine near 1, where a strong panel puts nearly every trio.
-    chart.bars = {"< 0.5", "0.5-0.8", "0.8-0.95", "0.95-0.99", "0.99-0.999", ">= 0.999"};
-    const double edges[] = {0.5, 0.8, 0.95, 0.99, 0.999};
-    chart.counts.assign(6, 0);
-    for (const BestRow& r : best.rows) {
-      if (r.mother == 0 || r.father == 0 || !r.posterior) continue;
-      chart.counts[static_cast<std::size_t>(
-          std::upper_bound(std::begin(edges), std::end(edges), *r.posterior) -
-          std::begin(edges))] += 1;
-    }
-  } else {
-    chart.title = "How clearly the best trio beats the runner-up";
-    chart.xLabel = "delta: lod of the best trio minus the runner-up's";
-    chart.bars = {"< 1", "1-3", "3-5", "5-10", ">= 10", "only trio"};
-    const double edges[] = {1, 3, 5, 10};
-    chart.counts.assign(6, 0);
-    for (const BestRow& r : best.rows) {
-      if (r.mother == 0 || r.father == 0) continue;
-      const std::size_t bin =
-          r.delta ? static_cast<std::size_t>(
-                        std::upper_bound(std::begin(edges), std::end(edges), *r.delta) -
-                        std::begin(edges))
-                  : 5;
-      chart.counts[bin] += 1;
-    }
+  chart.title = "Posterior of the best trio";
+  chart.xLabel = "posterior probability that the best trio is the true one";
+  // Fine near 1, where a strong panel puts nearly every trio.
+  chart.bars = {"< 0.5", "0.5-0.8", "0.8-0.95", "0.95-0.99", "0.99-0.999", ">= 0.999"};
+  const double edges[] = {0.5, 0.8, 0.95, 0.99, 0.999};
+  chart.counts.assign(6, 0);
+  for (const BestRow& r : best.rows) {
+    if (!r.isTrio()) continue;
+    chart.counts[static_cast<std::size_t>(
+        std::upper_bound(std::begin(edges), std::end(edges), r.posterior) - std::begin(edges))] +=
+        1;
   }
   chart.yLabel = "offspring with a best trio (of " + std::to_string(assigned) + ")";
   return chart;
@@ -197,23 +173,15 @@ std::string assignmentsSection(const ReportContents& c, const AssignmentCounts& 
     row("&nbsp;&nbsp;confidence " + (level.empty() ? std::string("none") : markupEscaped(level)),
         markupEscaped(id), count);
   }
-  if (a.hasPosterior) {
-    row("&nbsp;&nbsp;posterior below " + fixed(LOW_POSTERIOR, 1), "n-low-posterior",
-        a.lowPosterior);
-  }
+  row("&nbsp;&nbsp;posterior below " + fixed(LOW_POSTERIOR, 1), "n-low-posterior", a.lowPosterior);
   row("partial: one parent only", "n-partial", a.partial);
   row("unassigned: no parent named", "n-unassigned", a.unassigned);
   html += "</table></div>\n";
   if (a.assigned > 0) {
-    html += "<figure>" + svgBarChart(histogramOf(c.best, a.hasPosterior, a.assigned));
-    html += "<figcaption>" +
-            std::string(a.hasPosterior
-                            ? "The posterior is the chance the best trio is the true one, given "
-                              "the model and the candidates in the tables."
-                            : "This best.tsv has no posterior column, so the chart shows delta: "
-                              "3 means the best trio is about 20 times as likely as the "
-                              "runner-up.") +
-            "</figcaption></figure>\n";
+    html += "<figure>" + svgBarChart(histogramOf(c.best, a.assigned));
+    html +=
+        "<figcaption>The posterior is the chance the best trio is the true one, given the model "
+        "and the candidates in the tables.</figcaption></figure>\n";
   }
   return html + "</section>\n";
 }
@@ -256,29 +224,24 @@ std::string panelSection(const ReportContents& c) {
   return html + "</table></div>\n</section>\n";
 }
 
-std::string lookAtSection(const ReportContents& c, const AssignmentCounts& a) {
+std::string lookAtSection(const ReportContents& c) {
   std::string html = "<section id=\"look\">\n<h2>Offspring to look at</h2>\n";
   std::string rows;
   int listed = 0;
   for (const BestRow& r : c.best.rows) {
-    const std::string reason = lookAtReason(r, a.hasPosterior, confidenceUsed(a));
+    const std::string reason = lookAtReason(r);
     if (reason.empty()) continue;
     if (++listed > LOOK_LIMIT) continue;
     rows += "<tr><td>" + who(c, Role::offspring, r.offspring, r.offspringName) + "</td><td>" +
             reason + "</td><td>" + who(c, Role::mother, r.mother, r.motherName) + "</td><td>" +
             who(c, Role::father, r.father, r.fatherName) + "</td>";
-    if (a.hasPosterior) rows += "<td class=\"n\">" + optionalNumber(r.posterior, 3) + "</td>";
+    rows += "<td class=\"n\">" + fixed(r.posterior, 3) + "</td>";
     rows += "<td class=\"n\">" + optionalNumber(r.delta, 2) + "</td><td class=\"n\">" +
             (r.trios ? std::to_string(*r.trios) : "") + "</td></tr>\n";
   }
   html += "<p><span id=\"n-look\">" + std::to_string(listed) +
-          "</span> offspring: those with one parent or none";
-  if (a.hasPosterior) {
-    html += ", and trios with a posterior below " + fixed(LOW_POSTERIOR, 1);
-  } else if (confidenceUsed(a)) {
-    html += ", and trios without a confidence level";
-  }
-  html += ".</p>\n";
+          "</span> offspring: those with one parent or none, and trios with a posterior below " +
+          fixed(LOW_POSTERIOR, 1) + ".</p>\n";
   if (listed > LOOK_LIMIT) {
     html += "<p class=\"note\">The first " + std::to_string(LOOK_LIMIT) + " are listed; " +
             markupEscaped(c.bestFile) + " holds every row.</p>\n";
@@ -287,8 +250,9 @@ std::string lookAtSection(const ReportContents& c, const AssignmentCounts& a) {
   html +=
       "<div class=\"scroll\"><table id=\"look-table\">\n<tr><th>offspring</th><th>why</th>"
       "<th>mother</th><th>father</th>";
-  if (a.hasPosterior) html += "<th class=\"n\">posterior</th>";
-  html += "<th class=\"n\">delta</th><th class=\"n\">trios</th></tr>\n" + rows;
+  html +=
+      "<th class=\"n\">posterior</th><th class=\"n\">delta</th><th class=\"n\">trios</th></tr>\n" +
+      rows;
   return html + "</table></div>\n</section>\n";
 }
 
@@ -306,11 +270,9 @@ std::string readingSection(const AssignmentCounts& a) {
         "offspring like the simulated ones; many unsampled true parents mean more wrong "
         "assignments.</li>\n";
   }
-  if (a.hasPosterior) {
-    html +=
-        "<li>The <b>posterior</b> is the chance the best trio is the true one, weighing every "
-        "candidate and the chance that a true parent was not sampled.</li>\n";
-  }
+  html +=
+      "<li>The <b>posterior</b> is the chance the best trio is the true one, weighing every "
+      "candidate and the chance that a true parent was not sampled.</li>\n";
   html +=
       "<li><b>delta</b> is how many natural-log units the best trio beats its runner-up by: 3 "
       "is about 20 times as likely. Near 0 the data cannot tell the two apart.</li>\n"
@@ -325,40 +287,32 @@ std::string readingSection(const AssignmentCounts& a) {
 
 AssignmentCounts countAssignments(const BestRows& best) {
   AssignmentCounts a;
-  a.hasPosterior = best.has("posterior");
   std::map<std::string, int> levels;
   for (const BestRow& r : best.rows) {
     ++a.offspring;
     if (r.mother != 0 && r.father != 0) {
       ++a.assigned;
       ++levels[r.confidence];
-      a.lowPosterior += a.hasPosterior && r.posterior && *r.posterior < LOW_POSTERIOR;
+      a.lowPosterior += r.posterior < LOW_POSTERIOR;
     } else if (r.mother != 0 || r.father != 0) {
       ++a.partial;
     } else {
       ++a.unassigned;
     }
   }
-  if (best.has("confidence")) {
-    a.byConfidence.assign(levels.begin(), levels.end());
-    std::stable_sort(a.byConfidence.begin(), a.byConfidence.end(),
-                     [](const auto& x, const auto& y) {
-                       return confidenceRank(x.first) < confidenceRank(y.first);
-                     });
-  }
+  a.byConfidence.assign(levels.begin(), levels.end());
+  std::stable_sort(a.byConfidence.begin(), a.byConfidence.end(), [](const auto& x, const auto& y) {
+    return confidenceRank(x.first) < confidenceRank(y.first);
+  });
   return a;
 }
 
-std::string lookAtReason(const BestRow& row, bool hasPosterior, bool confidenceUsed) {
+std::string lookAtReason(const BestRow& row) {
   if (row.mother == 0 && row.father == 0) return "no parent named";
   if (row.mother == 0 || row.father == 0) {
     return std::string("one parent only: the ") + (row.mother != 0 ? "mother" : "father");
   }
-  if (hasPosterior) {
-    const bool low = row.posterior && *row.posterior < LOW_POSTERIOR;
-    return low ? "posterior below " + fixed(LOW_POSTERIOR, 1) : "";
-  }
-  return confidenceUsed && row.confidence.empty() ? "no confidence level" : "";
+  return row.posterior < LOW_POSTERIOR ? "posterior below " + fixed(LOW_POSTERIOR, 1) : "";
 }
 
 bool lociRowFlagged(const TsvTable& loci, const std::vector<std::string>& row) {
@@ -387,7 +341,7 @@ std::string htmlReport(const ReportContents& contents) {
   html += runSection(contents);
   html += assignmentsSection(contents, counts);
   html += panelSection(contents);
-  html += lookAtSection(contents, counts);
+  html += lookAtSection(contents);
   html += readingSection(counts);
   html += "</main>\n</body>\n</html>\n";
   return html;

@@ -67,18 +67,16 @@ struct AssignmentCounts {
   int assigned = 0;    // a mother and a father
   int partial = 0;     // one parent only
   int unassigned = 0;  // neither
-  // Of the assigned, by confidence in the order strict, relaxed, then others by name; "" for
-  // none given. Empty when best.tsv has no confidence column.
+  // Of the assigned, by confidence in the order strict, relaxed, then "" for none given.
   std::vector<std::pair<std::string, int>> byConfidence;
-  bool hasPosterior = false;
   int lowPosterior = 0;  // assigned with a posterior below LOW_POSTERIOR
 };
 
 AssignmentCounts countAssignments(const BestRows& best);
 
-// Why an offspring is to be looked at, or empty when it is not: one parent or none; with a
-// posterior, a trio below LOW_POSTERIOR; without, a trio without a level where `confidenceUsed`.
-std::string lookAtReason(const BestRow& row, bool hasPosterior, bool confidenceUsed);
+// Why an offspring is to be looked at, or empty when it is not: one parent or none, or a trio
+// below LOW_POSTERIOR.
+std::string lookAtReason(const BestRow& row);
 
 // The loci table's flagged rows: a column named flag, flags or NAME_flag (loci's null_flag and
 // best_flag) holds something other than "" or "-".

@@ -14,11 +14,11 @@ std::vector<LocusAlleles> tableLoci(const std::vector<std::vector<int>>& parentR
   return loci;
 }
 
-std::vector<BestAssignment> bestAssignments(const Cohort& cohort, const ParentageModel& model,
-                                            const Restriction* restriction, unsigned threads,
-                                            SearchMode mode) {
+std::vector<BestRow> bestAssignments(const Cohort& cohort, const ParentageModel& model,
+                                     const Restriction* restriction, unsigned threads,
+                                     SearchMode mode) {
   const std::size_t sons = cohort.sonCount();
-  std::vector<BestAssignment> assignments(sons);
+  std::vector<BestRow> assignments(sons);
   const LocusTables tables(cohort, model);
   overOffspring(
       sons, cohort, model, tables, restriction, mode, threads,

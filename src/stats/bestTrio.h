@@ -50,9 +50,9 @@ enum class SearchMode {
 
 // Every offspring's explanation, in order, split over `threads` threads without changing the
 // result. `restriction` may be null: then every candidate can be the answer.
-std::vector<BestAssignment> bestAssignments(const Cohort& cohort, const ParentageModel& model,
-                                            const Restriction* restriction, unsigned threads,
-                                            SearchMode mode = SearchMode::pruned);
+std::vector<BestRow> bestAssignments(const Cohort& cohort, const ParentageModel& model,
+                                     const Restriction* restriction, unsigned threads,
+                                     SearchMode mode = SearchMode::pruned);
 
 // The parameters after EM (Dempster, Laird and Rubin 1977): the unsampled shares as the mean
 // posterior of "not sampled", the error rate as the expected share of misread alleles among the

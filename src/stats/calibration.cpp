@@ -119,12 +119,12 @@ Calibration calibrate(const Data& parents, std::size_t nLoci, std::size_t mother
   scoring.model.unsampledFathers = options.parameters.unsampledFathers;
   scoring.model.nulls = options.parameters.nulls;
   scoring.estimateNulls = false;
-  const std::vector<BestAssignment> assignments =
+  const std::vector<BestRow> assignments =
       explainCohort(simParents, cohort, scoring, options.radius, options.threads).assignments;
   std::vector<std::pair<double, bool>> results;
   results.reserve(assignments.size());
   for (std::size_t i = 0; i < assignments.size(); ++i) {
-    const BestAssignment& best = assignments[i];
+    const BestRow& best = assignments[i];
     const bool exact = best.mother == truth[i].mother && best.father == truth[i].father;
     calibration.exact += exact;
     results.emplace_back(best.posterior, exact);

@@ -31,7 +31,7 @@ ExplanationModel explanationModel(const Data& parents, const Cohort& cohort,
 
 struct Explanation {
   Estimate estimate;  // the parameters the rows were explained with, null alleles included
-  std::vector<BestAssignment> assignments;
+  std::vector<BestRow> assignments;
 };
 
 // `restriction` may be null: then every candidate can be the answer.

@@ -14,7 +14,7 @@ constexpr double INF = std::numeric_limits<double>::infinity();
 // explain the offspring's typed alleles.
 void describe(const ParentageModel& model, const IndexedGenotype* mother,
               const IndexedGenotype* father, const IndexedGenotype& son,
-              const std::vector<std::size_t>& typedLoci, BestAssignment& a) {
+              const std::vector<std::size_t>& typedLoci, BestRow& a) {
   if (mother == nullptr && father == nullptr) {
     a.loci = static_cast<int>(typedLoci.size());
     return;
@@ -126,10 +126,10 @@ void weigh(Explained& explained, std::optional<double> reach) {
   }
 }
 
-BestAssignment assignmentOf(const Explained& e, std::size_t i, const Cohort& cohort,
-                            const ParentageModel& model, const LocusTables& tables,
-                            const IndexedGenotype& son, const std::vector<std::size_t>& typedLoci) {
-  BestAssignment a;
+BestRow assignmentOf(const Explained& e, std::size_t i, const Cohort& cohort,
+                     const ParentageModel& model, const LocusTables& tables,
+                     const IndexedGenotype& son, const std::vector<std::size_t>& typedLoci) {
+  BestRow a;
   a.offspring = static_cast<int>(i) + 1;
   const Hypothesis& h = e.hypotheses[e.best];
   a.mother = h.mother == NOT_SAMPLED ? 0 : cohort.parents[h.mother].id;

@@ -40,6 +40,6 @@ void weigh(Explained& explained, std::optional<double> reach);
 
 // The best hypothesis's row of best.tsv for offspring i, genotype `son` typed at `typedLoci`,
 // but for its trios.
-BestAssignment assignmentOf(const Explained& explained, std::size_t i, const Cohort& cohort,
-                            const ParentageModel& model, const LocusTables& tables,
-                            const IndexedGenotype& son, const std::vector<std::size_t>& typedLoci);
+BestRow assignmentOf(const Explained& explained, std::size_t i, const Cohort& cohort,
+                     const ParentageModel& model, const LocusTables& tables,
+                     const IndexedGenotype& son, const std::vector<std::size_t>& typedLoci);

@@ -52,9 +52,9 @@ const Explained& ExplanationSearch::explain(std::size_t i) {
   return explained;
 }
 
-BestAssignment ExplanationSearch::assignment(std::size_t i) {
+BestRow ExplanationSearch::assignment(std::size_t i) {
   const Explained& e = explain(i);
-  BestAssignment a = assignmentOf(e, i, cohort, model, tables, sonIndexed, typed);
+  BestRow a = assignmentOf(e, i, cohort, model, tables, sonIndexed, typed);
   if (restriction != nullptr) {
     a.trios = restriction->trios->start[i + 1] - restriction->trios->start[i];
   }

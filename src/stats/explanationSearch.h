@@ -26,7 +26,7 @@ class ExplanationSearch {
   // Offspring i's hypotheses with their posteriors and delta, valid until the next call.
   const Explained& explain(std::size_t i);
   // Offspring i's row of best.tsv.
-  BestAssignment assignment(std::size_t i);
+  BestRow assignment(std::size_t i);
 
   // Of the offspring last explained: its genotype and the loci typed in it.
   const IndexedGenotype& son() const { return sonIndexed; }

@@ -208,7 +208,7 @@ int runBest(const BestOptions& options) {
   const ModelOptions& given = explain.model;
   const Explanation explanation = explainCohort(*parents, cohort, explain, options.radius, threads);
   const Estimate& estimate = explanation.estimate;
-  const std::vector<BestAssignment>& assignments = explanation.assignments;
+  const std::vector<BestRow>& assignments = explanation.assignments;
   // Said once the table is sure to be written, so that a failed run says only why.
   std::string messages = parametersText(estimate, given);
   if (explain.estimateNulls) messages += nullsText(estimate.parameters.nulls);

@@ -71,7 +71,7 @@ void flagFarAbove(std::vector<BestLocus>& loci, std::optional<double> (BestLocus
 
 bool homozygous(int a, int b) { return isTyped(a) && a == b; }
 
-std::vector<BestLocus> bestLoci(const std::vector<BestExplanation>& rows, const InputTables& tables,
+std::vector<BestLocus> bestLoci(const std::vector<BestRow>& rows, const InputTables& tables,
                                 const std::string& file) {
   const std::size_t nLoci = tables.cohort.nLoci;
   std::map<int, const std::vector<int>*> parentRows;
@@ -80,14 +80,11 @@ std::vector<BestLocus> bestLoci(const std::vector<BestExplanation>& rows, const 
   }
   const std::vector<std::vector<int>>& sonRows = tables.sons->rows;
   std::vector<BestLocus> loci(nLoci);
-  // Data lines only: the header is line 1 and best writes no blank line.
-  std::size_t line = 1;
-  for (const BestExplanation& row : rows) {
-    ++line;
+  for (const BestRow& row : rows) {
     // A row that names no parent compares no locus.
     if (row.confidence != "strict" || (row.mother == 0 && row.father == 0)) continue;
     const auto fault = [&](const std::string& what) {
-      return InputError(file, line, what + "; give the best.tsv written for these tables");
+      return InputError(file, row.line, what + "; give the best.tsv written for these tables");
     };
     if (row.offsets.size() != nLoci) {
       throw fault("offsets for " + std::to_string(row.offsets.size()) + " loci, the tables have " +
@@ -271,11 +268,11 @@ std::vector<std::string> locusNames(const InputTables& tables, const IdNames* id
 }  // namespace
 
 int runLoci(const LociOptions& options) {
-  std::vector<BestExplanation> bestRows;
+  std::vector<BestRow> bestRows;
   std::optional<IdNames> ids;
   try {
     if (!options.ids.empty()) ids.emplace(readIds(options.ids));
-    if (!options.best.empty()) bestRows = readBestExplanations(options.best);
+    if (!options.best.empty()) bestRows = readBestRows(options.best).rows;
   } catch (const InputError& e) {
     return fail(COMMAND, EXIT_BAD_INPUT, e.what());
   }

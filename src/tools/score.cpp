@@ -137,19 +137,17 @@ int runScore(const ScoreOptions& o) {
       for (const FamilyTrio& t : report->trios) checkOffspring(t.offspring, n, famFile, t.line);
     }
     if (withBest) {
-      const std::vector<BestPick> picks = readBestTable(bestPath);
+      const std::vector<BestRow> picks = readBestRows(bestPath).rows;
       const std::vector<int> trios =
           report ? triosPerOffspring(report->trios, n) : std::vector<int>();
-      // best writes every offspring once, in order; with a radius, with as many trios as Fam.out
-      // lists at the same radius: anything else is another run's table.
+      // With a radius, best lists as many trios as Fam.out at the same radius: anything else is
+      // another run's table.
       for (std::size_t i = 0; i < picks.size(); ++i) {
-        checkOffspring(picks[i].offspring, n, bestPath.string(), i + 2);
-        if (picks[i].offspring != static_cast<int>(i) + 1) {
-          throw InputError(bestPath.string(), i + 2, "expected offspring " + std::to_string(i + 1));
-        }
-        if (report && picks[i].trios && *picks[i].trios != trios[i]) {
-          throw InputError(bestPath.string(), i + 2,
-                           staleBest(i + 1, static_cast<std::size_t>(*picks[i].trios), famFile,
+        const BestRow& pick = picks[i];
+        checkOffspring(pick.offspring, n, bestPath.string(), pick.line);
+        if (report && pick.trios && *pick.trios != static_cast<std::size_t>(trios[i])) {
+          throw InputError(bestPath.string(), pick.line,
+                           staleBest(i + 1, *pick.trios, famFile,
                                      static_cast<std::size_t>(trios[i]), report->radius));
         }
       }
