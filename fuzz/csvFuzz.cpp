@@ -3,11 +3,15 @@
 // table. Converted (as the parents and the offspring, or as one sheet with a role column, under a
 // name holding a line break), the sheet is refused through the messages only, or gives tables
 // whose one comment line is their first and whose every other line is allele sizes (and an
-// identifier): no header cell, name or path spills into a row.
+// identifier): no header cell, name or path spills into a row. The sheets are read from a file by
+// convert's own reader, so that what the file reader does to the bytes (line ends) is fuzzed too.
 
 #include <charconv>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +21,16 @@
 #include "tools/convert/tables.h"
 
 namespace {
+
+// A folder of the run's own, made once, for the one sheet file every input is written to.
+const std::filesystem::path& sheetFolder() {
+  static const std::filesystem::path folder = [] {
+    std::string pattern = (std::filesystem::temp_directory_path() / "csvFuzz.XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) __builtin_trap();
+    return std::filesystem::path(pattern);
+  }();
+  return folder;
+}
 
 std::string quoted(const std::vector<std::string>& fields, char separator) {
   std::string line;
@@ -60,8 +74,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
       if (reread.rows[i].fields != table.rows[i].fields) __builtin_trap();
     }
   }
-  const std::string name = "fuzz\n#1.csv";
-  const auto source = [&](SheetKind kind) { return SheetSource{name, kind, [&] { return text; }}; };
+  const std::string name = (sheetFolder() / "fuzz\n#1.csv").string();
+  {
+    std::ofstream out(name, std::ios::binary | std::ios::trunc);
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    if (!out.flush()) __builtin_trap();
+  }
+  const auto source = [&](SheetKind kind) { return sheetFile(name, kind); };
   SheetLayout layout;
   layout.cells.missing = defaultMissingCodes();
   layout.roleColumn = "role";

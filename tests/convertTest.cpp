@@ -410,7 +410,9 @@ TEST(Convert, NeedsBothSheets) {
   const ToolRun missing =
       runTools(dir.path(), {"convert", "--parents", "p.csv", "--offspring", "o.csv"});
   EXPECT_EQ(missing.status, 1);
-  EXPECT_EQ(missing.err, said("p.csv: cannot be read\no.csv: cannot be read\nnothing written\n"));
+  EXPECT_EQ(missing.err,
+            said("p.csv: not found; check the name and the folder\n"
+                 "o.csv: not found; check the name and the folder\nnothing written\n"));
 }
 
 // ASCII `text` as UTF-16 with its byte-order mark.
@@ -641,6 +643,46 @@ TEST(Convert, LabSheetsConvertOrAreRefusedNamingTheColumnAndTheFix) {
        {"convert", "--parents", "p\n#1.csv", "--offspring", "o.csv"},
        wrote,
        "p\\n#1.csv"},
+      {"UTF-16 code units holding the bytes of CR LF: big endian U+0D0A in a name, little endian "
+       "a Malayalam letter before a line end",
+       {{"p.csv", utf16("id,sex,L1_1,L1_2,L2_1,L2_2\nF1", true) + "\x0D\x0A" +
+                      utf16(",F,150,154,210,212\nM1,M,150,150,210,214\n", true).substr(2)},
+        {"o.csv", utf16("L1_1,L1_2,L2_1,L2_2,id\n150,154,210,212,O1", false) + "\x15\x0D" +
+                      utf16("\r\n", false).substr(2)}},
+       with({"--id", "id"}),
+       wrote,
+       "p.csv",
+       "o.csv",
+       "F1\xE0\xB4\x8A"},
+      {"--encoding windows-1252 on a UTF-8 sheet holding letters past ASCII warns",
+       {{"p.csv",
+         "id,sex,L1_1,L1_2,L2_1,L2_2\nJos\xC3\xA9,F,150,154,210,212\nM1,M,150,150,210,214\n"},
+        {"o.csv", o}},
+       with({"--encoding", "windows-1252"}),
+       "p.csv:2: warning: the sheet is valid UTF-8 text, which --encoding windows-1252 reads as "
+       "other letters (\"\xC3\xA9\" as \"\xC3\x83\xC2\xA9\"); leave out --encoding if the sheet "
+       "was saved as \"CSV UTF-8\"\n" +
+           wrote,
+       "p.csv",
+       "o.csv",
+       "Jos\xC3\x83\xC2\xA9"},
+      {"a parentage table given as a sheet",
+       {{"p.csv",
+         "#mothers (1 up), then fathers (2000 up), from p.csv; names in ids.tsv; loci: L1 "
+         "L2\n150 154 210 212 1\n150 150 210 214 2000\n"},
+        {"o.csv", o}},
+       two,
+       "p.csv: already a parentage table (rows of allele sizes, no header row); give it to "
+       "parentage as it is, or give convert the spreadsheet it was made from\nnothing written\n"},
+      {"one file given as two sheets",
+       {{"p.csv", "id,sex,L1_1,L1_2,L2_1,L2_2\nF1,F,150,154,210,212\nM1,M,150,150,210,214\n"}},
+       {"convert", "--parents", "p.csv", "--offspring", "./p.csv"},
+       "--offspring ./p.csv is the same file as --parents p.csv; give each sheet its own file\n"
+       "nothing written\n"},
+      {"an empty sheet",
+       {{"p.csv", ""}, {"o.csv", o}},
+       two,
+       "p.csv: the file is empty; export the sheet again, with its header row\nnothing written\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);

@@ -25,20 +25,21 @@ std::string counted(std::size_t n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
-std::vector<SheetSource> sourcesOf(const ConvertOptions& options) {
-  std::vector<SheetSource> sources;
-  const auto add = [&](const std::string& file, SheetKind kind) {
-    sources.push_back({file, kind, [file] { return readTextFile(file); }});
+// The sheets, each with the option that named it.
+std::vector<std::pair<SheetSource, std::string_view>> sourcesOf(const ConvertOptions& options) {
+  std::vector<std::pair<SheetSource, std::string_view>> sources;
+  const auto add = [&](const std::string& file, SheetKind kind, std::string_view option) {
+    sources.emplace_back(sheetFile(file, kind), option);
   };
   if (!options.sheet.empty()) {
-    add(options.sheet, SheetKind::mixed);
+    add(options.sheet, SheetKind::mixed, "--sheet");
   } else if (!options.mothers.empty()) {
-    add(options.mothers, SheetKind::mothers);
-    add(options.fathers, SheetKind::fathers);
-    add(options.offspring, SheetKind::offspring);
+    add(options.mothers, SheetKind::mothers, "--mothers");
+    add(options.fathers, SheetKind::fathers, "--fathers");
+    add(options.offspring, SheetKind::offspring, "--offspring");
   } else {
-    add(options.parents, SheetKind::parents);
-    add(options.offspring, SheetKind::offspring);
+    add(options.parents, SheetKind::parents, "--parents");
+    add(options.offspring, SheetKind::offspring, "--offspring");
   }
   return sources;
 }
@@ -107,14 +108,25 @@ int runConvert(const ConvertOptions& options) {
   if (dirThere && !fs::is_directory(dir, error)) {
     messages.fault(options.out + " is not a folder; give --out a folder (it is made when missing)");
   }
-  const std::vector<SheetSource> sources = sourcesOf(options);
+  std::vector<SheetSource> sources;
+  std::vector<fs::path> inputs;
+  const auto named = sourcesOf(options);
+  for (std::size_t k = 0; k < named.size(); ++k) {
+    sources.push_back(named[k].first);
+    inputs.emplace_back(named[k].first.file);
+    for (std::size_t j = 0; j < k; ++j) {
+      // The same rows as parents and as offspring would make every offspring its own parent.
+      if (std::error_code same; fs::equivalent(inputs[j], inputs[k], same)) {
+        messages.fault(std::string(named[k].second) + " " + inputs[k].string() +
+                       " is the same file as " + std::string(named[j].second) + " " +
+                       inputs[j].string() + "; give each sheet its own file");
+      }
+    }
+  }
   ConvertedTables tables = convertSheets(
       sources, layoutOf(options),
       options.encoding == "windows-1252" ? SheetEncoding::windows1252 : SheetEncoding::utf8,
       messages);
-  std::vector<fs::path> inputs;
-  inputs.reserve(sources.size());
-  for (const SheetSource& s : sources) inputs.emplace_back(s.file);
   if (!dirThere || fs::is_directory(dir, error)) {
     for (const std::string_view name : OUTPUTS) {
       // --force replaces old tables, never the sheets they are made from.

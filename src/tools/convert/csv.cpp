@@ -48,6 +48,9 @@ CsvReader::CsvReader(std::string_view source, const std::string& fileName)
     return;
   }
   delimiter = detectSeparator(first);
+  if (delimiter == '\0' && text.find_first_not_of(" \t\r\n") == std::string_view::npos) {
+    throw InputError(fileName, "the file is empty; export the sheet again, with its header row");
+  }
   if (delimiter == '\0') {
     throw InputError(fileName, 1, 1,
                      "no separator in the header row; export the sheet as CSV (comma or "

@@ -74,7 +74,8 @@ std::size_t sequenceLength(std::string_view s, std::size_t at) {
   return n;
 }
 
-void requireUtf8(std::string_view text, const std::string& file) {
+// Where `text` stops being UTF-8, or its size when it is all UTF-8.
+std::size_t utf8Length(std::string_view text) {
   std::size_t at = 0;
   while (at < text.size()) {
     // Runs of ASCII, nearly all of a sheet, are skipped eight bytes at a time.
@@ -88,14 +89,30 @@ void requireUtf8(std::string_view text, const std::string& file) {
     }
     if (at >= text.size()) break;
     const std::size_t n = sequenceLength(text, at);
-    if (n == 0) {
-      throw InputError(file, lineAt(text, at),
-                       "a byte that is not UTF-8 text (the sheet was saved in another "
-                       "encoding)" +
-                           std::string(SAVE_AS_UTF8));
-    }
+    if (n == 0) return at;
     at += n;
   }
+  return text.size();
+}
+
+void requireUtf8(std::string_view text, const std::string& file) {
+  if (const std::size_t at = utf8Length(text); at < text.size()) {
+    throw InputError(file, lineAt(text, at),
+                     "a byte that is not UTF-8 text (the sheet was saved in another encoding)" +
+                         std::string(SAVE_AS_UTF8));
+  }
+}
+
+// Bytes that are UTF-8 holding more than ASCII are hardly ever Windows-1252: "é" would have to be
+// "Ã©" there.
+std::string utf8Warning(std::string_view bytes, const std::string& file) {
+  const auto high = std::find_if(bytes.begin(), bytes.end(),
+                                 [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+  if (high == bytes.end() || utf8Length(bytes) < bytes.size()) return "";
+  const auto at = static_cast<std::size_t>(high - bytes.begin());
+  return file + ":" + std::to_string(lineAt(bytes, at)) +
+         ": warning: the sheet is valid UTF-8 text, which --encoding windows-1252 reads as other "
+         "letters (\"é\" as \"Ã©\"); leave out --encoding if the sheet was saved as \"CSV UTF-8\"";
 }
 
 std::string fromUtf16(std::string_view bytes, bool bigEndian, const std::string& file) {
@@ -159,25 +176,28 @@ bool looksLikeUtf16(std::string_view bytes) {
 
 }  // namespace
 
-std::string sheetText(std::string bytes, const std::string& file, SheetEncoding encoding) {
+SheetText sheetText(std::string bytes, const std::string& file, SheetEncoding encoding) {
   const std::string_view view(bytes);
   if (view.starts_with(UTF16LE_BOM) || view.starts_with(UTF16BE_BOM)) {
     std::string text = fromUtf16(view.substr(2), view.starts_with(UTF16BE_BOM), file);
     if (std::string_view(text).starts_with(UTF8_BOM)) text.erase(0, UTF8_BOM.size());
-    return text;
+    return {std::move(text), ""};
   }
   if (view.starts_with(UTF8_BOM)) {
     // The mark says UTF-8, whatever --encoding says.
     bytes.erase(0, UTF8_BOM.size());
     requireUtf8(bytes, file);
-    return bytes;
+    return {std::move(bytes), ""};
   }
   if (looksLikeUtf16(view)) {
     throw InputError(
         file, 1,
         "the sheet looks like UTF-16 text without its byte-order mark" + std::string(SAVE_AS_UTF8));
   }
-  if (encoding == SheetEncoding::windows1252) return fromWindows1252(bytes, file);
+  if (encoding == SheetEncoding::windows1252) {
+    std::string warning = utf8Warning(bytes, file);
+    return {fromWindows1252(bytes, file), std::move(warning)};
+  }
   requireUtf8(bytes, file);
-  return bytes;
+  return {std::move(bytes), ""};
 }

@@ -11,6 +11,13 @@ enum class SheetEncoding {
   windows1252,  // the "ANSI" of Western European Windows and of Excel's plain "CSV"
 };
 
+struct SheetText {
+  std::string text;
+  // "FILE:LINE: warning: ..." when --encoding windows-1252 is given for bytes that are valid UTF-8
+  // holding letters past ASCII: read so, "José" would become "JosÃ©". Empty otherwise.
+  std::string warning;
+};
+
 // `bytes` as UTF-8 without a byte-order mark. Throws InputError "FILE:LINE: what; what to do" at
 // the first byte that is not valid in `encoding`, and for a UTF-16 file without its mark.
-std::string sheetText(std::string bytes, const std::string& file, SheetEncoding encoding);
+SheetText sheetText(std::string bytes, const std::string& file, SheetEncoding encoding);

@@ -1,6 +1,7 @@
 #include "tools/convert/tables.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <optional>
 #include <unordered_map>
 
@@ -13,6 +14,27 @@
 
 namespace {
 
+// Rows of whole numbers a blank apart, perhaps below one comment line: what convert writes.
+bool looksLikeParentageTable(std::string_view text) {
+  std::size_t rows = 0;
+  std::size_t at = 0;
+  if (text.starts_with('#')) at = text.find('\n');
+  while (at != std::string_view::npos && at < text.size() && rows < 3) {
+    const std::size_t end = text.find('\n', at + 1);
+    std::string_view line = text.substr(at, end == std::string_view::npos ? end : end - at);
+    at = end;
+    while (!line.empty() && (line.front() == '\n' || line.front() == '\r')) line.remove_prefix(1);
+    while (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (line.empty()) continue;
+    if (line.find(' ') == std::string_view::npos ||
+        line.find_first_not_of("0123456789- \t") != std::string_view::npos) {
+      return false;
+    }
+    ++rows;
+  }
+  return rows > 0;
+}
+
 class Builder {
  public:
   Builder(const std::vector<SheetSource>& allSources, const SheetLayout& sheetLayout,
@@ -20,7 +42,14 @@ class Builder {
       : sources(allSources), layout(sheetLayout), messages(found) {}
 
   void add(const SheetSource& source, SheetEncoding encoding) {
-    const std::string text = sheetText(source.bytes(), source.file, encoding);
+    SheetText decoded = sheetText(source.bytes(), source.file, encoding);
+    if (!decoded.warning.empty()) messages.warning(std::move(decoded.warning));
+    const std::string& text = decoded.text;
+    if (looksLikeParentageTable(text)) {
+      throw InputError(source.file,
+                       "already a parentage table (rows of allele sizes, no header row); give it "
+                       "to parentage as it is, or give convert the spreadsheet it was made from");
+    }
     GenotypeSheet sheet(text, source.file, source.kind, layout, messages);
     for (const std::string& name : sheet.ignoredFound()) ignoredFound.push_back(name);
     if (!sheet.usable()) return;
@@ -218,6 +247,21 @@ class Builder {
 };
 
 }  // namespace
+
+SheetSource sheetFile(std::string file, SheetKind kind) {
+  SheetSource source{file, kind, {}};
+  source.bytes = [file = std::move(file)] {
+    std::error_code error;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(file, error))) {
+      throw InputError(file, "not found; check the name and the folder");
+    }
+    std::string problem;
+    std::optional<std::string> bytes = readWholeFile(file, &problem);
+    if (!bytes) throw InputError(file, problem);
+    return std::move(*bytes);
+  };
+  return source;
+}
 
 ConvertedTables convertSheets(const std::vector<SheetSource>& sources, const SheetLayout& layout,
                               SheetEncoding encoding, ConvertMessages& messages) {

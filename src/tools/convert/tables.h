@@ -22,6 +22,11 @@ struct SheetSource {
   std::function<std::string()> bytes;
 };
 
+// A sheet read from its file as bytes, line ends untouched: UTF-16 is decoded before the text is
+// cut into lines, and a code unit may hold the bytes of CR LF. Reading throws InputError "FILE:
+// not found; ..." for a file that is not there, else as readWholeFile says.
+SheetSource sheetFile(std::string file, SheetKind kind);
+
 struct ConvertedTables {
   std::string parents;  // parents.PAR
   std::string sons;     // sons.PRO
