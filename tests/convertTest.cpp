@@ -189,7 +189,8 @@ TEST(Convert, BadSheetsWriteNothingAndNameEveryFault) {
        offspring,
        {"--missing", "NA,-99"},
        "parents.csv:2:3: allele \"0\" is not a positive whole number; write it as one, or as a "
-       "missing code (empty, NA, -99)\n"},
+       "missing code (empty, NA, -99), or add it to the missing codes: --missing NA,-99,0 "
+       "(--missing replaced the usual NA, ?, 0, -9, -99)\n"},
       {"broken quoting in the offspring",
        "name,sex,L1\nF-1,F,150/154\n",
        "name,L1\n\"O-1,150\n",
@@ -251,6 +252,46 @@ TEST(Convert, AnUntypedLocusIsWrittenAsMissingInEitherLayout) {
     EXPECT_EQ(readFile("sons.PRO"),
               std::string("#offspring 1 up, from offspring.csv; names in ids.tsv; loci: ") +
                   c.loci + "\n" + c.sonRows);
+  }
+}
+
+// Sheets whose tables are written as they are, with one line saying what was made of them.
+TEST(Convert, HalfTypedGenotypesAreWrittenWithANote) {
+  struct Case {
+    const char* label;
+    const char* parents;
+    const char* offspring;
+    const char* loci;  // as the tables' comment lines name them
+    const char* parentRows;
+    const char* sonRows;
+    const char* lociIds;  // the rows of ids.tsv after the individuals
+    const char* note;
+  };
+  const Case cases[] = {
+      {"half-typed genotypes, counted per column",
+       "name,sex,L1_1,L1_2,L2_1,L2_2\nF-1,F,150,,210,212\nM-1,M,152,156,,214\n"
+       "M-2,M,152,NA,210,214\n",
+       "name,L1_1,L1_2,L2_1,L2_2\nO-1,150,152,210,212\n", "L1 L2",
+       "150 -99 210 212 1\n152 156 -99 214 2000\n152 -99 210 214 2001\n", "150 152 210 212\n", "",
+       "parents.csv:2:4: warning: columns \"L1_2\" (2) and \"L2_1\" (1) hold 3 missing alleles "
+       "beside a typed one, the first beside \"150\"; they are written as -99 beside the typed "
+       "allele: type both alleles of a genotype, or neither\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    ScopedTempDir dir;
+    const ToolRun run = convertSheets(dir, c.parents, c.offspring);
+    EXPECT_EQ(run.status, 0) << run.err;
+    if (run.status != 0) continue;
+    EXPECT_TRUE(run.err.starts_with(said(c.note))) << run.err;
+    EXPECT_EQ(readFile("parents.PAR"),
+              std::string("#mothers (1 up), then fathers (2000 up), from parents.csv; names in "
+                          "ids.tsv; loci: ") +
+                  c.loci + "\n" + c.parentRows);
+    EXPECT_EQ(readFile("sons.PRO"),
+              std::string("#offspring 1 up, from offspring.csv; names in ids.tsv; loci: ") +
+                  c.loci + "\n" + c.sonRows);
+    EXPECT_TRUE(readFile("ids.tsv").ends_with("offspring\t1\tO-1\n" + std::string(c.lociIds)));
   }
 }
 
@@ -513,17 +554,21 @@ TEST(Convert, LabSheetsConvertOrAreRefusedNamingTheColumnAndTheFix) {
         {"o.csv", "id,L1_1,L1_2,L2_1,L2_2\nO1,150,154,210,212\nO2,-9,-9,210,-9\n"}},
        with({"--missing", "NA"}),
        "o.csv:3:2: allele \"-9\" is not a positive whole number; write it as one, or as a missing "
-       "code (empty, NA)\n"
+       "code (empty, NA), or add it to the missing codes: --missing NA,-9 (--missing replaced the "
+       "usual NA, ?, 0, -9, -99)\n"
        "o.csv:3:3: allele \"-9\" is not a positive whole number; write it as one, or as a missing "
-       "code (empty, NA)\n"
+       "code (empty, NA), or add it to the missing codes: --missing NA,-9 (--missing replaced the "
+       "usual NA, ?, 0, -9, -99)\n"
        "o.csv:3:5: allele \"-9\" is not a positive whole number; write it as one, or as a missing "
-       "code (empty, NA)\nnothing written\n"},
+       "code (empty, NA), or add it to the missing codes: --missing NA,-9 (--missing replaced the "
+       "usual NA, ?, 0, -9, -99)\nnothing written\n"},
       {"missing codes are trimmed",
        {{"p.csv", "id,sex,L1_1,L1_2,L2_1,L2_2\nF1,F,150,154,210,212\nM1,M,150,150,210,214\n"},
         {"o.csv", "id,L1_1,L1_2,L2_1,L2_2\nO1,150,154,210,212\nO2,?,NA,-99,\n"}},
        with({"--missing", "NA, ?"}),
        "o.csv:3:4: allele \"-99\" is not a positive whole number; write it as one, or as a missing "
-       "code (empty, NA, ?)\nnothing written\n"},
+       "code (empty, NA, ?), or add it to the missing codes: --missing 'NA,?,-99' (--missing "
+       "replaced the usual NA, ?, 0, -9, -99)\nnothing written\n"},
       {"one sheet with a role column",
        {{"s.csv", mixed}},
        {"convert", "--sheet", "s.csv", "--role", "role"},
@@ -588,14 +633,13 @@ TEST(Convert, LabSheetsConvertOrAreRefusedNamingTheColumnAndTheFix) {
         {"o.csv", "\"sep=,\"\nid,L1,L2\nO1,150/154,210/212\n"}},
        two,
        wrote},
-      {"decimal sizes: one message per column, with the count",
+      {"decimal sizes: one message naming the columns, with their counts",
        {{"p.csv", "id,sex,L1_1,L1_2,L2_1,L2_2\nF1,F,150.3,154,210,212\nM1,M,149.8,150.1,210,214\n"},
         {"o.csv", o}},
        two,
-       "p.csv:2:3: column \"L1_1\" holds 2 sizes with decimals, the first \"150.3\"; give --round "
-       "to round sizes to whole numbers, as the tables need\n"
-       "p.csv:3:4: column \"L1_2\" holds 1 size with decimals, the first \"150.1\"; give --round "
-       "to round sizes to whole numbers, as the tables need\nnothing written\n"},
+       "p.csv:2:3: columns \"L1_1\" (2) and \"L1_2\" (1) hold 3 sizes with decimals, the first "
+       "\"150.3\"; give --round to round sizes to whole numbers, as the tables need\n"
+       "nothing written\n"},
       {"--round, with decimal commas in a semicolon sheet",
        {{"p.csv", "id;sex;L1_1;L1_2;L2_1;L2_2\nF1;F;150,3;154;210;212\nM1;M;149,8;150,1;210;214\n"},
         {"o.csv", o}},
@@ -683,6 +727,36 @@ TEST(Convert, LabSheetsConvertOrAreRefusedNamingTheColumnAndTheFix) {
        {{"p.csv", ""}, {"o.csv", o}},
        two,
        "p.csv: the file is empty; export the sheet again, with its header row\nnothing written\n"},
+      {"a comma between two alleles in a tab sheet: two alleles, one locus per column",
+       {{"p.csv", "id\tsex\tL1\tL2\nF1\tF\t150,154\t210,212\nM1\tM\t150,150\t210,214\n"},
+        {"o.csv", "id\tL1\tL2\nO1\t150,154\t210,212\n"}},
+       with({"--round"}),
+       wrote},
+      {"a comma between two alleles in a semicolon sheet, not a decimal mark",
+       {{"p.csv", "id;sex;L1;L2\nF1;F;150,154;210,212\nM1;M;150,150;210,214\n"}, {"o.csv", o}},
+       with({"--round", "--single-as-homozygote"}),
+       wrote},
+      {"a comma cell that reads either way is refused, naming both readings",
+       {{"p.csv", "id;sex;L1;L2\nF1;F;150/154;210/212\nM1;M;15,15;210/214\n"}, {"o.csv", o}},
+       two,
+       "p.csv:3:3: \"15,15\" reads as two alleles (15/15) or as one size with decimals (15.15); "
+       "write it as 15/15 or as 15.15\nnothing written\n"},
+      {"a quoted line break after an allele is stray text",
+       {{"p.csv", "id,sex,L1_1,L1_2,L2_1,L2_2\nF1,F,\"150\n\",154,210,212\nM1,M,150,150,210,214\n"},
+        {"o.csv", o}},
+       two,
+       "p.csv:2:3: allele \"150\\n\" is not a positive whole number; write it as one, or as a "
+       "missing code (empty, NA, ?, 0, -9, -99)\nnothing written\n"},
+      {"a lab's own missing code is named with --missing, added to the codes",
+       {{"p.csv", "id,sex,L1_1,L1_2,L2_1,L2_2\nF1,F,150,154,210,212\nM1,M,150,150,210,214\n"},
+        {"o.csv", "id,L1_1,L1_2,L2_1,L2_2\nO1,150,154,210,212\nO2,-,-,210,212\n"}},
+       two,
+       "o.csv:3:2: allele \"-\" is not a positive whole number; write it as one, or as a missing "
+       "code (empty, NA, ?, 0, -9, -99), or add it to the missing codes: --missing "
+       "'NA,?,0,-9,-99,-'\n"
+       "o.csv:3:3: allele \"-\" is not a positive whole number; write it as one, or as a missing "
+       "code (empty, NA, ?, 0, -9, -99), or add it to the missing codes: --missing "
+       "'NA,?,0,-9,-99,-'\nnothing written\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);

@@ -32,6 +32,10 @@ bool isDecimal(std::string_view s, bool comma) {
   return true;
 }
 
+bool hasLineBreak(std::string_view cell) {
+  return cell.find_first_of("\r\n") != std::string_view::npos;
+}
+
 }  // namespace
 
 std::vector<std::string> defaultMissingCodes() { return {"NA", "?", "0", "-9", "-99"}; }
@@ -71,6 +75,22 @@ bool plainNumber(std::string_view cell, int& value) {
   return true;
 }
 
+CommaReading commaReading(std::string_view cell) {
+  cell = trimCell(cell);
+  const std::size_t comma = cell.find(',');
+  if (comma == std::string_view::npos || comma == 0 || comma + 1 == cell.size()) {
+    return CommaReading::none;
+  }
+  for (std::size_t k = 0; k < cell.size(); ++k) {
+    if (k != comma && !isDigit(cell[k])) return CommaReading::none;
+  }
+  const std::size_t whole = comma;
+  const std::size_t after = cell.size() - comma - 1;
+  if (cell.front() == '0' || cell[comma + 1] == '0') return CommaReading::decimal;
+  if (after >= 3) return CommaReading::pair;
+  return after == whole ? CommaReading::either : CommaReading::decimal;
+}
+
 CellRead readAllele(std::string_view cell, const CellRules& rules, int& value) {
   if (plainNumber(cell, value)) {
     // "999" may be one of the codes; the codes are few.
@@ -79,6 +99,8 @@ CellRead readAllele(std::string_view cell, const CellRules& rules, int& value) {
     }
     return CellRead::allele;
   }
+  // A line break, even at a quoted cell's end ("150\n"), is stray text.
+  if (hasLineBreak(cell)) return CellRead::notAllele;
   cell = trimCell(cell);
   if (isMissingCell(cell, rules)) return CellRead::missing;
   const char* end = cell.data() + cell.size();
@@ -86,6 +108,11 @@ CellRead readAllele(std::string_view cell, const CellRules& rules, int& value) {
     const auto [at, error] = std::from_chars(cell.data(), end, value);
     if (error == std::errc() && at == end)
       return value > 0 ? CellRead::allele : CellRead::notAllele;
+  }
+  if (rules.decimalComma) {
+    const CommaReading comma = commaReading(cell);
+    if (comma == CommaReading::either) return CellRead::eitherWay;
+    if (comma == CommaReading::pair) return CellRead::notAllele;
   }
   if (!isDecimal(cell, rules.decimalComma)) return CellRead::notAllele;
   if (!rules.round) return CellRead::decimal;
@@ -100,10 +127,16 @@ CellRead readAllele(std::string_view cell, const CellRules& rules, int& value) {
   return CellRead::allele;
 }
 
-bool splitPair(std::string_view cell, std::string_view& a, std::string_view& b) {
+bool splitPair(std::string_view cell, const CellRules& rules, std::string_view& a,
+               std::string_view& b) {
+  if (hasLineBreak(cell)) return false;
   cell = trimCell(cell);
   std::size_t cut = cell.find('/');
   if (cut == std::string_view::npos) cut = cell.find_first_of(" \t");
+  if (cut == std::string_view::npos && rules.decimalComma &&
+      commaReading(cell) == CommaReading::pair) {
+    cut = cell.find(',');
+  }
   if (cut == std::string_view::npos) return false;
   a = trimCell(cell.substr(0, cut));
   b = trimCell(cell.substr(cut + 1));
@@ -113,7 +146,7 @@ bool splitPair(std::string_view cell, std::string_view& a, std::string_view& b) 
 bool looksLikePair(std::string_view cell, const CellRules& rules) {
   std::string_view a;
   std::string_view b;
-  if (isMissingCell(cell, rules) || !splitPair(cell, a, b)) return false;
+  if (isMissingCell(cell, rules) || !splitPair(cell, rules, a, b)) return false;
   const auto part = [&](std::string_view s) {
     return isMissingCell(s, rules) || (!s.empty() && isDigit(s.front()));
   };

@@ -31,6 +31,48 @@ std::optional<Role> sexOf(std::string_view cell) {
   return std::nullopt;
 }
 
+// A value as a shell reads it back when pasted after an option: quoted when it holds a blank or
+// anything else the shell would take.
+std::string shellWord(std::string_view s) {
+  const bool plain = !s.empty() && std::all_of(s.begin(), s.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+           std::string_view("_.,:/@%+=-").find(c) != std::string_view::npos;
+  });
+  if (plain) return std::string(s);
+  std::string out = "'";
+  for (const char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+// The columns of a count, as the subject of one message: `column "L1" holds 2 cells` or
+// `columns "L1" (2) and "L2" (1) hold 3 cells`, the first few named; `first` is set to the column
+// whose first cell comes first in the sheet. Empty when no column has any.
+std::string tallied(const std::vector<CellTally>& tallies, const std::vector<std::string>& header,
+                    const char* one, const char* many, std::size_t& first) {
+  constexpr std::size_t NAMED = 5;
+  std::vector<std::size_t> columns;
+  std::size_t total = 0;
+  for (std::size_t k = 0; k < tallies.size(); ++k) {
+    if (tallies[k].count == 0) continue;
+    if (columns.empty() || tallies[k].line < tallies[first].line) first = k;
+    columns.push_back(k);
+    total += tallies[k].count;
+  }
+  if (columns.empty()) return "";
+  const std::string counted = std::to_string(total) + " " + (total == 1 ? one : many);
+  if (columns.size() == 1) return "column \"" + header[columns[0]] + "\" holds " + counted;
+  std::string text = "columns ";
+  const std::size_t shown = std::min(columns.size(), NAMED);
+  for (std::size_t i = 0; i < shown; ++i) {
+    if (i > 0) text += i + 1 == columns.size() ? " and " : ", ";
+    text += "\"" + header[columns[i]] + "\" (" + std::to_string(tallies[columns[i]].count) + ")";
+  }
+  if (shown < columns.size()) {
+    text += " and " + std::to_string(columns.size() - shown) + " more";
+  }
+  return text + " hold " + counted;
+}
+
 enum class RoleValue { mother, father, parent, offspring, unknown };
 
 RoleValue roleOf(std::string_view cell) {
@@ -80,6 +122,12 @@ std::size_t lineEnds(std::string_view text) {
     if (at + 1 >= text.size() || text[at + 1] != '\n') ++n;
   }
   return n;
+}
+
+std::string joined(const std::vector<std::string>& codes, const char* between) {
+  std::string text;
+  for (const std::string& code : codes) text += (text.empty() ? "" : between) + code;
+  return text;
 }
 
 std::string codesAdvice(const std::vector<std::string>& codes) {
@@ -348,20 +396,33 @@ void GenotypeSheet::placeLoci(const std::vector<std::size_t>& candidates) {
 }
 
 void GenotypeSheet::read(const std::function<void(const SheetIndividual&)>& take) {
-  struct Tally {
-    std::size_t count = 0;
-    std::size_t line = 0;
-    std::string cell;
-  };
-  std::vector<Tally> decimals(header.size());
-  std::vector<Tally> singles(header.size());
-  const auto tally = [](Tally& t, std::size_t line, std::string_view cell) {
+  std::vector<CellTally> decimals(header.size());
+  std::vector<CellTally> singles(header.size());
+  std::vector<CellTally> halves(header.size());  // by the column of the missing allele
+  const auto tally = [](CellTally& t, std::size_t line, std::string_view cell) {
     if (t.count++ == 0) {
       t.line = line;
       t.cell = std::string(trimCell(cell));
     }
   };
   const std::string missingAdvice = codesAdvice(cells.missing);
+  // A cell without a digit ("-", "x") is more likely a lab's own missing code than a slip; a
+  // usual code is refused only where --missing took the usual codes' place.
+  const std::vector<std::string> usualCodes = defaultMissingCodes();
+  const auto missingCodeHint = [&](std::string_view field) {
+    const std::string_view cell = trimCell(field);
+    CellRules usual;
+    usual.missing = usualCodes;
+    const bool wasUsual = !cell.empty() && isMissingCell(cell, usual);
+    const bool codeLike = cell.find_first_of("0123456789") == std::string_view::npos;
+    if ((!wasUsual && !codeLike) || controlIn(cell)) return std::string();
+    std::vector<std::string> codes = cells.missing;
+    codes.emplace_back(cell);
+    std::string hint =
+        ", or add it to the missing codes: --missing " + shellWord(joined(codes, ","));
+    if (wasUsual) hint += " (--missing replaced the usual " + joined(usualCodes, ", ") + ")";
+    return hint;
+  };
 
   CsvReader reader(content, fileName);
   std::vector<std::string_view> fields;
@@ -470,34 +531,51 @@ void GenotypeSheet::read(const std::function<void(const SheetIndividual&)>& take
         case CellRead::decimal:
           tally(decimals[column], line, cell);
           return MISSING_VALUE;
+        case CellRead::eitherWay:
+          eitherWay(cell, line, column);
+          return MISSING_VALUE;
         case CellRead::notAllele:
           break;
       }
+      // A line break is shown: trimmed away, the allele would look right.
+      const std::string_view shown =
+          cell.find_first_of("\r\n") == std::string_view::npos ? trimCell(cell) : cell;
       messages.fault(fileName, "allele",
-                     where(line, column) + "allele " + quotedValue(trimCell(cell)) +
+                     where(line, column) + "allele " + quotedValue(shown) +
                          " is not a positive whole number; write it as one, or as a missing "
                          "code (" +
-                         missingAdvice + ")");
+                         missingAdvice + ")" + missingCodeHint(cell));
       return MISSING_VALUE;
     };
     for (const SheetLocus& locus : sheetLoci) {
       const std::string_view cell = fields[locus.first];
       if (locus.first != locus.second) {
-        alleles.push_back(allele(cell, locus.first));
-        alleles.push_back(allele(fields[locus.second], locus.second));
+        const int first = allele(cell, locus.first);
+        const int second = allele(fields[locus.second], locus.second);
+        // Half a genotype is written as it is, but not without a word.
+        if ((first == MISSING_VALUE) != (second == MISSING_VALUE) &&
+            isMissingCell(first == MISSING_VALUE ? cell : fields[locus.second], cells)) {
+          tally(halves[first == MISSING_VALUE ? locus.first : locus.second], line,
+                first == MISSING_VALUE ? fields[locus.second] : cell);
+        }
+        alleles.insert(alleles.end(), {first, second});
         continue;
       }
       std::string_view a;
       std::string_view b;
       int value = 0;
+      CellRead one = CellRead::notAllele;
       if (isMissingCell(cell, cells)) {
         alleles.insert(alleles.end(), {MISSING_VALUE, MISSING_VALUE});
-      } else if (splitPair(cell, a, b)) {
+      } else if (splitPair(cell, cells, a, b)) {
         alleles.push_back(allele(a, locus.first));
         alleles.push_back(allele(b, locus.first));
-      } else if (readAllele(cell, cells, value) == CellRead::allele) {
+      } else if (one = readAllele(cell, cells, value); one == CellRead::allele) {
         if (!layout.singleAsHomozygote) tally(singles[locus.first], line, cell);
         alleles.insert(alleles.end(), {value, value});
+      } else if (one == CellRead::eitherWay) {
+        eitherWay(cell, line, locus.first);
+        alleles.insert(alleles.end(), {MISSING_VALUE, MISSING_VALUE});
       } else {
         messages.fault(fileName, "not two alleles",
                        where(line, locus.first) + quotedValue(trimCell(cell)) +
@@ -509,25 +587,35 @@ void GenotypeSheet::read(const std::function<void(const SheetIndividual&)>& take
     if (placed) take(ind);
   }
 
-  for (std::size_t k = 0; k < header.size(); ++k) {
-    const std::string n = std::to_string(decimals[k].count);
-    if (decimals[k].count > 0) {
-      messages.fault(where(decimals[k].line, k) + "column \"" + header[k] + "\" holds " + n +
-                     (decimals[k].count == 1 ? " size" : " sizes") + " with decimals, the first " +
-                     quotedValue(decimals[k].cell) +
-                     "; give --round to round sizes to whole numbers, as the tables need");
-    }
-    if (singles[k].count > 0) {
-      const std::string& cell = singles[k].cell;
-      std::string text = where(singles[k].line, k);
-      text += "column \"" + header[k] + "\" holds " + std::to_string(singles[k].count);
-      text += singles[k].count == 1 ? " cell" : " cells";
-      text += " of one allele, the first " + quotedValue(cell) + "; write both alleles, as ";
-      text += cell;
-      text += '/';
-      text += cell;
-      text += " for a homozygote, or give --single-as-homozygote to read them so";
-      messages.fault(std::move(text));
-    }
+  std::size_t k = 0;
+  if (const std::string subject = tallied(decimals, header, "size", "sizes", k); !subject.empty()) {
+    messages.fault(where(decimals[k].line, k) + subject + " with decimals, the first " +
+                   quotedValue(decimals[k].cell) +
+                   "; give --round to round sizes to whole numbers, as the tables need");
   }
+  if (const std::string subject = tallied(singles, header, "cell", "cells", k); !subject.empty()) {
+    const std::string& cell = singles[k].cell;
+    messages.fault(where(singles[k].line, k) + subject + " of one allele, the first " +
+                   quotedValue(cell) + "; write both alleles, as " + cell + "/" + cell +
+                   " for a homozygote, or give --single-as-homozygote to read them so");
+  }
+  if (const std::string subject = tallied(halves, header, "missing allele", "missing alleles", k);
+      !subject.empty()) {
+    messages.warning(where(halves[k].line, k) + "warning: " + subject +
+                     " beside a typed one, the first beside " + quotedValue(halves[k].cell) +
+                     "; they are written as -99 beside the typed allele: type both alleles of "
+                     "a genotype, or neither");
+  }
+}
+
+void GenotypeSheet::eitherWay(std::string_view field, std::size_t line, std::size_t column) {
+  const std::string cell(trimCell(field));
+  std::string pair = cell;
+  std::string size = cell;
+  std::replace(pair.begin(), pair.end(), ',', '/');
+  std::replace(size.begin(), size.end(), ',', '.');
+  messages.fault(fileName, "comma",
+                 where(line, column) + quotedValue(cell) + " reads as two alleles (" + pair +
+                     ") or as one size with decimals (" + size + "); write it as " + pair +
+                     " or as " + size);
 }

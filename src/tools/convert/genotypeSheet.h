@@ -56,6 +56,13 @@ struct SheetIndividual {
   const std::vector<int>* alleles = nullptr;  // two per locus in loci() order; missing is -99
 };
 
+// Cells of one kind in a column: how many, and the first.
+struct CellTally {
+  std::size_t count = 0;
+  std::size_t line = 0;
+  std::string cell;  // trimmed
+};
+
 class GenotypeSheet {
  public:
   // Reads the header and learns from every row what each column holds. A fault of the sheet as a
@@ -89,6 +96,8 @@ class GenotypeSheet {
   void placeColumns();
   void placeLoci(const std::vector<std::size_t>& candidates);
   std::string where(std::size_t line, std::size_t column) const;
+  // The fault of a cell that reads as two alleles or as one size with decimals.
+  void eitherWay(std::string_view field, std::size_t line, std::size_t column);
 
   std::string_view content;
   std::string fileName;
