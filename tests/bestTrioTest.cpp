@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -53,24 +54,30 @@ std::string tableOf(const std::vector<BestRow>& assignments) {
   return bestTable(assignments, Thresholds{}, nullptr, "");
 }
 
-class BestSearch : public MissingCodeTest {};
+// ln 10^6: what a delta at its cap promises at least, and what the pruned search leaves out of
+// the best's weight at most, as e^-this.
+const double LEFT_OUT = std::log(1e6);
 
-TEST_F(BestSearch, PrunedSearchWritesWhatScoringEveryPairWrites) {
-  struct Case {
-    const char* label;
-    SimulationOptions options;
-    ModelParameters parameters;
-  };
-  std::vector<Case> cases;
+struct SearchCase {
+  const char* label;
+  SimulationOptions options;
+  ModelParameters parameters;
+  // Built so that the pairs under the bar weigh close to all it may leave out: then a bar set a
+  // little too high errs past 1e-6, and one set far too low leaves out too little to show.
+  bool barBinds = false;
+};
+
+std::vector<SearchCase> searchCases() {
+  std::vector<SearchCase> cases;
   {
-    Case c{"a fifth unsampled, 1% errors", cohortOptions(31, 40, 50, 300, 8), {}};
+    SearchCase c{"a fifth unsampled, 1% errors", cohortOptions(31, 40, 50, 300, 8), {}};
     c.options.error = 0.01;
     c.options.unsampledMothers = 0.2;
     c.options.unsampledFathers = 0.2;
     cases.push_back(c);
   }
   {
-    Case c{
+    SearchCase c{
         "few loci, many errors: many pairs near the best", cohortOptions(32, 30, 30, 200, 4), {}};
     c.options.error = 0.08;
     c.options.missing = 0.1;
@@ -80,7 +87,7 @@ TEST_F(BestSearch, PrunedSearchWritesWhatScoringEveryPairWrites) {
     cases.push_back(c);
   }
   {
-    Case c{"everyone sampled, a low error rate", cohortOptions(33, 25, 35, 250, 10), {}};
+    SearchCase c{"everyone sampled, a low error rate", cohortOptions(33, 25, 35, 250, 10), {}};
     c.options.error = 0.002;
     c.options.unsampledMothers = 0;
     c.options.unsampledFathers = 0;
@@ -91,23 +98,143 @@ TEST_F(BestSearch, PrunedSearchWritesWhatScoringEveryPairWrites) {
   }
   {
     // The null's bound is another: a homozygous offspring's max(x, c).
-    Case c{"null alleles at two loci", cohortOptions(34, 40, 40, 300, 8), {}};
+    SearchCase c{"null alleles at two loci", cohortOptions(34, 40, 40, 300, 8), {}};
     c.options.error = 0.01;
     c.options.nulls = {0.2, 0.2};
     c.parameters.nulls = {0.2, 0.15};
     cases.push_back(c);
   }
-  for (const Case& c : cases) {
+  {
+    SearchCase c{"80 x 80, 2% errors", cohortOptions(35, 80, 80, 300, 8), {}, true};
+    c.options.error = 0.02;
+    cases.push_back(c);
+  }
+  {
+    SearchCase c{
+        "80 x 80 in full-sib families of 4, few loci", cohortOptions(36, 80, 80, 300, 6), {}, true};
+    c.options.sibs = 4;
+    c.options.error = 0.02;
+    cases.push_back(c);
+  }
+  {
+    SearchCase c{"80 x 80 in full-sib families of 8, few alleles",
+                 cohortOptions(37, 80, 80, 300, 8),
+                 {},
+                 true};
+    c.options.sibs = 8;
+    c.options.allelesMin = 5;
+    c.options.allelesMax = 8;
+    c.options.error = 0.03;
+    cases.push_back(c);
+  }
+  {
+    SearchCase c{
+        "120 x 40, half the fathers unsampled", cohortOptions(38, 120, 40, 300, 7), {}, true};
+    c.options.sibs = 4;
+    c.options.unsampledFathers = 0.5;
+    c.parameters.unsampledFathers = 0.5;
+    cases.push_back(c);
+  }
+  return cases;
+}
+
+class BestSearch : public MissingCodeTest {};
+
+// The pair bar's promise, against every hypothesis scored and kept: each posterior and either
+// parent's marginal within 1e-6, the same answer with the same lod, and the same best.tsv on
+// any number of threads.
+TEST_F(BestSearch, PrunedPosteriorsAreWithinAMillionthOfEveryPairScored) {
+  for (const SearchCase& c : searchCases()) {
     SCOPED_TRACE(c.label);
     const Read read(cohortText(c.options));
     const ParentageModel model(read.loci(), c.parameters);
-    const std::string pruned = tableOf(bestAssignments(read.cohort, model, nullptr, 3));
-    const std::string everyone =
-        tableOf(bestAssignments(read.cohort, model, nullptr, 1, SearchMode::everyone));
-    EXPECT_EQ(pruned, everyone);
-    EXPECT_EQ(tableOf(bestAssignments(read.cohort, model, nullptr, 1)), pruned);
-    EXPECT_EQ(tableOf(bestAssignments(read.cohort, model, nullptr, 8)), pruned);
+    const std::vector<BestRow> pruned = bestAssignments(read.cohort, model, nullptr, 3);
+    const std::vector<BestRow> everyone =
+        bestAssignments(read.cohort, model, nullptr, 3, SearchMode::everyone);
+    ASSERT_EQ(pruned.size(), everyone.size());
+    double worst = 0;
+    std::size_t worstAt = 0;
+    for (std::size_t i = 0; i < pruned.size(); ++i) {
+      SCOPED_TRACE("offspring " + std::to_string(i + 1));
+      const BestRow& p = pruned[i];
+      const BestRow& e = everyone[i];
+      ASSERT_EQ(std::pair(p.mother, p.father), std::pair(e.mother, e.father));
+      EXPECT_EQ(p.lod, e.lod);
+      EXPECT_EQ(p.loci, e.loci);
+      EXPECT_EQ(p.offsets, e.offsets);
+      for (const double error : {p.posterior - e.posterior, p.motherPosterior - e.motherPosterior,
+                                 p.fatherPosterior - e.fatherPosterior}) {
+        if (std::fabs(error) > worst) {
+          worst = std::fabs(error);
+          worstAt = i + 1;
+        }
+      }
+    }
+    EXPECT_LE(worst, 1e-6) << "offspring " << worstAt;
+    if (c.barBinds) {
+      // Else the cohort could not tell a bar set too high from the right one; the bar itself is
+      // held to its allowance in pairBoundTest.
+      EXPECT_GT(worst, 5e-9);
+    }
+    const std::string table = tableOf(pruned);
+    EXPECT_EQ(tableOf(bestAssignments(read.cohort, model, nullptr, 1)), table);
+    EXPECT_EQ(tableOf(bestAssignments(read.cohort, model, nullptr, 8)), table);
   }
+}
+
+// The pruned search cannot see the rivals it left out, all of them at least its reach below the
+// best: its delta is the runner-up's when that lies nearer, else the reach, which is at least
+// ln 10^6. So it never claims more than every hypothesis scored shows, and says all it knows.
+TEST_F(BestSearch, DeltaIsTheRunnerUpsUpToTheSearchReach) {
+  struct Tables {
+    std::string label, parents, sons;
+    ModelParameters parameters;
+  };
+  // The quick start's tables, where for a few offspring the cap is what the delta says.
+  std::vector<Tables> tables = {{"the example's tables",
+                                 readFile(std::string(PARENTAGE_EXAMPLES) + "/parents.PAR"),
+                                 readFile(std::string(PARENTAGE_EXAMPLES) + "/sons.PRO"),
+                                 {}}};
+  for (const SearchCase& c : searchCases()) {
+    const CohortText text = cohortText(c.options);
+    tables.push_back({c.label, text.parents, text.sons, c.parameters});
+  }
+  // And one built for it: forty loci at which mother 1 and father 2001 give the offspring both
+  // its alleles, and mother 2, her double but for four loci that need a misread off the ladder.
+  // Her pair with 2001 falls under the bar (16.5 below the best) yet stands nearer than any
+  // single parent (19.4): without the cap the delta would say 19.4.
+  std::string rivalParents;
+  std::string rivalSon;
+  for (const int mother : {1, 2}) {
+    for (int k = 0; k < 40; ++k) rivalParents += (mother == 2 && k < 4 ? "141 110 " : "100 110 ");
+    rivalParents += std::to_string(mother) + "\n";
+  }
+  for (int k = 0; k < 40; ++k) {
+    rivalParents += "120 130 ";
+    rivalSon += k == 0 ? "100 120" : " 100 120";
+  }
+  rivalParents += "2001\n";
+  tables.push_back({"a rival pair under the bar", rivalParents, rivalSon + "\n", {}});
+  std::size_t capped = 0;
+  for (const Tables& t : tables) {
+    SCOPED_TRACE(t.label);
+    const Read read(t.parents, t.sons);
+    const ParentageModel model(read.loci(), t.parameters);
+    const std::vector<BestRow> pruned = bestAssignments(read.cohort, model, nullptr, 3);
+    const std::vector<BestRow> everyone =
+        bestAssignments(read.cohort, model, nullptr, 3, SearchMode::everyone);
+    for (std::size_t i = 0; i < pruned.size(); ++i) {
+      SCOPED_TRACE("offspring " + std::to_string(i + 1));
+      ASSERT_TRUE(pruned[i].delta && everyone[i].delta);
+      const double kept = *pruned[i].delta;
+      const double all = *everyone[i].delta;
+      EXPECT_LE(kept, all + 1e-9);
+      EXPECT_GE(kept, std::min(all, LEFT_OUT) - 1e-9);
+      capped += kept < all - 1e-9;
+    }
+  }
+  // Else no offspring here could show a delta that claims more than the search saw.
+  EXPECT_GT(capped, 0u);
 }
 
 TEST_F(BestSearch, PosteriorsAreTheModelsOverEveryExplanation) {

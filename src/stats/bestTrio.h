@@ -45,7 +45,7 @@ double searchReach(std::size_t mothers, std::size_t fathers);
 
 enum class SearchMode {
   pruned,    // single parents first, then only the pairs the bound cannot rule out
-  everyone,  // every pair scored: the pruned search's reference
+  everyone,  // every hypothesis scored and kept, with no bar: the pruned search's reference
 };
 
 // Every offspring's explanation, in order, split over `threads` threads without changing the

@@ -154,11 +154,12 @@ void ExplanationSearch::everyCandidate() {
     topSingle[mother ? 0 : 1] = std::max(topSingle[mother ? 0 : 1], singleLods[p]);
     topBeta[mother ? 0 : 1] = std::max(topBeta[mother ? 0 : 1], betas[p]);
   }
-  // A single parent negligible against the best so far is so against the final best: finish
-  // leaves it out, and it need not be kept meanwhile.
+  // A single parent negligible against the best so far is so against the final best: the
+  // pruned search's weigh leaves it out, and it need not be kept meanwhile.
+  const bool everyone = mode == SearchMode::everyone;
   for (std::size_t p = 0; p < parents; ++p) {
     const double score = singleScore(p);
-    if (score < best - NEGLIGIBLE_LOG) continue;
+    if (!everyone && score < best - NEGLIGIBLE_LOG) continue;
     const bool mother = p < mothers;
     explained.hypotheses.push_back({mother ? static_cast<std::uint32_t>(p) : NOT_SAMPLED,
                                     mother ? NOT_SAMPLED : static_cast<std::uint32_t>(p), score,
@@ -167,18 +168,15 @@ void ExplanationSearch::everyCandidate() {
   // Fathers alone come after mothers alone in parents-row order already.
   const double pairPrior = logPrior[1][1];
   pairs.clear();
-  if (mode == SearchMode::everyone) {
+  if (everyone) {
+    // The reference: every hypothesis kept, no bar, and so a delta that is the runner-up's.
     for (std::size_t m = 0; m < mothers; ++m) {
       for (std::size_t f = mothers; f < parents; ++f) {
         const double lod = pairLod(m, f);
-        pairs.push_back(
+        explained.hypotheses.push_back(
             {static_cast<std::uint32_t>(m), static_cast<std::uint32_t>(f), pairPrior + lod, lod});
-        best = std::max(best, pairPrior + lod);
       }
     }
-    const double bar = pairBar(best, pairPrior, singleLods, betas, mothers, reach);
-    reachHere = reachOf(best, bar);
-    keepPairs(bar);
     return;
   }
   // The likeliest pairs are nearly always among the best single parents: scored first, they
