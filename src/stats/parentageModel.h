@@ -41,9 +41,32 @@
 // 16, for typing errors on parents as well as offspring; Hadfield et al. 2006, Mol Ecol 15, for
 // unsampled parents in the denominator).
 //
-// Bound used by the search (it never drops the best pair): with x_j = e_F(o_j) / m(o_j),
-//   L_k(M, F) <= L_k(M, 0) * max(x_1, x_2),   so   lod(M, F) <= lod(M, 0) + beta(F),
-//   beta(F) = sum_k ln max(x_1, x_2),  and the same with the sexes swapped.
+// The search's bound on a pair: with x_j = e_F(o_j) / m(o_j), x'_j the mother's the same way,
+//   L_k(M, F) / L_k(0, 0) = (x'_1 x_2 + x'_2 x_1) / 2  <=  (x'_1 + x'_2) / 2 * max(x_1, x_2)
+//                         = L_k(M, 0) / L_k(0, 0) * max(x_1, x_2)
+// (o1 = o2: x' x <= x' max, an equality), so over the loci
+//   lod(M, F) <= lod(M, 0) + beta(F),   beta(F) = sum_k ln max(x_1, x_2),
+// reached where the offspring is homozygous or the father untyped (x = 1); the same with the
+// sexes swapped. Every parent's lod(P, 0) and beta(P) cost one pass over the parents.
+//
+// The bar a pair must clear to be scored and kept. Let B be the best score ln pi(h) + lod(h),
+// T = ln 10^6, and W the weight sum_h pi(h) L(h) / L(0, 0) >= e^B. If the pairs left out weigh
+// at most e^(B - T) together, each kept posterior, and each marginal, is off by at most
+// e^(B - T) / W <= 10^-6, and each left-out pair lies at least T below B. With pi_2 the pairs'
+// ln pi and S_F = ln sum_F e^beta(F), mother M's pairs weigh at most e^(pi_2 + lod(M, 0) + S_F).
+// Call M light when that is below e^(B - T - 1) / n_m: the light mothers' pairs, kept or not,
+// weigh less than e^(B - T - 1) together. The K heavy mothers have K n_f pairs, so those under
+//   b = B - T + ln(1 - e^-1) - ln(K n_f)
+// weigh less than (1 - e^-1) e^(B - T): all pairs under b, at most e^(B - T). The same holds
+// with the sexes swapped, and for b = B - T - ln((n_m + 1)(n_f + 1)), which counts every
+// hypothesis at the bar; each keeps the promise alone, so the bar is the highest of the three
+// (K = 0 on either side: only pairs at B need scoring). In S_F a term more than 20 below the
+// largest counts as if 20 below, which only raises S_F. A pair whose bound, plus 10^-6 for
+// rounding, is below the bar is never scored; the rest are scored and kept if at or above it.
+// B itself is found first, by scoring every pair whose bound reaches the best score so far.
+// Delta: the kept runner-up's distance is the true one only up to how far below B every pair
+// left out is sure to lie, max(B - b, T); beyond that the search says that much, "at least".
+// Single parents below e^-NEGLIGIBLE_LOG of B are dropped too: at most n_m + n_f times e^-60.
 //
 // Null alleles (ModelParameters::nulls; Dakin and Avise 2004, Heredity 93): at a locus with a
 // null allele 0 of frequency v > 0 the true alleles are A and 0, with frequencies (1 - v) p(a)
@@ -60,9 +83,11 @@
 //             = e_M(o) e_F(o) + z_M e_F(o) + e_M(o) z_F                 o1 = o2 = o
 // and so L_k(0, 0) = 2 u(o1) u(o2), or u(o)^2 + 2 v u(o). With x = e / u and c = z / v per side
 // and w = u(o) / (u(o) + 2v), a homozygous offspring's ratio is
-//   L_k(M, F) / L_k(0, 0) = w x_M x_F + (1 - w) (c_M x_F + x_M c_F) / 2,
-// and the search's bound holds with max(x_F, c_F) in place of max(x_1, x_2). With v = 0 every
-// formula is the one above. The misreads of the error rate's EM count no misread for a null.
+//   L_k(M, F) / L_k(0, 0) = w x_M x_F + (1 - w) (c_M x_F + x_M c_F) / 2
+//                        <= [w x_M + (1 - w) (c_M + x_M) / 2] max(x_F, c_F),
+// the bracket being L_k(M, 0) / L_k(0, 0) (x = c = 1 for the unsampled side): the search's
+// bound holds with max(x_F, c_F) in place of max(x_1, x_2). With v = 0 every formula is the one
+// above. The misreads of the error rate's EM count no misread for a null.
 
 // Everything a product over loci touches is summed in logs, so that many loci never underflow.
 
