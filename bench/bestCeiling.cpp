@@ -81,7 +81,7 @@ SimulationOptions optionsOf(int argc, char** argv) {
     given.erase(it);
   }
   if (!given.empty()) usage("unknown option " + given.begin()->first);
-  if (const std::optional<SimulationProblem> problem = simulationProblem(o)) usage(problem->text);
+  if (const std::optional<Problem> problem = simulationProblem(o)) usage(problem->text);
   return o;
 }
 

@@ -127,7 +127,7 @@ TEST_F(CalibrationRun, SameSeedGivesTheSameCountsAndMostRowsAreExact) {
   const Calibration first = calibrate(*parents, LOCI, MOTHERS, options);
   options.threads = 1;
   const Calibration again = calibrate(*parents, LOCI, MOTHERS, options);
-  EXPECT_EQ(first.problem, "");
+  EXPECT_FALSE(first.problem) << first.problem->text;
   EXPECT_EQ(first.rows, 600u);
   EXPECT_EQ(first.exact, again.exact);
   EXPECT_EQ(first.strict.rows, again.strict.rows);
@@ -151,7 +151,7 @@ TEST_F(CalibrationRun, NullAllelesAreScoredAsTheyAreSimulated) {
   options.parameters.nulls.assign(LOCI, 0.3);
   options.threads = 2;
   const Calibration c = calibrate(*parents, LOCI, MOTHERS, options);
-  ASSERT_EQ(c.problem, "");
+  ASSERT_FALSE(c.problem) << c.problem->text;
   // Scored without them, 152 of these rows were exact and both levels fell short.
   EXPECT_GT(c.exact, 400u);
   EXPECT_GT(c.strict.rows, 100u);

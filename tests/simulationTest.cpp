@@ -237,7 +237,7 @@ TEST(Simulation, ProblemsNameTheOption) {
     SCOPED_TRACE(c.label);
     SimulationOptions o = cohortOptions();
     c.change(o);
-    const std::optional<SimulationProblem> problem = simulationProblem(o);
+    const std::optional<Problem> problem = simulationProblem(o);
     ASSERT_TRUE(problem);
     EXPECT_EQ(problem->option, c.option);
     EXPECT_EQ(problem->text.rfind(c.message, 0), 0u) << problem->text;
@@ -245,16 +245,20 @@ TEST(Simulation, ProblemsNameTheOption) {
 }
 
 TEST(Simulation, UserTablesAreCheckedBeforeUse) {
-  EXPECT_EQ(parentTableProblem({{120, 122, 1}, {120, 124, 2000}}), "");
-  EXPECT_NE(parentTableProblem({}), "");
-  EXPECT_NE(parentTableProblem({{120, 122}}), "");
-  EXPECT_NE(parentTableProblem({{120, 122, 1}, {120, 2000}}), "");
-  EXPECT_NE(parentTableProblem({{120, 122, 2000}, {120, 124, 1}}), "");
+  const auto problemOf = [](const std::vector<std::vector<int>>& rows) {
+    const std::optional<Problem> problem = parentTableProblem(rows);
+    return problem ? problem->text : "";
+  };
+  EXPECT_EQ(problemOf({{120, 122, 1}, {120, 124, 2000}}), "");
+  EXPECT_NE(problemOf({}), "");
+  EXPECT_NE(problemOf({{120, 122}}), "");
+  EXPECT_NE(problemOf({{120, 122, 1}, {120, 2000}}), "");
+  EXPECT_NE(problemOf({{120, 122, 2000}, {120, 124, 1}}), "");
   // A negative identifier, as the reader stores it, names no one: the program rejects it too.
-  EXPECT_EQ(parentTableProblem({{120, 122, 1}, {120, 124, INVALID_ALLELE}}),
+  EXPECT_EQ(problemOf({{120, 122, 1}, {120, 124, INVALID_ALLELE}}),
             "row 2 of the parents table has a negative identifier");
   // As in the program, values past the first row's identifier are not read.
-  EXPECT_EQ(parentTableProblem({{120, 122, 1}, {120, 124, 2000, 7, 9}}), "");
+  EXPECT_EQ(problemOf({{120, 122, 1}, {120, 124, 2000, 7, 9}}), "");
   EXPECT_EQ(parentTableOf({{120, 122, 1}, {120, 124, 2000, 7, 9}}).rows.back(),
             (std::vector<int>{120, 124, 2000}));
   // A locus missing in every parent gives nothing to draw from.

@@ -33,8 +33,8 @@ std::int64_t heldAlleles(const SimulationOptions& o, std::int64_t mothers, std::
   return genotypes * 2 * loci;
 }
 
-SimulationProblem fault(std::string option, std::string text) {
-  return {std::move(option), std::move(text)};
+Problem fault(std::string option, std::string text) {
+  return {.text = std::move(text), .option = std::move(option)};
 }
 
 std::string heldProblem(std::int64_t held) {
@@ -44,7 +44,7 @@ std::string heldProblem(std::int64_t held) {
 
 }  // namespace
 
-std::optional<SimulationProblem> simulationProblem(const SimulationOptions& o) {
+std::optional<Problem> simulationProblem(const SimulationOptions& o) {
   const bool synthetic = o.source == ParentSource::synthetic;
   if (!synthetic && o.table == nullptr) return fault("", "no parents table to draw from");
   if (synthetic) {
@@ -136,11 +136,11 @@ std::optional<SimulationProblem> simulationProblem(const SimulationOptions& o) {
   return std::nullopt;
 }
 
-std::string parentTableProblem(const std::vector<std::vector<int>>& rows) {
-  if (rows.empty()) return "the parents table has no rows";
+std::optional<Problem> parentTableProblem(const std::vector<std::vector<int>>& rows) {
+  if (rows.empty()) return Problem{"the parents table has no rows"};
   const std::size_t width = rows.front().size();
   if (width < 3 || width % 2 == 0) {
-    return "the parents table needs two alleles per locus and an identifier on every row";
+    return Problem{"the parents table needs two alleles per locus and an identifier on every row"};
   }
   // Without a sons table, the first row's loci are the table's, and its last value the identifier.
   TableWidths widths;
@@ -152,15 +152,15 @@ std::string parentTableProblem(const std::vector<std::vector<int>>& rows) {
   for (std::size_t r = 0; r < rows.size(); ++r) {
     const std::string row = "row " + std::to_string(r + 1) + " of the parents table ";
     if (!parentsRowIsLongEnough(rows[r], widths)) {
-      return row + "has " + std::to_string(rows[r].size()) + " values, the first has " +
-             std::to_string(width);
+      return Problem{row + "has " + std::to_string(rows[r].size()) + " values, the first has " +
+                     std::to_string(width)};
     }
-    if (!hasValidIdentifier(rows[r], widths)) return row + "has a negative identifier";
+    if (!hasValidIdentifier(rows[r], widths)) return Problem{row + "has a negative identifier"};
     if (!order.inOrder(isMotherRow(rows[r], widths.motherColumn))) {
-      return row + "is a mother after a father";
+      return Problem{row + "is a mother after a father"};
     }
   }
-  return {};
+  return std::nullopt;
 }
 
 ParentTable parentTableOf(std::vector<std::vector<int>> rows) {

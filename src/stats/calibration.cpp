@@ -101,8 +101,8 @@ Calibration calibrate(const Data& parents, std::size_t nLoci, std::size_t mother
     truth.push_back(parentage);
   };
   Calibration calibration;
-  if (const std::optional<SimulationProblem> problem = simulationProblem(simulation)) {
-    calibration.problem = problem->text;
+  if (std::optional<Problem> problem = simulationProblem(simulation)) {
+    calibration.problem = std::move(problem);
     return calibration;
   }
   simulate(simulation, sink);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "formats/bestTable.h"
+#include "model/problem.h"
 #include "stats/bestTrio.h"
 
 class Data;
@@ -48,8 +49,8 @@ LevelCheck checkLevel(const std::vector<std::pair<double, bool>>& results, doubl
 
 struct Calibration {
   // Why no offspring could be simulated (no mother, no father, a locus untyped in every parent);
-  // empty when the calibration ran.
-  std::string problem;
+  // nullopt when the calibration ran.
+  std::optional<Problem> problem;
   Thresholds thresholds;
   LevelCheck strict;
   LevelCheck relaxed;

@@ -224,8 +224,9 @@ int runBest(const BestOptions& options) {
     calibration.missing = missingShare(*sons, cohort.nLoci);
     calibration.threads = threads;
     const Calibration result = calibrate(*parents, cohort.nLoci, cohort.mothers, calibration);
-    if (!result.problem.empty()) {
-      messages += "no calibration, so the thresholds stay unchecked: " + result.problem + '\n';
+    if (result.problem) {
+      messages +=
+          "no calibration, so the thresholds stay unchecked: " + result.problem->text + '\n';
     } else {
       thresholds = result.thresholds;
       messages += calibrationText(result, calibration);

@@ -11,6 +11,7 @@
 #include "formats/outputFile.h"
 #include "formats/textFile.h"
 #include "input/data.h"
+#include "model/problem.h"
 #include "tools/convert/tables.h"
 
 namespace {
@@ -63,43 +64,46 @@ SheetLayout layoutOf(const ConvertOptions& options) {
 CLI::Validator formatCheck() { return CLI::IsMember({"auto", "plain", "genalex"}); }
 CLI::Validator encodingCheck() { return CLI::IsMember({"utf-8", "windows-1252"}); }
 
-// Empty when the options go together; else what the command line says of them.
-std::string optionsProblem(const ConvertOptions& o) {
+// Nullopt when the options go together; else what the command line says of them.
+std::optional<Problem> optionsProblem(const ConvertOptions& o) {
+  const auto fault = [](const char* option, const std::string& text) {
+    return Problem{.text = std::string(option) + ": " + text, .option = option};
+  };
   for (const auto& [name, value, check] : {std::tuple{"--format", o.format, formatCheck()},
                                            {"--encoding", o.encoding, encodingCheck()}}) {
     std::string text = value;
-    if (const std::string problem = check(text); !problem.empty()) {
-      return std::string(name) + ": " + problem;
-    }
+    if (const std::string problem = check(text); !problem.empty()) return fault(name, problem);
   }
   const bool split = !o.mothers.empty() || !o.fathers.empty();
   if (!o.sheet.empty()) {
-    if (o.role.empty()) return "--sheet: needs --role COLUMN";
+    if (o.role.empty()) return fault("--sheet", "needs --role COLUMN");
     if (!o.parents.empty() || !o.offspring.empty() || split) {
-      return "--sheet: holds every individual: give no --parents, --offspring, --mothers or "
-             "--fathers with it";
+      return fault("--sheet",
+                   "holds every individual: give no --parents, --offspring, --mothers or "
+                   "--fathers with it");
     }
   } else if (!o.role.empty()) {
-    return "--role: names a column of --sheet, which is not given";
+    return fault("--role", "names a column of --sheet, which is not given");
   } else if (split) {
     if (o.mothers.empty() || o.fathers.empty() || o.offspring.empty()) {
-      return "--mothers: needs --fathers and --offspring too";
+      return fault("--mothers", "needs --fathers and --offspring too");
     }
-    if (!o.parents.empty()) return "--parents: and --mothers/--fathers cannot go together";
+    if (!o.parents.empty()) return fault("--parents", "and --mothers/--fathers cannot go together");
   } else if (o.parents.empty() || o.offspring.empty()) {
-    return "give --parents and --offspring, or --mothers, --fathers and --offspring, or --sheet "
-           "and "
-           "--role is required";
+    return Problem{.text =
+                       "give --parents and --offspring, or --mothers, --fathers and "
+                       "--offspring, or --sheet and --role is required",
+                   .option = "--parents"};
   }
-  return "";
+  return std::nullopt;
 }
 
 }  // namespace
 
 int runConvert(const ConvertOptions& options) {
   // Checked here, not in the command line's callback, so that a caller in process is refused too.
-  if (const std::string problem = optionsProblem(options); !problem.empty()) {
-    return usageError(COMMAND, problem);
+  if (const std::optional<Problem> problem = optionsProblem(options)) {
+    return usageError(COMMAND, problem->text);
   }
   ConvertMessages messages;
   const fs::path dir = options.out;

@@ -148,13 +148,13 @@ int runSimulate(const SimulateOptions& o) {
         },
         tablePath);
     if (!read) return EXIT_BAD_INPUT;
-    if (const std::string problem = parentTableProblem(rows); !problem.empty()) {
-      return fail(COMMAND, EXIT_BAD_INPUT, tablePath + ": " + problem);
+    if (const std::optional<Problem> problem = parentTableProblem(rows)) {
+      return fail(COMMAND, EXIT_BAD_INPUT, tablePath + ": " + problem->text);
     }
     table = parentTableOf(std::move(rows));
     s.table = &*table;
   }
-  if (const std::optional<SimulationProblem> problem = simulationProblem(s)) {
+  if (const std::optional<Problem> problem = simulationProblem(s)) {
     // A usable table that does not fit the options is bad input; a bad option is a usage error.
     if (problem->option.empty()) {
       return fail(COMMAND, EXIT_BAD_INPUT, tablePath + ": " + problem->text);
