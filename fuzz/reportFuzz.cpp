@@ -1,5 +1,6 @@
-// Arbitrary bytes as Fam.out, Parent.out and ids.tsv. A report the readers accept, written again
-// by the program's own writers from what was read, must read back as the same records.
+// Arbitrary bytes as Fam.out, Parent.out, ids.tsv and best.tsv. A report the readers accept,
+// written again by the program's own writers from what was read, must read back as the same
+// records.
 
 #include <algorithm>
 #include <cstddef>
@@ -8,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "formats/bestReader.h"
+#include "formats/bestTable.h"
 #include "formats/ids.h"
 #include "formats/inputError.h"
 #include "formats/reports.h"
@@ -113,6 +116,32 @@ void idsRoundTrip(const std::string& text) {
   }
 }
 
+// best writes four decimals, so what it reads may be written rounded; once written, the table
+// must read and write again byte for byte. Without thresholds the confidence is always empty, and
+// without names the name columns are not written.
+void bestRoundTrip(const std::string& text) {
+  BestRows table;
+  try {
+    table = parseBestRows(text, "best.tsv");
+  } catch (const InputError&) {
+    return;
+  }
+  const Thresholds none{std::nullopt, std::nullopt};
+  const std::string once = bestTable(table.rows, none, nullptr, "");
+  const BestRows reread = parseBestRows(once, "again");
+  if (reread.rows.size() != table.rows.size()) __builtin_trap();
+  for (std::size_t i = 0; i < reread.rows.size(); ++i) {
+    const BestRow& a = table.rows[i];
+    const BestRow& b = reread.rows[i];
+    if (a.offspring != b.offspring || a.mother != b.mother || a.father != b.father ||
+        a.trios != b.trios || a.loci != b.loci || a.offsets != b.offsets ||
+        a.delta.has_value() != b.delta.has_value() || b.line != i + 2) {
+      __builtin_trap();
+    }
+  }
+  if (bestTable(reread.rows, none, nullptr, "") != once) __builtin_trap();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
@@ -120,5 +149,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   familyRoundTrip(text);
   parentRoundTrip(text);
   idsRoundTrip(text);
+  bestRoundTrip(text);
   return 0;
 }
