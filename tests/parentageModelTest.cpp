@@ -294,6 +294,54 @@ TEST(ParentageModel, NullAllelesMatchBruteForce) {
   EXPECT_GT(rare.lod(son, &mother, &father), -1);
 }
 
+// R(g, o), which the model sums by parts along each ladder, against the plain sum over the true
+// allele t of p(t) P(g | t) P(o | t) / m(g): on loci with two ladders, gaps, an allele off every
+// ladder, a dominant allele and one the population does not carry, and at the decay's edges.
+TEST(ParentageModel, TransmissionFromATypedAlleleMatchesTheSumOverTrueAlleles) {
+  LocusAlleles mixed;
+  mixed.alleles = {100, 101, 102, 104, 107, 110, 111, 125};
+  mixed.frequency = {0.3, 0.05, 0.2, 0.1, 0.15, 0.1, 0.05, 0.05};
+  mixed.step = 2;
+  LocusAlleles dominant;
+  dominant.alleles = {200, 203, 206, 209, 230};
+  dominant.frequency = {0.96, 0.01, 0.0, 0.02, 0.01};
+  dominant.step = 3;
+  LocusAlleles offLadder;
+  offLadder.alleles = {10, 13, 17};
+  offLadder.frequency = {0.5, 0.25, 0.25};
+  offLadder.step = 5;
+  const struct {
+    const char* label;
+    LocusAlleles locus;
+    double decay;
+  } cases[] = {
+      {"the hand locus", handLocus(), 0.5},
+      {"two ladders with gaps", mixed, 0.5},
+      {"two ladders, a steep decay", mixed, 0.01},
+      {"two ladders, no decay at all", mixed, 1.0},
+      {"a dominant allele and one not carried", dominant, 0.1},
+      {"no allele on another's ladder", offLadder, 0.5},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    ModelParameters parameters = handParameters();
+    parameters.shiftDecay = c.decay;
+    const ParentageModel model({c.locus}, parameters);
+    const int n = static_cast<int>(c.locus.alleles.size());
+    for (int g = 0; g < n; ++g) {
+      for (int o = 0; o < n; ++o) {
+        double sum = 0;
+        for (int t = 0; t < n; ++t) {
+          sum += c.locus.frequency[t] * model.misread(0, g, t) * model.misread(0, o, t);
+        }
+        const double expected = sum / model.population(0, g);
+        SCOPED_TRACE("g " + std::to_string(g) + " o " + std::to_string(o));
+        EXPECT_NEAR(model.fromTyped(0, g, o), expected, 1e-12 * std::max(1.0, expected));
+      }
+    }
+  }
+}
+
 TEST(ParentageModel, IndexesTypedAllelesAndLeavesHalfLociUntyped) {
   const ParentageModel model = handModel(3);
   Punto genotype(3);

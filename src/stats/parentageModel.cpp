@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <stdexcept>
 #include <utility>
 
 #include "model/alleles.h"
@@ -20,12 +21,26 @@ std::int64_t stepsBetween(int o, int t, int step) {
   return d / step;
 }
 
-std::vector<double> misreadMatrix(const LocusAlleles& locus, const ModelParameters& parameters) {
+// P(o | t) at [o * n + t], and of each t the terms of its misreads that R(g, o) is summed from:
+// off the diagonal P(o | t) = E * (shift[t] * S(o | t) + spread[t] * p(o)), S(o | t) =
+// r^(d(o,t) - 1) / ladder[t].
+struct Misread {
+  std::vector<double> matrix;
+  std::vector<double> shift;
+  std::vector<double> spread;
+  std::vector<double> ladder;
+};
+
+Misread misreadOf(const LocusAlleles& locus, const ModelParameters& parameters) {
   const std::size_t n = locus.alleles.size();
-  std::vector<double> matrix(n * n, 0.0);
+  Misread m;
+  m.matrix.assign(n * n, 0.0);
+  m.shift.assign(n, 0.0);
+  m.spread.assign(n, 0.0);
+  m.ladder.assign(n, 0.0);
   if (n == 1) {
-    matrix[0] = 1;
-    return matrix;
+    m.matrix[0] = 1;
+    return m;
   }
   const double e = parameters.error;
   for (std::size_t t = 0; t < n; ++t) {
@@ -36,6 +51,11 @@ std::vector<double> misreadMatrix(const LocusAlleles& locus, const ModelParamete
     }
     const double shift = ladder > 0 ? parameters.shiftShare : 0.0;
     const double others = 1 - locus.frequency[t];
+    m.shift[t] = shift;
+    m.ladder[t] = ladder;
+    // An allele that is all of the population (others 0) has no other to be misread as by
+    // frequency; its misreads then all shift.
+    m.spread[t] = others > 0 ? (1 - shift) / others : 0.0;
     for (std::size_t o = 0; o < n; ++o) {
       double p = 0;
       if (o == t) {
@@ -44,19 +64,154 @@ std::vector<double> misreadMatrix(const LocusAlleles& locus, const ModelParamete
         const std::int64_t d = stepsBetween(locus.alleles[o], locus.alleles[t], locus.step);
         const double onLadder =
             d > 0 ? std::pow(parameters.shiftDecay, static_cast<double>(d - 1)) / ladder : 0.0;
-        // An allele that is all of the population (others 0) has no other to be misread as
-        // by frequency; its misreads then all shift.
         const double byFrequency = others > 0 ? locus.frequency[o] / others : 0.0;
         const double spread = others > 0 ? 1 - shift : 0.0;
         p = e * (shift * onLadder + spread * byFrequency);
       }
-      matrix[o * n + t] = p;
+      m.matrix[o * n + t] = p;
     }
   }
-  return matrix;
+  return m;
+}
+
+// W(g, o) = sum_t w(t) S(g | t) S(o | t) with w(t) = p(t) shift[t]^2, at [g * n + o]: the one part
+// of R that sums over a third allele. S(g | t) and S(o | t) are both non-zero only on one
+// ladder, where with y the position in steps r^(|y_g - y_t| - 1) r^(|y_o - y_t| - 1) is, for
+// y_g < y_o, r^(y_o - y_g) r^(2 (y_g - y_t - 1)) below g, r^(y_o - y_g - 2) between, and
+// r^(y_o - y_g) r^(2 (y_t - y_o - 1)) above o. Running sums of each along the ladder give every
+// pair at once, so the cost is n^2, not n^3.
+std::vector<double> ladderTerms(const LocusAlleles& locus, const Misread& m, double r) {
+  const std::size_t n = locus.alleles.size();
+  std::vector<double> terms(n * n, 0.0);
+  if (n < 2 || locus.step <= 0) return terms;
+  const auto step = static_cast<std::int64_t>(locus.step);
+  // The ladders: alleles of one remainder by the step, ascending as the alleles are.
+  std::vector<std::vector<std::size_t>> ladders;
+  {
+    std::vector<std::pair<std::int64_t, std::size_t>> byRemainder(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::int64_t a = locus.alleles[i];
+      byRemainder[i] = {((a % step) + step) % step, i};
+    }
+    std::stable_sort(byRemainder.begin(), byRemainder.end(),
+                     [](const auto& x, const auto& y) { return x.first < y.first; });
+    for (std::size_t i = 0; i < n; ++i) {
+      if (i == 0 || byRemainder[i].first != byRemainder[i - 1].first) ladders.emplace_back();
+      ladders.back().push_back(byRemainder[i].second);
+    }
+  }
+  const auto power = [r](std::int64_t exponent) {
+    return std::pow(r, static_cast<double>(exponent));
+  };
+  for (const std::vector<std::size_t>& ladder : ladders) {
+    const std::size_t size = ladder.size();
+    if (size < 2) continue;
+    std::vector<std::int64_t> y(size);
+    std::vector<double> w(size);
+    for (std::size_t j = 0; j < size; ++j) {
+      const std::size_t t = ladder[j];
+      y[j] = (static_cast<std::int64_t>(locus.alleles[t]) - locus.alleles[ladder[0]]) / step;
+      w[j] = m.ladder[t] > 0
+                 ? locus.frequency[t] * m.shift[t] * m.shift[t] / (m.ladder[t] * m.ladder[t])
+                 : 0.0;
+    }
+    std::vector<double> below(size, 0.0);
+    std::vector<double> above(size, 0.0);
+    std::vector<double> before(size + 1, 0.0);
+    for (std::size_t j = 1; j < size; ++j) {
+      const std::int64_t gap = y[j] - y[j - 1];
+      below[j] = power(2 * gap) * below[j - 1] + w[j - 1] * power(2 * (gap - 1));
+    }
+    for (std::size_t j = size - 1; j-- > 0;) {
+      const std::int64_t gap = y[j + 1] - y[j];
+      above[j] = power(2 * gap) * above[j + 1] + w[j + 1] * power(2 * (gap - 1));
+    }
+    for (std::size_t j = 0; j < size; ++j) before[j + 1] = before[j] + w[j];
+    for (std::size_t j = 0; j < size; ++j) {
+      const std::size_t g = ladder[j];
+      terms[g * n + g] = below[j] + above[j];
+      for (std::size_t k = j + 1; k < size; ++k) {
+        const std::size_t o = ladder[k];
+        const std::int64_t apart = y[k] - y[j];
+        double sum = power(apart) * (below[j] + above[k]);
+        if (k > j + 1) sum += power(apart - 2) * (before[k] - before[j + 1]);
+        terms[g * n + o] = sum;
+        terms[o * n + g] = sum;
+      }
+    }
+  }
+  return terms;
+}
+
+// R(g, o) m(g) = sum_t p(t) P(g | t) P(o | t), summed by its parts: t = g or t = o, where one
+// read is right, and otherwise E^2 times the ladder part W, the crossed parts V and the frequency
+// part C, each of which needs no third allele but W (ladderTerms).
+std::vector<double> fromTypedOf(const LocusAlleles& locus, const Misread& m,
+                                const std::vector<double>& population,
+                                const ModelParameters& parameters) {
+  const std::size_t n = locus.alleles.size();
+  const std::vector<double>& p = locus.frequency;
+  std::vector<double> out(n * n, 0.0);
+  if (n == 1) {
+    out[0] = 1;
+    return out;
+  }
+  const double e = parameters.error;
+  const double r = parameters.shiftDecay;
+  // E Q(o | t) = P(o | t) off the diagonal; with E = 0 no misread happens and R is the identity.
+  const auto onLadder = [&](std::size_t o, std::size_t t) {
+    const std::int64_t d = stepsBetween(locus.alleles[o], locus.alleles[t], locus.step);
+    return d > 0 && m.ladder[t] > 0 ? std::pow(r, static_cast<double>(d - 1)) / m.ladder[t] : 0.0;
+  };
+  const auto q = [&](std::size_t o, std::size_t t) {
+    return m.shift[t] * onLadder(o, t) + m.spread[t] * p[o];
+  };
+  // V(x) = sum_t p(t) shift[t] spread[t] S(x | t), C = sum_t p(t) spread[t]^2.
+  std::vector<double> crossed(n, 0.0);
+  double common = 0;
+  for (std::size_t t = 0; t < n; ++t) {
+    common += p[t] * m.spread[t] * m.spread[t];
+    const double weight = p[t] * m.shift[t] * m.spread[t];
+    if (weight == 0) continue;
+    for (std::size_t x = 0; x < n; ++x) crossed[x] += weight * onLadder(x, t);
+  }
+  const std::vector<double> ladder = ladderTerms(locus, m, r);
+  for (std::size_t g = 0; g < n; ++g) {
+    for (std::size_t o = 0; o < n; ++o) {
+      double third = ladder[g * n + o];
+      double sum = 0;
+      if (g == o) {
+        const double c = m.spread[g];
+        third += 2 * p[g] * crossed[g] + p[g] * p[g] * (common - p[g] * c * c);
+        sum = p[g] * (1 - e) * (1 - e);
+      } else {
+        const double cg = m.spread[g];
+        const double co = m.spread[o];
+        third += p[o] * (crossed[g] - p[o] * m.shift[o] * co * onLadder(g, o)) +
+                 p[g] * (crossed[o] - p[g] * m.shift[g] * cg * onLadder(o, g)) +
+                 p[g] * p[o] * (common - p[g] * cg * cg - p[o] * co * co);
+        sum = e * (1 - e) * (p[g] * q(o, g) + p[o] * q(g, o));
+      }
+      out[g * n + o] = (sum + e * e * third) / population[g];
+    }
+  }
+  return out;
+}
+
+std::string pastTheBound(std::size_t k, std::size_t n) {
+  return "locus " + std::to_string(k + 1) + " holds " + std::to_string(n) +
+         " distinct alleles, more than the model takes (" + std::to_string(MAX_MODEL_ALLELES) +
+         "); raw sizes from sequencing reads are the usual cause: bin them into alleles first";
 }
 
 }  // namespace
+
+std::string tooManyAlleles(const std::vector<LocusAlleles>& loci) {
+  for (std::size_t k = 0; k < loci.size(); ++k) {
+    if (loci[k].alleles.size() > MAX_MODEL_ALLELES) return pastTheBound(k, loci[k].alleles.size());
+  }
+  return "";
+}
 
 ParentageModel::ParentageModel(std::vector<LocusAlleles> perLocus,
                                const ModelParameters& parameters)
@@ -68,24 +223,17 @@ ParentageModel::ParentageModel(std::vector<LocusAlleles> perLocus,
     locus.null = k < parameters.nulls.size() ? std::clamp(parameters.nulls[k], 0.0, 0.99) : 0.0;
     locus.alleles = std::move(alleles);
     const std::size_t n = locus.alleles.alleles.size();
-    locus.misread = misreadMatrix(locus.alleles, parameters);
+    if (n > MAX_MODEL_ALLELES) throw std::length_error(pastTheBound(k, n));
+    Misread misread = misreadOf(locus.alleles, parameters);
     locus.population.assign(n, 0.0);
     for (std::size_t o = 0; o < n; ++o) {
       for (std::size_t t = 0; t < n; ++t) {
-        locus.population[o] += locus.alleles.frequency[t] * locus.misread[o * n + t];
+        locus.population[o] += locus.alleles.frequency[t] * misread.matrix[o * n + t];
       }
       locus.population[o] = std::max(locus.population[o], TINY);
     }
-    locus.fromTyped.assign(n * n, 0.0);
-    for (std::size_t g = 0; g < n; ++g) {
-      for (std::size_t o = 0; o < n; ++o) {
-        double sum = 0;
-        for (std::size_t t = 0; t < n; ++t) {
-          sum += locus.alleles.frequency[t] * locus.misread[g * n + t] * locus.misread[o * n + t];
-        }
-        locus.fromTyped[g * n + o] = sum / locus.population[g];
-      }
-    }
+    locus.fromTyped = fromTypedOf(locus.alleles, misread, locus.population, parameters);
+    locus.misread = std::move(misread.matrix);
     loci.push_back(std::move(locus));
   }
 }

@@ -93,6 +93,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "model/genotype.h"
@@ -112,8 +113,18 @@ struct ModelParameters {
 using IndexedGenotype = std::vector<std::int16_t>;
 inline constexpr std::int16_t UNTYPED = -1;
 
+// The most distinct alleles of one locus: the model keeps two tables of n^2 doubles per locus (1
+// GiB at this bound), and an allele index must fit IndexedGenotype.
+inline constexpr std::size_t MAX_MODEL_ALLELES = 8000;
+
+// "locus K holds N distinct alleles, ..." for the first locus past MAX_MODEL_ALLELES, with the
+// usual cause and its fix; empty when every locus fits.
+std::string tooManyAlleles(const std::vector<LocusAlleles>& loci);
+
 class ParentageModel {
  public:
+  // Each locus's tables are built once, at a cost quadratic in its alleles. Throws
+  // std::length_error for a locus past MAX_MODEL_ALLELES (callers check tooManyAlleles first).
   ParentageModel(std::vector<LocusAlleles> perLocus, const ModelParameters& parameters);
 
   const ModelParameters& parameters() const { return values; }
