@@ -11,6 +11,7 @@
 #include "formats/reports.h"
 #include "formats/textFile.h"
 #include "simulate/cohortText.h"
+#include "stats/parentageModel.h"
 #include "support.h"
 #include "tools/best.h"
 
@@ -196,6 +197,34 @@ TEST(BestCommand, BadOptionsAndTablesGiveOneMessageAndTheirStatus) {
     EXPECT_NE(first.find(c.message), std::string::npos) << run.err;
     EXPECT_EQ(run.out, "");
     EXPECT_FALSE(fs::exists(dir.path() / c.dir / "best.tsv"));
+  }
+}
+
+// Raw sizes from sequencing reads give a locus thousands of distinct alleles: past the model's
+// bound best (and loci, whose panel tables grow the same way) refuses it at once, naming it,
+// instead of running for hours or out of memory.
+TEST(BestCommand, ALocusPastTheModelsBoundIsRefusedNamingIt) {
+  ScopedTempDir dir;
+  std::string parents;
+  const int each = static_cast<int>(MAX_MODEL_ALLELES) / 2 + 1;
+  for (int i = 0; i < each; ++i) {
+    const int id = i < 1999 ? i + 1 : 2000 + i;
+    parents += "100 102 " + std::to_string(1000 + 2 * i) + " " + std::to_string(1001 + 2 * i) +
+               " " + std::to_string(id) + "\n";
+  }
+  writeFile("parents.PAR", parents);
+  writeFile("sons.PRO", "100 102 1000 1003\n102 102 1004 1005\n");
+  const std::string problem = "parents.PAR, sons.PRO: locus 2 holds " + std::to_string(2 * each) +
+                              " distinct alleles, more than the model takes (" +
+                              std::to_string(MAX_MODEL_ALLELES) +
+                              "); raw sizes from sequencing reads are the usual cause: bin them "
+                              "into alleles first\n";
+  for (const std::string command : {"best", "loci"}) {
+    SCOPED_TRACE(command);
+    const ToolRun run = runTools(dir.path(), {command});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "parentage-tools " + command + ": " + problem);
+    EXPECT_FALSE(fs::exists("best.tsv"));
   }
 }
 

@@ -82,14 +82,15 @@ TEST(Command, NothingACommandThrowsEscapesIt) {
   EXPECT_EQ(console.str(), "");
 }
 
-// The advice names what needs less: the radius where there is one, the threads where an
-// address-space limit is what they share.
+// The advice names what needs less: the radius where there is one (--radius where best was given
+// none), the threads where an address-space limit is what they share.
 TEST(Command, OutOfMemoryNamesTheRadiusOrTheThreadsWhereEitherIsTheCause) {
   struct Case {
     const char* command;
     unsigned threads;
     std::optional<std::uint64_t> limit;
     std::string advice;
+    bool radius = true;
   };
   const std::uint64_t gigabyte = 1000000ULL * 1024;
   const std::string limitedThreads =
@@ -100,13 +101,17 @@ TEST(Command, OutOfMemoryNamesTheRadiusOrTheThreadsWhereEitherIsTheCause) {
       {"score", 8, gigabyte, "out of memory" + limitedThreads},
       {"score", 1, gigabyte, "out of memory"},
       {"best", 8, std::nullopt, "out of memory; a smaller radius needs less"},
+      {"best", 1, std::nullopt,
+       "out of memory; without --radius every pair of candidates competes for each offspring: "
+       "--radius R lets only the trios parentage lists at R compete",
+       false},
       {"sweep", 8, gigabyte, "out of memory; a smaller radius needs less" + limitedThreads},
       {"", 1, std::nullopt, "out of memory; with sweep or best, a smaller radius needs less"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.command) + ", " + std::to_string(c.threads) + " threads" +
                  (c.limit ? ", limited" : ""));
-    EXPECT_EQ(outOfMemory(c.command, c.threads, c.limit), c.advice);
+    EXPECT_EQ(outOfMemory(c.command, c.threads, c.limit, c.radius), c.advice);
   }
 }
 

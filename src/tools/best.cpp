@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstdlib>
 #include <memory>
+#include <new>
 #include <sstream>
 #include <vector>
 
@@ -201,12 +202,20 @@ int runBest(const BestOptions& options) {
   const std::unique_ptr<Data>& parents = tables->parents;
   const std::unique_ptr<Data>& sons = tables->sons;
   const Cohort& cohort = tables->cohort;
+  if (const std::string problem = allelesProblem(*parents, *sons, cohort.nLoci); !problem.empty()) {
+    return fail(COMMAND, EXIT_BAD_INPUT, problem);
+  }
 
   ExplainOptions explain;
   explain.model = settingsOf(options).model;
   explain.estimateNulls = options.nulls == "auto";
   const ModelOptions& given = explain.model;
-  const Explanation explanation = explainCohort(*parents, cohort, explain, options.radius, threads);
+  Explanation explanation;
+  try {
+    explanation = explainCohort(*parents, cohort, explain, options.radius, threads);
+  } catch (const std::bad_alloc&) {
+    return fail(COMMAND, EXIT_BAD_INPUT, outOfMemory(COMMAND, options.radius.has_value()));
+  }
   const Estimate& estimate = explanation.estimate;
   const std::vector<BestRow>& assignments = explanation.assignments;
   // Said once the table is sure to be written, so that a failed run says only why.

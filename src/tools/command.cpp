@@ -37,10 +37,14 @@ int usageError(std::string_view command, std::string_view problem) {
 }
 
 std::string outOfMemory(std::string_view command, unsigned threads,
-                        std::optional<std::uint64_t> addressLimit) {
+                        std::optional<std::uint64_t> addressLimit, bool radius) {
   std::string advice = "out of memory";
   if (command.empty()) {
     advice += "; with sweep or best, a smaller radius needs less";
+  } else if (command == "best" && !radius) {
+    advice +=
+        "; without --radius every pair of candidates competes for each offspring: --radius R "
+        "lets only the trios parentage lists at R compete";
   } else if (command == "best" || command == "sweep") {
     advice += "; a smaller radius needs less";
   }
@@ -52,13 +56,14 @@ std::string outOfMemory(std::string_view command, unsigned threads,
   return advice;
 }
 
-std::string outOfMemory(std::string_view command) {
+std::string outOfMemory(std::string_view command, bool radius) {
   rlimit limit{};
   std::optional<std::uint64_t> addressLimit;
   if (::getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
     addressLimit = limit.rlim_cur;
   }
-  return outOfMemory(command, threadCountFrom(std::getenv("PARENTAGE_THREADS")), addressLimit);
+  return outOfMemory(command, threadCountFrom(std::getenv("PARENTAGE_THREADS")), addressLimit,
+                     radius);
 }
 
 int runCommand(std::string_view command, const CommandRun& run) {

@@ -21,11 +21,12 @@ using CommandRun = std::function<int()>;
 // What ran out and what needs less. Trios grow fast with the radius, so best and sweep (and,
 // outside any command, the advice names both) point at it; under an address-space limit (ulimit -v)
 // each of several threads reserves its stack and heap there, so the thread count is named too.
-// `threads` and `addressLimit` (bytes; none when unlimited) are the run's, which the one-argument
-// form reads from PARENTAGE_THREADS and RLIMIT_AS.
+// `threads` and `addressLimit` (bytes; none when unlimited) are the run's, which the short form
+// reads from PARENTAGE_THREADS and RLIMIT_AS. best given no radius (`radius` false) has none to
+// make smaller: every pair of candidates competes there, and the advice names --radius.
 std::string outOfMemory(std::string_view command, unsigned threads,
-                        std::optional<std::uint64_t> addressLimit);
-std::string outOfMemory(std::string_view command);
+                        std::optional<std::uint64_t> addressLimit, bool radius = true);
+std::string outOfMemory(std::string_view command, bool radius = true);
 
 // The one voice of the companion on standard error: every line of `message` goes out after
 // "parentage-tools COMMAND: ", or "parentage-tools: " for the dispatcher's own messages (an

@@ -6,6 +6,8 @@
 #include "input/data.h"
 #include "model/genotype.h"
 #include "model/stop.h"
+#include "stats/alleleFrequencies.h"
+#include "stats/parentageModel.h"
 #include "tools/command.h"
 
 bool readOrReport(std::string_view command, const std::function<void()>& read,
@@ -43,4 +45,10 @@ std::optional<InputTables> readInputTables(std::string_view command, unsigned th
   });
   if (!read) return std::nullopt;
   return tables;
+}
+
+std::string allelesProblem(const Data& parents, const Data& sons, std::size_t nLoci) {
+  const std::string problem = tooManyAlleles(locusAlleles(parents.rows, sons.rows, nLoci));
+  if (problem.empty()) return "";
+  return std::string(PARENTS_TABLE) + ", " + std::string(SONS_TABLE) + ": " + problem;
 }

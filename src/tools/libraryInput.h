@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "assign/cohort.h"
@@ -23,3 +24,7 @@ struct InputTables {
 
 // Sets valoresperdidos. Absent after readOrReport has written the stop's message.
 std::optional<InputTables> readInputTables(std::string_view command, unsigned threads = 1);
+
+// "parents.PAR, sons.PRO: locus K holds N distinct alleles, ..." when a locus of the tables is past
+// what the parentage model and the panel's tables hold (tooManyAlleles); empty otherwise.
+std::string allelesProblem(const Data& parents, const Data& sons, std::size_t nLoci);

@@ -280,6 +280,11 @@ int runLoci(const LociOptions& options) {
   const unsigned threads = threadCountFrom(std::getenv("PARENTAGE_THREADS"));
   const std::optional<InputTables> tables = readInputTables(COMMAND, threads);
   if (!tables) return EXIT_BAD_INPUT;
+  if (const std::string problem =
+          allelesProblem(*tables->parents, *tables->sons, tables->cohort.nLoci);
+      !problem.empty()) {
+    return fail(COMMAND, EXIT_BAD_INPUT, problem);
+  }
 
   std::optional<std::vector<BestLocus>> best;
   try {
