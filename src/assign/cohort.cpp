@@ -1,7 +1,10 @@
 #include "assign/cohort.h"
 
+#include <cassert>
+
 #include "input/data.h"
 #include "input/tableChecks.h"
+#include "model/genotype.h"
 
 std::size_t Cohort::sonCount() const { return sons->rows.size(); }
 
@@ -22,6 +25,7 @@ void Cohort::sonLoci(std::size_t i, std::vector<Espacio::Locus>& loci) const {
 }
 
 Cohort makeCohort(const Data& parents, const Data& sons) {
+  assert(valoresperdidos != 0);
   checkTables(parents.rows, sons.rows);
   Cohort cohort;
   cohort.nLoci = sons.rows.front().size() / 2;

@@ -1,5 +1,8 @@
 #include "decide/radiusChoice.h"
 
+#include <algorithm>
+#include <cassert>
+
 #include "report/text.h"
 
 namespace {
@@ -13,6 +16,9 @@ double withTrio(const SweepRow& row) {
 }  // namespace
 
 RadiusChoice chooseRadius(const std::vector<SweepRow>& rows) {
+  assert(!rows.empty());
+  assert(std::is_sorted(rows.begin(), rows.end(),
+                        [](const SweepRow& a, const SweepRow& b) { return a.radius < b.radius; }));
   if (rows.front().hasTruth) {
     const bool byBest = rows.front().hasBest;
     const auto rightOnes = [byBest](const SweepRow& row) {

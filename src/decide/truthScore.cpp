@@ -1,5 +1,7 @@
 #include "decide/truthScore.h"
 
+#include <cassert>
+
 namespace {
 
 bool sampled(const Trio& p) { return p.mother != 0 && p.father != 0; }
@@ -8,7 +10,10 @@ bool sampled(const Trio& p) { return p.mother != 0 && p.father != 0; }
 
 std::vector<int> triosPerOffspring(const std::vector<FamilyTrio>& trios, int offspring) {
   std::vector<int> per(static_cast<std::size_t>(offspring), 0);
-  for (const FamilyTrio& t : trios) ++per[static_cast<std::size_t>(t.offspring - 1)];
+  for (const FamilyTrio& t : trios) {
+    assert(t.offspring >= 1 && t.offspring <= offspring);
+    ++per[static_cast<std::size_t>(t.offspring - 1)];
+  }
   return per;
 }
 

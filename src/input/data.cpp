@@ -1,6 +1,7 @@
 #include "input/data.h"
 
 #include <algorithm>
+#include <cassert>
 #include <filesystem>
 #include <istream>
 #include <utility>
@@ -111,6 +112,7 @@ Progenitor parentOf(const std::vector<int>& row, std::size_t nLoci) {
 }
 
 int contmadres(const std::vector<std::vector<int>>& rows) {
+  assert(!rows.empty());
   const std::size_t motherColumn = rows.front().size() - 1;
   int mothers = 0;
   for (const std::vector<int>& row : rows) {

@@ -1,12 +1,14 @@
 #include "input/tableChecks.h"
 
 #include <algorithm>
+#include <cassert>
 
 #include "input/data.h"
 #include "model/genotype.h"
 #include "model/stop.h"
 
 TableWidths tableWidths(const std::vector<int>& firstParent, const std::vector<int>& firstSon) {
+  assert(!firstParent.empty() && !firstSon.empty());
   TableWidths widths;
   widths.sons = firstSon.size();
   widths.identifier = widths.sons;
@@ -26,6 +28,7 @@ bool parentsRowIsLongEnough(const std::vector<int>& parent, const TableWidths& w
 }
 
 bool hasValidIdentifier(const std::vector<int>& parent, const TableWidths& widths) {
+  assert(parentsRowIsLongEnough(parent, widths));
   return parent[widths.identifier] != INVALID_ALLELE;
 }
 

@@ -5,6 +5,7 @@
 // everywhere.
 
 #include <array>
+#include <cassert>
 #include <cstdint>
 
 // xoshiro256** seeded through splitmix64.
@@ -34,6 +35,7 @@ class Rng {
 
   // Uniform in [0, n), n > 0; rejection keeps it unbiased.
   std::uint64_t below(std::uint64_t n) {
+    assert(n > 0);
     const std::uint64_t threshold = (0 - n) % n;
     for (;;) {
       const std::uint64_t r = next();

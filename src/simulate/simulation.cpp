@@ -1,6 +1,7 @@
 #include "simulate/simulation.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <utility>
 
@@ -10,6 +11,7 @@
 #include "simulate/allelePool.h"
 #include "simulate/rng.h"
 #include "simulate/sampling.h"
+#include "simulate/simulationCheck.h"
 
 namespace {
 
@@ -39,7 +41,9 @@ class Simulator {
         missingChance(o.missing),
         nullChances(o.nulls.begin(), o.nulls.end()),
         written(2 * loci),
-        child(2 * loci) {}
+        child(2 * loci) {
+    assert(!simulationProblem(o));
+  }
 
   // The pools are the run's first draws, so a fresh simulator makes the run's own.
   std::vector<AllelePool> truePools() {

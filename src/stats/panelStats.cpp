@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <cmath>
 #include <utility>
 
@@ -375,6 +376,7 @@ HweTest combined(const std::vector<HweChain>& chains) {
 
 HweTest hweTest(const LocusGenotypes& locus, const HweOptions& options, std::uint64_t seed) {
   if (locus.alleles.size() < 2) return {};
+  assert(locus.typed() >= 1);
   const std::vector<double> logFactorial = logFactorials(locus.typed());
   std::vector<HweChain> chains;
   for (std::int64_t c = 0; c < options.chains; ++c) {
@@ -386,6 +388,7 @@ HweTest hweTest(const LocusGenotypes& locus, const HweOptions& options, std::uin
 double nullFrequency(const LocusGenotypes& locus) {
   const std::size_t k = locus.alleles.size();
   if (k < 2) return 0;
+  assert(locus.typed() >= 1);
   const auto n = static_cast<double>(locus.typed());
   std::vector<double> homozygotes(k);
   std::vector<double> heterozygousCopies(k, 0);
