@@ -138,19 +138,49 @@ std::vector<SearchCase> searchCases() {
   return cases;
 }
 
+// A case's tables searched both ways.
+struct Searched {
+  std::string label;
+  bool barBinds = false;
+  std::unique_ptr<Read> read;
+  std::unique_ptr<ParentageModel> model;
+  std::vector<BestRow> pruned;
+  std::vector<BestRow> everyone;
+};
+
+Searched searchBothWays(std::string label, bool barBinds, const std::string& parents,
+                        const std::string& sons, const ModelParameters& parameters) {
+  Searched s{std::move(label), barBinds, std::make_unique<Read>(parents, sons), nullptr, {}, {}};
+  s.model = std::make_unique<ParentageModel>(s.read->loci(), parameters);
+  s.pruned = bestAssignments(s.read->cohort, *s.model, nullptr, 3);
+  s.everyone = bestAssignments(s.read->cohort, *s.model, nullptr, 3, SearchMode::everyone);
+  return s;
+}
+
+// searchCases() searched both ways, once for the tests that compare the two (scoring every
+// pair is the slow part).
+const std::vector<Searched>& searchedCases() {
+  static const std::vector<Searched> searched = [] {
+    std::vector<Searched> all;
+    for (const SearchCase& c : searchCases()) {
+      const CohortText text = cohortText(c.options);
+      all.push_back(searchBothWays(c.label, c.barBinds, text.parents, text.sons, c.parameters));
+    }
+    return all;
+  }();
+  return searched;
+}
+
 class BestSearch : public MissingCodeTest {};
 
 // The pair bar's promise, against every hypothesis scored and kept: each posterior and either
 // parent's marginal within 1e-6, the same answer with the same lod, and the same best.tsv on
 // any number of threads.
 TEST_F(BestSearch, PrunedPosteriorsAreWithinAMillionthOfEveryPairScored) {
-  for (const SearchCase& c : searchCases()) {
+  for (const Searched& c : searchedCases()) {
     SCOPED_TRACE(c.label);
-    const Read read(cohortText(c.options));
-    const ParentageModel model(read.loci(), c.parameters);
-    const std::vector<BestRow> pruned = bestAssignments(read.cohort, model, nullptr, 3);
-    const std::vector<BestRow> everyone =
-        bestAssignments(read.cohort, model, nullptr, 3, SearchMode::everyone);
+    const std::vector<BestRow>& pruned = c.pruned;
+    const std::vector<BestRow>& everyone = c.everyone;
     ASSERT_EQ(pruned.size(), everyone.size());
     double worst = 0;
     std::size_t worstAt = 0;
@@ -177,8 +207,8 @@ TEST_F(BestSearch, PrunedPosteriorsAreWithinAMillionthOfEveryPairScored) {
       EXPECT_GT(worst, 5e-9);
     }
     const std::string table = tableOf(pruned);
-    EXPECT_EQ(tableOf(bestAssignments(read.cohort, model, nullptr, 1)), table);
-    EXPECT_EQ(tableOf(bestAssignments(read.cohort, model, nullptr, 8)), table);
+    EXPECT_EQ(tableOf(bestAssignments(c.read->cohort, *c.model, nullptr, 1)), table);
+    EXPECT_EQ(tableOf(bestAssignments(c.read->cohort, *c.model, nullptr, 8)), table);
   }
 }
 
@@ -186,19 +216,13 @@ TEST_F(BestSearch, PrunedPosteriorsAreWithinAMillionthOfEveryPairScored) {
 // best: its delta is the runner-up's when that lies nearer, else the reach, which is at least
 // ln 10^6. So it never claims more than every hypothesis scored shows, and says all it knows.
 TEST_F(BestSearch, DeltaIsTheRunnerUpsUpToTheSearchReach) {
-  struct Tables {
-    std::string label, parents, sons;
-    ModelParameters parameters;
-  };
+  std::vector<const Searched*> cases;
+  for (const Searched& c : searchedCases()) cases.push_back(&c);
   // The quick start's tables, where for a few offspring the cap is what the delta says.
-  std::vector<Tables> tables = {{"the example's tables",
-                                 readFile(std::string(PARENTAGE_EXAMPLES) + "/parents.PAR"),
-                                 readFile(std::string(PARENTAGE_EXAMPLES) + "/sons.PRO"),
-                                 {}}};
-  for (const SearchCase& c : searchCases()) {
-    const CohortText text = cohortText(c.options);
-    tables.push_back({c.label, text.parents, text.sons, c.parameters});
-  }
+  const Searched example = searchBothWays(
+      "the example's tables", false, readFile(std::string(PARENTAGE_EXAMPLES) + "/parents.PAR"),
+      readFile(std::string(PARENTAGE_EXAMPLES) + "/sons.PRO"), {});
+  cases.push_back(&example);
   // And one built for it: forty loci at which mother 1 and father 2001 give the offspring both
   // its alleles, and mother 2, her double but for four loci that need a misread off the ladder.
   // Her pair with 2001 falls under the bar (16.5 below the best) yet stands nearer than any
@@ -214,20 +238,17 @@ TEST_F(BestSearch, DeltaIsTheRunnerUpsUpToTheSearchReach) {
     rivalSon += k == 0 ? "100 120" : " 100 120";
   }
   rivalParents += "2001\n";
-  tables.push_back({"a rival pair under the bar", rivalParents, rivalSon + "\n", {}});
+  const Searched rival =
+      searchBothWays("a rival pair under the bar", false, rivalParents, rivalSon + "\n", {});
+  cases.push_back(&rival);
   std::size_t capped = 0;
-  for (const Tables& t : tables) {
-    SCOPED_TRACE(t.label);
-    const Read read(t.parents, t.sons);
-    const ParentageModel model(read.loci(), t.parameters);
-    const std::vector<BestRow> pruned = bestAssignments(read.cohort, model, nullptr, 3);
-    const std::vector<BestRow> everyone =
-        bestAssignments(read.cohort, model, nullptr, 3, SearchMode::everyone);
-    for (std::size_t i = 0; i < pruned.size(); ++i) {
+  for (const Searched* c : cases) {
+    SCOPED_TRACE(c->label);
+    for (std::size_t i = 0; i < c->pruned.size(); ++i) {
       SCOPED_TRACE("offspring " + std::to_string(i + 1));
-      ASSERT_TRUE(pruned[i].delta && everyone[i].delta);
-      const double kept = *pruned[i].delta;
-      const double all = *everyone[i].delta;
+      ASSERT_TRUE(c->pruned[i].delta && c->everyone[i].delta);
+      const double kept = *c->pruned[i].delta;
+      const double all = *c->everyone[i].delta;
       EXPECT_LE(kept, all + 1e-9);
       EXPECT_GE(kept, std::min(all, LEFT_OUT) - 1e-9);
       capped += kept < all - 1e-9;
