@@ -83,37 +83,51 @@ std::string offsetsFrom(std::string_view field, std::vector<int>& offsets) {
   return "";
 }
 
+// A side's columns: its parent, that parent's posterior and name, alike for mother and father.
+using Side = int Trio::*;
+
+template <Side SIDE>
+constexpr BestColumn parentColumn(std::string_view name) {
+  return {name, true, false,
+          [](std::string& t, const BestRow& r, const BestWriting&) {
+            if (r.*SIDE != 0) appendInt(t, r.*SIDE);
+          },
+          [](std::string_view f, BestRow& r) { return parentFrom(f, r.*SIDE); }};
+}
+
+template <Side SIDE, double BestRow::*POSTERIOR>
+constexpr BestColumn sidePosteriorColumn(std::string_view name) {
+  return {
+      name, true, false,
+      [](std::string& t, const BestRow& r, const BestWriting&) {
+        if (r.*SIDE != 0) appendLod(t, r.*POSTERIOR);
+      },
+      [](std::string_view f, BestRow& r) { return sidePosteriorFrom(f, r.*SIDE, r.*POSTERIOR); }};
+}
+
+template <Role ROLE, Side SIDE, std::string BestRow::*NAME>
+constexpr BestColumn nameColumn(std::string_view name) {
+  return {name, false, true,
+          [](std::string& t, const BestRow& r, const BestWriting& w) {
+            appendName(t, ROLE, r.*SIDE, w);
+          },
+          [](std::string_view f, BestRow& r) {
+            r.*NAME = f;
+            return std::string();
+          }};
+}
+
 constexpr std::array<BestColumn, 15> COLUMNS = {{
     {"offspring", true, false,
      [](std::string& t, const BestRow& r, const BestWriting&) { appendInt(t, r.offspring); },
      [](std::string_view f, BestRow& r) { return wholeFrom(f, 1, r.offspring); }},
-    {"mother", true, false,
-     [](std::string& t, const BestRow& r, const BestWriting&) {
-       if (r.mother != 0) appendInt(t, r.mother);
-     },
-     [](std::string_view f, BestRow& r) { return parentFrom(f, r.mother); }},
-    {"father", true, false,
-     [](std::string& t, const BestRow& r, const BestWriting&) {
-       if (r.father != 0) appendInt(t, r.father);
-     },
-     [](std::string_view f, BestRow& r) { return parentFrom(f, r.father); }},
+    parentColumn<&Trio::mother>("mother"),
+    parentColumn<&Trio::father>("father"),
     {"posterior", true, false,
      [](std::string& t, const BestRow& r, const BestWriting&) { appendLod(t, r.posterior); },
      [](std::string_view f, BestRow& r) { return probabilityFrom(f, r.posterior); }},
-    {"mother_posterior", true, false,
-     [](std::string& t, const BestRow& r, const BestWriting&) {
-       if (r.mother != 0) appendLod(t, r.motherPosterior);
-     },
-     [](std::string_view f, BestRow& r) {
-       return sidePosteriorFrom(f, r.mother, r.motherPosterior);
-     }},
-    {"father_posterior", true, false,
-     [](std::string& t, const BestRow& r, const BestWriting&) {
-       if (r.father != 0) appendLod(t, r.fatherPosterior);
-     },
-     [](std::string_view f, BestRow& r) {
-       return sidePosteriorFrom(f, r.father, r.fatherPosterior);
-     }},
+    sidePosteriorColumn<&Trio::mother, &BestRow::motherPosterior>("mother_posterior"),
+    sidePosteriorColumn<&Trio::father, &BestRow::fatherPosterior>("father_posterior"),
     {"lod", true, false,
      [](std::string& t, const BestRow& r, const BestWriting&) { appendLod(t, r.lod); },
      [](std::string_view f, BestRow& r) { return numberFrom(f, r.lod); }},
@@ -162,30 +176,9 @@ constexpr std::array<BestColumn, 15> COLUMNS = {{
        r.confidence = f;
        return std::string();
      }},
-    {"offspring_name", false, true,
-     [](std::string& t, const BestRow& r, const BestWriting& w) {
-       appendName(t, Role::offspring, r.offspring, w);
-     },
-     [](std::string_view f, BestRow& r) {
-       r.offspringName = f;
-       return std::string();
-     }},
-    {"mother_name", false, true,
-     [](std::string& t, const BestRow& r, const BestWriting& w) {
-       appendName(t, Role::mother, r.mother, w);
-     },
-     [](std::string_view f, BestRow& r) {
-       r.motherName = f;
-       return std::string();
-     }},
-    {"father_name", false, true,
-     [](std::string& t, const BestRow& r, const BestWriting& w) {
-       appendName(t, Role::father, r.father, w);
-     },
-     [](std::string_view f, BestRow& r) {
-       r.fatherName = f;
-       return std::string();
-     }},
+    nameColumn<Role::offspring, &Trio::offspring, &BestRow::offspringName>("offspring_name"),
+    nameColumn<Role::mother, &Trio::mother, &BestRow::motherName>("mother_name"),
+    nameColumn<Role::father, &Trio::father, &BestRow::fatherName>("father_name"),
 }};
 
 }  // namespace
