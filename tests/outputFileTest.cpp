@@ -24,7 +24,7 @@ using support::writeFile;
 TEST(WriteWholeFile, ReplacesTheFileWholeOrLeavesEverythingAsItWas) {
   ScopedTempDir dir;
   writeFile("table.tsv", "old\n");
-  ASSERT_EQ(writeWholeFile("table.tsv", "new\n"), "");
+  ASSERT_EQ(support::textOf(writeWholeFile("table.tsv", "new\n")), "");
   EXPECT_EQ(readFile("table.tsv"), "new\n");
 
   struct Case {
@@ -36,7 +36,8 @@ TEST(WriteWholeFile, ReplacesTheFileWholeOrLeavesEverythingAsItWas) {
                            {"a directory that is not there", "missing/plot.svg"}};
   for (const Case& c : failures) {
     SCOPED_TRACE(c.label);
-    EXPECT_EQ(writeWholeFile(c.path, "text\n"), std::string(c.path) + ": cannot be written");
+    EXPECT_EQ(support::textOf(writeWholeFile(c.path, "text\n")),
+              std::string(c.path) + ": cannot be written");
   }
   EXPECT_TRUE(fs::is_directory("taken"));
   EXPECT_TRUE(fs::is_empty("taken"));
@@ -70,7 +71,7 @@ TEST(WriteWholeFile, NeverWritesThroughOrReplacesALink) {
     fs::create_directory("out");
     writeFile("victim.txt", "precious\n");
     fs::create_symlink(c.broken ? "../nowhere.txt" : "../victim.txt", c.linkAt);
-    EXPECT_EQ(writeWholeFile(c.target, "table\n"), c.problem);
+    EXPECT_EQ(support::textOf(writeWholeFile(c.target, "table\n")), c.problem);
     EXPECT_EQ(readFile("victim.txt"), "precious\n");
     EXPECT_TRUE(fs::is_symlink(c.linkAt));
     EXPECT_FALSE(fs::exists("nowhere.txt"));
@@ -90,7 +91,7 @@ TEST(WriteWholeFile, WritesIntoAPipeInsteadOfReplacingIt) {
   // Open for reading first, without waiting, so that opening it for writing does not wait.
   const int reader = ::open("out.fifo", O_RDONLY | O_NONBLOCK);
   ASSERT_GE(reader, 0);
-  EXPECT_EQ(writeWholeFile("out.fifo", "through the pipe\n"), "");
+  EXPECT_EQ(support::textOf(writeWholeFile("out.fifo", "through the pipe\n")), "");
   char buffer[64] = {};
   const ssize_t got = ::read(reader, buffer, sizeof buffer);
   ::close(reader);
@@ -106,11 +107,11 @@ TEST(WriteWholeFile, ANamedDescriptorIsWrittenIntoOrFails) {
   writeFile("log.txt", "before\n");
   const int fd = ::open("log.txt", O_WRONLY | O_APPEND);
   ASSERT_GE(fd, 0);
-  EXPECT_EQ(writeWholeFile("/dev/fd/" + std::to_string(fd), "after\n"), "");
-  EXPECT_EQ(writeWholeFile("/proc/self/fd/" + std::to_string(fd), "again\n"), "");
+  EXPECT_EQ(support::textOf(writeWholeFile("/dev/fd/" + std::to_string(fd), "after\n")), "");
+  EXPECT_EQ(support::textOf(writeWholeFile("/proc/self/fd/" + std::to_string(fd), "again\n")), "");
   ::close(fd);
   EXPECT_EQ(readFile("log.txt"), "before\nafter\nagain\n");
-  EXPECT_EQ(writeWholeFile("/dev/fd/" + std::to_string(fd), "x\n"),
+  EXPECT_EQ(support::textOf(writeWholeFile("/dev/fd/" + std::to_string(fd), "x\n")),
             "/dev/fd/" + std::to_string(fd) + ": cannot be written");
   EXPECT_EQ(partialFiles("/dev/fd"), std::vector<std::string>{});
 }

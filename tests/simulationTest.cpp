@@ -246,8 +246,7 @@ TEST(Simulation, ProblemsNameTheOption) {
 
 TEST(Simulation, UserTablesAreCheckedBeforeUse) {
   const auto problemOf = [](const std::vector<std::vector<int>>& rows) {
-    const std::optional<Problem> problem = parentTableProblem(rows);
-    return problem ? problem->text : "";
+    return support::textOf(parentTableProblem(rows));
   };
   EXPECT_EQ(problemOf({{120, 122, 1}, {120, 124, 2000}}), "");
   EXPECT_NE(problemOf({}), "");

@@ -26,6 +26,7 @@
 #include "input/data.h"
 #include "model/genotype.h"
 #include "model/individuo.h"
+#include "model/problem.h"
 #include "model/stop.h"
 #include "simulate/cohortText.h"
 #include "simulate/simulation.h"
@@ -162,6 +163,11 @@ class MissingCodeTest : public ::testing::Test {
  private:
   int saved = 0;
 };
+
+// A problem's text, empty for none, for comparing with the words expected.
+inline std::string textOf(const std::optional<Problem>& problem) {
+  return problem ? problem->text : "";
+}
 
 // Whether a call stopped the run, with what, and what it wrote to std::cout, which library code
 // never does.

@@ -251,7 +251,7 @@ void commitTogether(const std::vector<OutputFile*>& files, std::size_t* replaced
   }
 }
 
-std::string writeWholeFiles(
+std::optional<Problem> writeWholeFiles(
     const std::vector<std::pair<std::filesystem::path, std::string_view>>& files,
     std::size_t* replaced) {
   if (replaced != nullptr) *replaced = 0;
@@ -268,11 +268,11 @@ std::string writeWholeFiles(
     }
     commitTogether(set, replaced);
   } catch (const std::runtime_error& e) {
-    return e.what();
+    return Problem{e.what()};
   }
-  return {};
+  return std::nullopt;
 }
 
-std::string writeWholeFile(const std::filesystem::path& path, std::string_view text) {
+std::optional<Problem> writeWholeFile(const std::filesystem::path& path, std::string_view text) {
   return writeWholeFiles({{path, text}});
 }

@@ -1,10 +1,13 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "model/problem.h"
 
 // Every file the companion writes is complete or absent. Each is written to a temporary made
 // exclusively beside its place (PATH.XXXXXX.partial, a name no other run and no planted link can
@@ -57,10 +60,10 @@ void commitTogether(const std::vector<OutputFile*>& files, std::size_t* replaced
 
 // Writes each text as the whole file at its path: all of them to their temporaries first, renamed
 // only once every one is complete, so that the files appear together or an existing set is left
-// as it was. Returns the problem (see commitTogether), or empty.
-std::string writeWholeFiles(
+// as it was. Returns the problem (see commitTogether), or nullopt.
+std::optional<Problem> writeWholeFiles(
     const std::vector<std::pair<std::filesystem::path, std::string_view>>& files,
     std::size_t* replaced = nullptr);
 
 // writeWholeFiles for one file.
-std::string writeWholeFile(const std::filesystem::path& path, std::string_view text);
+std::optional<Problem> writeWholeFile(const std::filesystem::path& path, std::string_view text);

@@ -166,10 +166,11 @@ std::string cannotBeWritten(const std::filesystem::path& path) {
   return path.string() + ": cannot be written";
 }
 
-std::string alreadyThere(const std::filesystem::path& path) {
+std::optional<Problem> alreadyThere(const std::filesystem::path& path) {
   std::error_code ignored;
-  if (!std::filesystem::exists(std::filesystem::symlink_status(path, ignored))) return {};
-  return path.string() + ": already there; use --force to replace it, or --out for another folder";
+  if (!std::filesystem::exists(std::filesystem::symlink_status(path, ignored))) return std::nullopt;
+  return Problem{path.string() +
+                 ": already there; use --force to replace it, or --out for another folder"};
 }
 
 bool canBeWritten(const std::filesystem::path& path) {
@@ -179,13 +180,15 @@ bool canBeWritten(const std::filesystem::path& path) {
   return !std::filesystem::is_directory(path, ignored);
 }
 
-std::string outputOverInput(std::string_view option, const std::filesystem::path& path,
-                            const std::vector<std::filesystem::path>& inputs) {
+std::optional<Problem> outputOverInput(std::string_view option, const std::filesystem::path& path,
+                                       const std::vector<std::filesystem::path>& inputs) {
   for (const std::filesystem::path& input : inputs) {
     std::error_code ignored;
     if (!input.empty() && std::filesystem::equivalent(path, input, ignored)) {
-      return std::string(option) + " " + path.string() + " is one of the input files";
+      return Problem{
+          .text = std::string(option) + " " + path.string() + " is one of the input files",
+          .option = std::string(option)};
     }
   }
-  return "";
+  return std::nullopt;
 }

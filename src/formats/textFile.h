@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "model/problem.h"
+
 // The most a whole-file reader takes: far past any table or report the programs write, and a
 // bound on what a device or an endless pipe can make it hold.
 inline constexpr std::uintmax_t MAX_WHOLE_FILE = std::uintmax_t{4} << 30;
@@ -53,15 +55,16 @@ std::string quotedValue(std::string_view value);
 std::string cannotBeWritten(const std::filesystem::path& path);
 
 // "PATH: already there; use --force to replace it, or --out for another folder" when a file (or
-// anything else) is at `path`, empty otherwise: commands that write a folder of tables replace
+// anything else) is at `path`, nullopt otherwise: commands that write a folder of tables replace
 // none of the user's own without being told to.
-std::string alreadyThere(const std::filesystem::path& path);
+std::optional<Problem> alreadyThere(const std::filesystem::path& path);
 
 // False when `path` can not become a file at all: its directory is missing, or a directory is in
 // its place. Checked before long work, so that a typo costs no wait.
 bool canBeWritten(const std::filesystem::path& path);
 
 // "OPTION PATH is one of the input files" when `path` names one of `inputs`, also through a link
-// (writing it would destroy the input); empty otherwise. Empty inputs are skipped.
-std::string outputOverInput(std::string_view option, const std::filesystem::path& path,
-                            const std::vector<std::filesystem::path>& inputs);
+// (writing it would destroy the input), with OPTION at fault; nullopt otherwise. Empty inputs are
+// skipped.
+std::optional<Problem> outputOverInput(std::string_view option, const std::filesystem::path& path,
+                                       const std::vector<std::filesystem::path>& inputs);

@@ -181,10 +181,10 @@ int runBest(const BestOptions& options) {
   if (const std::string problem = optionsProblem(options); !problem.empty()) {
     return fail(COMMAND, EXIT_USAGE, problem);
   }
-  if (const std::string problem = outputOverInput(
-          "--out", options.out, {std::string(PARENTS_TABLE), std::string(SONS_TABLE), options.ids});
-      !problem.empty()) {
-    return fail(COMMAND, EXIT_USAGE, problem);
+  if (const std::optional<Problem> problem =
+          outputOverInput("--out", options.out,
+                          {std::string(PARENTS_TABLE), std::string(SONS_TABLE), options.ids})) {
+    return fail(COMMAND, EXIT_USAGE, problem->text);
   }
   if (!canBeWritten(options.out)) {
     return fail(COMMAND, EXIT_BAD_INPUT, cannotBeWritten(options.out));
@@ -249,8 +249,8 @@ int runBest(const BestOptions& options) {
     return fail(COMMAND, EXIT_BAD_INPUT, e.what());
   }
   note(COMMAND, messages);
-  if (const std::string problem = writeWholeFile(options.out, table); !problem.empty()) {
-    return fail(COMMAND, EXIT_BAD_INPUT, problem);
+  if (const std::optional<Problem> problem = writeWholeFile(options.out, table)) {
+    return fail(COMMAND, EXIT_BAD_INPUT, problem->text);
   }
   return EXIT_DONE;
 }

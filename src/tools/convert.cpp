@@ -134,12 +134,11 @@ int runConvert(const ConvertOptions& options) {
   if (!dirThere || fs::is_directory(dir, error)) {
     for (const std::string_view name : OUTPUTS) {
       // --force replaces old tables, never the sheets they are made from.
-      if (const std::string problem = outputOverInput("--out", dir / name, inputs);
-          !problem.empty()) {
-        messages.fault(problem);
-      } else if (const std::string there = alreadyThere(dir / name);
-                 !options.force && !there.empty()) {
-        messages.fault(there);
+      if (const std::optional<Problem> problem = outputOverInput("--out", dir / name, inputs)) {
+        messages.fault(problem->text);
+      } else if (const std::optional<Problem> there = alreadyThere(dir / name);
+                 !options.force && there) {
+        messages.fault(there->text);
       }
     }
   }
@@ -151,14 +150,14 @@ int runConvert(const ConvertOptions& options) {
   tables.ids = {};
   // All three or none: a new parents.PAR beside an old ids.tsv would put wrong names on parents.
   std::size_t replaced = 0;
-  if (const std::string problem = writeWholeFiles({{dir / OUTPUTS[0], tables.parents},
-                                                   {dir / OUTPUTS[1], tables.sons},
-                                                   {dir / OUTPUTS[2], ids}},
-                                                  &replaced);
-      !problem.empty()) {
+  if (const std::optional<Problem> problem = writeWholeFiles({{dir / OUTPUTS[0], tables.parents},
+                                                              {dir / OUTPUTS[1], tables.sons},
+                                                              {dir / OUTPUTS[2], ids}},
+                                                             &replaced)) {
     // A folder this run made is taken away again: a refusal leaves things as they were.
     if (!dirThere) fs::remove(dir, error);
-    return fail(COMMAND, EXIT_BAD_INPUT, replaced == 0 ? problem + "\nnothing written" : problem);
+    return fail(COMMAND, EXIT_BAD_INPUT,
+                replaced == 0 ? problem->text + "\nnothing written" : problem->text);
   }
   note(COMMAND, "wrote " + (dir / PARENTS_TABLE).string() + " (" +
                     counted(tables.mothers, "mother", "mothers") + ", " +

@@ -81,12 +81,11 @@ int runReport(const ReportOptions& o) {
   const std::string lociFile =
       !o.loci.empty() ? o.loci
                       : (std::filesystem::exists(DEFAULT_LOCI) ? std::string(DEFAULT_LOCI) : "");
-  if (const std::string problem = outputOverInput(
+  if (const std::optional<Problem> problem = outputOverInput(
           "--out", o.out,
           {o.best, o.ids, lociFile, logFile, std::string(PARENTS_TABLE), std::string(SONS_TABLE),
-           std::string(PARENT_REPORT), std::string(FAMILY_REPORT)});
-      !problem.empty()) {
-    return fail(COMMAND, EXIT_USAGE, problem);
+           std::string(PARENT_REPORT), std::string(FAMILY_REPORT)})) {
+    return fail(COMMAND, EXIT_USAGE, problem->text);
   }
   if (!canBeWritten(o.out)) return fail(COMMAND, EXIT_BAD_INPUT, cannotBeWritten(o.out));
 
@@ -176,8 +175,8 @@ int runReport(const ReportOptions& o) {
   c.version = PARENTAGE_VERSION;
   c.generated = utcText(std::time(nullptr));
 
-  if (const std::string problem = writeWholeFile(o.out, htmlReport(c)); !problem.empty()) {
-    return fail(COMMAND, EXIT_BAD_INPUT, problem);
+  if (const std::optional<Problem> problem = writeWholeFile(o.out, htmlReport(c))) {
+    return fail(COMMAND, EXIT_BAD_INPUT, problem->text);
   }
   return EXIT_DONE;
 }

@@ -134,9 +134,9 @@ int runSimulate(const SimulateOptions& o) {
   const std::string& tablePath = o.like.empty() ? o.reuseParents : o.like;
   if (!tablePath.empty()) {
     for (const std::string_view file : {PARENTS_TABLE, SONS_TABLE, TRUTH_FILE}) {
-      const std::string problem =
+      const std::optional<Problem> problem =
           outputOverInput("--out", std::filesystem::path(o.out) / file, {tablePath});
-      if (!problem.empty()) return usage(problem);
+      if (problem) return usage(problem->text);
     }
     s.source = o.like.empty() ? ParentSource::reuse : ParentSource::like;
     std::vector<std::vector<int>> rows;
@@ -164,9 +164,9 @@ int runSimulate(const SimulateOptions& o) {
   if (!o.force) {
     bool there = false;
     for (const std::string_view file : {PARENTS_TABLE, SONS_TABLE, TRUTH_FILE}) {
-      const std::string problem = alreadyThere(std::filesystem::path(o.out) / file);
-      if (!problem.empty()) note(COMMAND, problem);
-      there = there || !problem.empty();
+      const std::optional<Problem> problem = alreadyThere(std::filesystem::path(o.out) / file);
+      if (problem) note(COMMAND, problem->text);
+      there = there || problem;
     }
     if (there) return EXIT_BAD_INPUT;
   }

@@ -184,10 +184,10 @@ int runSweep(const SweepOptions& o) {
   }
   if (o.plot) {
     if (o.plot->empty()) return fail(COMMAND, EXIT_USAGE, "--plot needs a file name");
-    const std::string problem = outputOverInput(
+    const std::optional<Problem> problem = outputOverInput(
         "--plot", *o.plot,
         {std::string(PARENTS_TABLE), std::string(SONS_TABLE), o.truth.value_or("")});
-    if (!problem.empty()) return fail(COMMAND, EXIT_USAGE, problem);
+    if (problem) return fail(COMMAND, EXIT_USAGE, problem->text);
     if (!canBeWritten(*o.plot)) return fail(COMMAND, EXIT_BAD_INPUT, cannotBeWritten(*o.plot));
     if (wantsPng(*o.plot) && pngRenderer().empty()) {
       return fail(COMMAND, EXIT_BAD_INPUT, noPngRenderer(*o.plot));
@@ -243,8 +243,8 @@ int runSweep(const SweepOptions& o) {
       if (!png)
         return fail(COMMAND, EXIT_BAD_INPUT, *o.plot + ": rsvg-convert could not render the chart");
     }
-    const std::string plotProblem = writeWholeFile(*o.plot, png ? *png : svg);
-    if (!plotProblem.empty()) return fail(COMMAND, EXIT_BAD_INPUT, plotProblem);
+    const std::optional<Problem> plotProblem = writeWholeFile(*o.plot, png ? *png : svg);
+    if (plotProblem) return fail(COMMAND, EXIT_BAD_INPUT, plotProblem->text);
   }
   const std::vector<std::vector<std::string>> table = tableOf(rows, withTruth, o.best);
   std::cout << (o.tsv ? tsvTable(table) : alignedTable(table));

@@ -107,10 +107,9 @@ int runTidy(const TidyOptions& options) {
     return fail(COMMAND, EXIT_BAD_INPUT, e.what());
   }
   // Both or neither, so that the two tables always come from the same run.
-  if (const std::string problem =
-          writeWholeFiles({{dir / TRIOS_FILE, trios}, {dir / CANDIDATES_FILE, candidates}});
-      !problem.empty()) {
-    return fail(COMMAND, EXIT_BAD_INPUT, problem);
+  if (const std::optional<Problem> problem =
+          writeWholeFiles({{dir / TRIOS_FILE, trios}, {dir / CANDIDATES_FILE, candidates}})) {
+    return fail(COMMAND, EXIT_BAD_INPUT, problem->text);
   }
   return EXIT_DONE;
 }
