@@ -236,7 +236,7 @@ TEST(BestCommand, RunsInProcessWithoutTouchingStandardOutput) {
   options.radius = 2;
   options.calibrate = 0;
   // An odd sons row: the classification's own stop.
-  const ToolRun run = runInProcess([&options] { return runBest(options); });
+  const ToolRun run = runInProcess([&options] { return runBest(options, RunContext{}); });
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err, "parentage-tools best: WRONG NUMBER OF COLUMNS IN SONS FILE\n");
@@ -344,17 +344,16 @@ TEST(BestCommand, WritesTheSameTableWhateverTheThreads) {
   const CohortText text = cohortText(o);
   writeFile("parents.PAR", text.parents);
   writeFile("sons.PRO", text.sons);
-  const char* before = std::getenv("PARENTAGE_THREADS");
-  const std::string kept = before == nullptr ? "" : before;
   std::string table;
   std::string messages;
-  for (const char* threads : {"1", "3", "8"}) {
-    SCOPED_TRACE(std::string("threads ") + threads);
-    ASSERT_EQ(setenv("PARENTAGE_THREADS", threads, 1), 0);
+  for (const unsigned threads : {1u, 3u, 8u}) {
+    SCOPED_TRACE("threads " + std::to_string(threads));
+    RunContext context;
+    context.threads = threads;
     BestOptions options;
     options.calibrate = 500;
-    options.out = std::string("best-") + threads + ".tsv";
-    const ToolRun run = runInProcess([&options] { return runBest(options); });
+    options.out = "best-" + std::to_string(threads) + ".tsv";
+    const ToolRun run = runInProcess([&] { return runBest(options, context); });
     ASSERT_EQ(run.status, 0) << run.err;
     if (table.empty()) {
       table = readFile(options.out);
@@ -364,11 +363,6 @@ TEST(BestCommand, WritesTheSameTableWhateverTheThreads) {
     }
     EXPECT_EQ(readFile(options.out), table);
     EXPECT_EQ(run.err, messages);
-  }
-  if (before == nullptr) {
-    unsetenv("PARENTAGE_THREADS");
-  } else {
-    setenv("PARENTAGE_THREADS", kept.c_str(), 1);
   }
 }
 

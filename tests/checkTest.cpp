@@ -34,7 +34,7 @@ const std::string SONS = "#two loci\n150 154 210 214\n154 156 212 216\n170 172 2
 ToolRun checkHere(const std::string& parents, const std::string& sons) {
   writeFile("parents.PAR", parents);
   writeFile("sons.PRO", sons);
-  return runInProcess([] { return runCheck(CheckOptions{}); });
+  return runInProcess([] { return runCheck(CheckOptions{}, RunContext{}); });
 }
 
 std::vector<std::string> linesOf(const std::string& text) {
@@ -293,7 +293,7 @@ TEST(Check, AgreesWithEveryGoldenRunOfTheProgram) {
     for (const char* name : {"parents.PAR", "sons.PRO"}) {
       if (fs::exists(fixture / name)) fs::copy(fixture / name, dir.path() / name);
     }
-    const ToolRun check = runInProcess([] { return runCheck(CheckOptions{}); });
+    const ToolRun check = runInProcess([] { return runCheck(CheckOptions{}, RunContext{}); });
     const std::vector<std::string> lines = linesOf(check.out);
     ASSERT_FALSE(lines.empty());
     const std::string said = readFile(fixture / "stdout").substr(std::string(PROMPT).size());
@@ -449,7 +449,7 @@ TEST(Check, AgreesWithTheProgramOnGeneratedBadTables) {
     SCOPED_TRACE("parents.PAR:\n" + parents + "\nsons.PRO:\n" + sons);
 
     const support::Run program = runBinary(dir.path(), "2\n");
-    const ToolRun check = runInProcess([] { return runCheck(CheckOptions{}); });
+    const ToolRun check = runInProcess([] { return runCheck(CheckOptions{}, RunContext{}); });
     const std::vector<std::string> lines = linesOf(check.out);
     ASSERT_GE(lines.size(), 2u);
     const std::string& last = lines.back();

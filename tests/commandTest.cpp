@@ -55,18 +55,18 @@ TEST(Command, NothingACommandThrowsEscapesIt) {
     const char* said;
   };
   const Case cases[] = {
-      {"done", [] { return EXIT_DONE; }, EXIT_DONE, ""},
-      {"a usage error", [] { return fail("cmd", EXIT_USAGE, "--x is wrong"); }, EXIT_USAGE,
-       "parentage-tools cmd: --x is wrong\n"},
-      {"an exception", []() -> int { throw std::runtime_error("a.tsv: gone"); }, EXIT_BAD_INPUT,
-       "parentage-tools cmd: a.tsv: gone\n"},
-      {"memory running out", []() -> int { throw std::bad_alloc(); }, EXIT_BAD_INPUT,
-       "parentage-tools cmd: out of memory\n"},
+      {"done", [](const RunContext&) { return EXIT_DONE; }, EXIT_DONE, ""},
+      {"a usage error", [](const RunContext&) { return fail("cmd", EXIT_USAGE, "--x is wrong"); },
+       EXIT_USAGE, "parentage-tools cmd: --x is wrong\n"},
+      {"an exception", [](const RunContext&) -> int { throw std::runtime_error("a.tsv: gone"); },
+       EXIT_BAD_INPUT, "parentage-tools cmd: a.tsv: gone\n"},
+      {"memory running out", [](const RunContext&) -> int { throw std::bad_alloc(); },
+       EXIT_BAD_INPUT, "parentage-tools cmd: out of memory\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     int status = -1;
-    EXPECT_EQ(errorsOf([&] { status = runCommand("cmd", c.run); }), c.said);
+    EXPECT_EQ(errorsOf([&] { status = runCommand("cmd", c.run, RunContext{}); }), c.said);
     EXPECT_EQ(status, c.status);
   }
   // A stop of the program's code is said in the companion's voice, not on standard output.
@@ -74,7 +74,9 @@ TEST(Command, NothingACommandThrowsEscapesIt) {
   std::streambuf* previous = std::cout.rdbuf(console.rdbuf());
   int stopped = -1;
   const std::string said = errorsOf([&] {
-    stopped = runCommand("cmd", []() -> int { stopRun(StopKind::emptySons, "EMPTY SONS FILE\n"); });
+    stopped = runCommand(
+        "cmd", [](const RunContext&) -> int { stopRun(StopKind::emptySons, "EMPTY SONS FILE\n"); },
+        RunContext{});
   });
   std::cout.rdbuf(previous);
   EXPECT_EQ(stopped, EXIT_BAD_INPUT);
@@ -95,7 +97,7 @@ TEST(Command, OutOfMemoryNamesTheRadiusOrTheThreadsWhereEitherIsTheCause) {
   const std::uint64_t gigabyte = 1000000ULL * 1024;
   const std::string limitedThreads =
       "; under the address-space limit of 976 MiB (ulimit -v) each of the 8 threads reserves "
-      "room: PARENTAGE_THREADS=1 needs less";
+      "room: --threads 1 needs less";
   const Case cases[] = {
       {"score", 8, std::nullopt, "out of memory"},
       {"score", 8, gigabyte, "out of memory" + limitedThreads},

@@ -308,7 +308,7 @@ TEST(Convert, TooManyMothersIsAnError) {
   ConvertOptions options;
   options.parents = "parents.csv";
   options.offspring = "offspring.csv";
-  const ToolRun run = runInProcess([&] { return runConvert(options); });
+  const ToolRun run = runInProcess([&] { return runConvert(options, RunContext{}); });
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err,
             said("parents.csv:2001:1: a 2000th mother; parentage numbers mothers 1 to 1999, so "
@@ -323,7 +323,7 @@ TEST(Convert, ReplacesTablesOnlyWithForce) {
   ConvertOptions options;
   options.parents = "parents.csv";
   options.offspring = "offspring.csv";
-  const ToolRun refused = runInProcess([&] { return runConvert(options); });
+  const ToolRun refused = runInProcess([&] { return runConvert(options, RunContext{}); });
   EXPECT_EQ(refused.status, 1);
   EXPECT_EQ(refused.err,
             said("./sons.PRO: already there; use --force to replace it, or --out for another "
@@ -331,7 +331,7 @@ TEST(Convert, ReplacesTablesOnlyWithForce) {
   EXPECT_EQ(readFile("sons.PRO"), "old\n");
   EXPECT_FALSE(fs::exists("parents.PAR"));
   options.force = true;
-  EXPECT_EQ(runInProcess([&] { return runConvert(options); }).status, 0);
+  EXPECT_EQ(runInProcess([&] { return runConvert(options, RunContext{}); }).status, 0);
   EXPECT_EQ(readFile("sons.PRO"), SONS_PRO);
 }
 
@@ -1178,7 +1178,7 @@ TEST(Convert, RunConvertInProcessRefusesWhatTheCommandLineRefuses) {
     EXPECT_EQ(line.err, expected);
     ConvertOptions options;
     c.set(options);
-    const ToolRun inProcess = runInProcess([&] { return runConvert(options); });
+    const ToolRun inProcess = runInProcess([&] { return runConvert(options, RunContext{}); });
     EXPECT_EQ(inProcess.status, EXIT_USAGE);
     EXPECT_EQ(inProcess.err, expected);
     EXPECT_TRUE(fs::is_empty(dir.path()));

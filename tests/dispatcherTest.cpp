@@ -179,3 +179,116 @@ TEST(Dispatcher, AResultThatCannotReachStandardOutputExitsWithOne) {
 }
 
 }  // namespace
+
+namespace {
+
+// How each run below sets the thread count: PARENTAGE_THREADS and --threads.
+struct ThreadSetting {
+  const char* label;
+  std::vector<std::string> environment;
+  std::vector<std::string> option;
+};
+
+// Every threaded command in `dir`, with the thread count set as `setting` says: each command's
+// status, standard output, messages and written file, in order. The report's line with the time
+// it was made is left out.
+std::string threadedRuns(const std::filesystem::path& dir, const ThreadSetting& setting) {
+  struct Step {
+    std::vector<std::string> args;
+    const char* written;
+  };
+  const Step steps[] = {
+      {{"check"}, nullptr},
+      {{"convert", "--parents", "p.csv", "--offspring", "o.csv", "--out", "converted", "--force"},
+       "converted/sons.PRO"},
+      {{"loci", "--tsv"}, nullptr},
+      {{"sweep", "--radii", "0,2", "--truth", "truth.tsv", "--best"}, nullptr},
+      {{"best", "--radius", "2", "--calibrate", "300"}, "best.tsv"},
+      {{"score", "--truth", "truth.tsv"}, nullptr},
+      {{"report"}, "report.html"},
+  };
+  std::string outputs;
+  for (const Step& step : steps) {
+    std::vector<std::string> args = step.args;
+    args.insert(args.end(), setting.option.begin(), setting.option.end());
+    const support::Run run = execute(dir, Command{.program = PARENTAGE_TOOLS_BINARY,
+                                                  .args = args,
+                                                  .environment = setting.environment});
+    outputs +=
+        "== " + args.front() + " " + std::to_string(run.status) + "\n" + run.console + run.errors;
+    if (step.written == nullptr) continue;
+    std::istringstream written(readFile(dir / step.written));
+    for (std::string line; std::getline(written, line);) {
+      if (line.find("Made ") == std::string::npos) outputs += line + '\n';
+    }
+  }
+  return outputs;
+}
+
+// The count only splits the work, so every way of setting it gives the same bytes; --threads is
+// taken over PARENTAGE_THREADS, which a run with a value the option refuses would show.
+TEST(Dispatcher, ThreadsOptionAndEnvironmentGiveTheSameOutputsAndTheOptionWins) {
+  ScopedTempDir dir;
+  const CohortText tables = cohortText(7, 30, 30, 300, 8);
+  writeFile("parents.PAR", tables.parents);
+  writeFile("sons.PRO", tables.sons);
+  writeFile("truth.tsv", tables.truth);
+  writeFile("p.csv", "name,sex,L1_1,L1_2\nF1,F,150,154\nM1,M,150,152\n");
+  writeFile("o.csv", "name,L1_1,L1_2\nO1,150,152\n");
+  ASSERT_EQ(runBinary(dir.path(), "2\n").status, 0);
+  const ThreadSetting settings[] = {
+      {"one thread by the option", {}, {"--threads", "1"}},
+      {"three by the environment", {"PARENTAGE_THREADS=3"}, {}},
+      {"the option over a garbage environment", {"PARENTAGE_THREADS=lots"}, {"--threads", "2"}},
+      {"the option over the environment", {"PARENTAGE_THREADS=1"}, {"--threads", "5"}},
+  };
+  const std::string one = threadedRuns(dir.path(), settings[0]);
+  for (const char* command : {"check", "convert", "loci", "sweep", "best", "score", "report"}) {
+    EXPECT_NE(one.find("== " + std::string(command) + " 0\n"), std::string::npos) << one;
+  }
+  for (const ThreadSetting& setting : settings) {
+    SCOPED_TRACE(setting.label);
+    EXPECT_EQ(threadedRuns(dir.path(), setting), one);
+  }
+}
+
+// A count that is no positive whole number up to the limit is refused before any work, whatever
+// the environment says; a command that runs on one thread has no such option.
+TEST(Dispatcher, BadThreadsAreRefused) {
+  ScopedTempDir dir;
+  writeFile("parents.PAR", SMALL_PARENTS);
+  writeFile("sons.PRO", SMALL_SONS);
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{"best", "--threads", "0"},
+       "parentage-tools best: --threads must be from 1 to 1024, not 0; parentage-tools help "
+       "best lists the options\n"},
+      {{"check", "--threads", "-3"},
+       "parentage-tools check: --threads must be from 1 to 1024, not -3; parentage-tools help "
+       "check lists the options\n"},
+      {{"sweep", "--radii", "0", "--threads", "1025"},
+       "parentage-tools sweep: --threads must be from 1 to 1024, not 1025; parentage-tools help "
+       "sweep lists the options\n"},
+      {{"loci", "--threads", "two"},
+       "parentage-tools loci: --threads: 'two' is not a whole number written in decimal; "
+       "parentage-tools help loci lists the options\n"},
+      {{"tidy", "--threads", "2"},
+       "parentage-tools tidy: The following arguments were not expected: 2 --threads; "
+       "parentage-tools help tidy lists the options\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.front() + " " + c.args.back());
+    const support::Run run = execute(dir.path(), Command{.program = PARENTAGE_TOOLS_BINARY,
+                                                         .args = c.args,
+                                                         .environment = {"PARENTAGE_THREADS=4"}});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.errors, c.message);
+    EXPECT_EQ(run.console, "");
+    EXPECT_FALSE(std::filesystem::exists("best.tsv"));
+  }
+}
+
+}  // namespace

@@ -51,7 +51,7 @@ TEST(Tidy, WritesTriosAndCandidatesWithNames) {
 TEST(Tidy, WithoutNamesWritesTheNumbersOnly) {
   ScopedTempDir dir;
   runExample(dir.path());
-  const ToolRun run = runInProcess([] { return runTidy(TidyOptions{}); });
+  const ToolRun run = runInProcess([] { return runTidy(TidyOptions{}, RunContext{}); });
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(readFile("trios.tsv"),
             "offspring\tmother\tfather\tmissing\n1\t102\t2001\t0\n1\t101\t2001\t0\n"

@@ -64,13 +64,12 @@ RadiusResult searchTrios(const Cohort& cohort, const Classification& classes, un
 
 }  // namespace
 
-void sweepRadii(Data& parents, Data& sons, std::vector<int> radii, unsigned threads,
+void sweepRadii(const Data& parents, const Cohort& cohort, std::vector<int> radii, unsigned threads,
                 const std::function<void(const RadiusResult&)>& result,
                 const ExplainOptions* bestModel) {
   std::sort(radii.begin(), radii.end());
   radii.erase(std::unique(radii.begin(), radii.end()), radii.end());
   if (radii.empty()) return;
-  const Cohort cohort = makeCohort(parents, sons);
   std::optional<ExplanationModel> model;
   if (bestModel != nullptr) model = explanationModel(parents, cohort, *bestModel, threads);
   const ExplanationModel* explaining = model ? &*model : nullptr;

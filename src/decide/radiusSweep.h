@@ -14,6 +14,7 @@
 #include "stats/explainCohort.h"
 
 class Data;
+struct Cohort;
 
 struct RadiusResult {
   int radius = 0;
@@ -22,11 +23,10 @@ struct RadiusResult {
   std::vector<BestRow> best;      // with a model: every offspring's row of best.tsv at this radius
 };
 
-// Calls `result` once per radius, ascending, radii given in any order; the work is split over
-// `threads` threads without changing the result. Needs valoresperdidos set; the tables' input
-// errors stop the run as in the program. `sons` must outlive the call, as it is read in place.
-// With `bestModel`, each radius also explains every offspring as `best --radius` does with the
-// same options.
-void sweepRadii(Data& parents, Data& sons, std::vector<int> radii, unsigned threads,
+// Calls `result` once per radius, ascending, radii given in any order, on the cohort made from
+// `parents` and its offspring table; the work is split over `threads` threads without changing the
+// result. With `bestModel`, each radius also explains every offspring as `best --radius` does with
+// the same options.
+void sweepRadii(const Data& parents, const Cohort& cohort, std::vector<int> radii, unsigned threads,
                 const std::function<void(const RadiusResult&)>& result,
                 const ExplainOptions* bestModel = nullptr);

@@ -17,6 +17,7 @@
 #include "model/espacio.h"
 #include "model/genotype.h"
 #include "model/parallel.h"
+#include "model/runContext.h"
 #include "model/stop.h"
 #include "model/trios.h"
 #include "report/familyReport.h"
@@ -27,17 +28,18 @@ namespace {
 
 constexpr char PROMPT[] = "Input the radius value (0, 2, 4, 6,8 ...): ";
 
-int run() {
+int run(const RunContext& context) {
   std::cout << PROMPT << std::flush;
   // No number (letters, end of input) leaves 0; out of range gives INT_MAX or INT_MIN.
   int radius = 0;
   std::cin >> radius;
 
-  const unsigned threads = threadCountFrom(std::getenv("PARENTAGE_THREADS"));
+  const unsigned threads = context.threads;
   // Every input check comes before the first report is opened.
-  Data parents(std::string(PARENTS_TABLE), MISSING_VALUE, std::string(COMMENT_MARKER), threads);
-  Data sons(std::string(SONS_TABLE), MISSING_VALUE, std::string(COMMENT_MARKER), threads);
-  valoresperdidos = MISSING_VALUE;
+  Data parents(std::string(PARENTS_TABLE), context.missingCode, std::string(COMMENT_MARKER),
+               threads);
+  Data sons(std::string(SONS_TABLE), context.missingCode, std::string(COMMENT_MARKER), threads);
+  valoresperdidos = context.missingCode;
   const Cohort cohort = makeCohort(parents, sons);
   Classification classes = classifyCohort(cohort, radius, threads);
   // The parents are built; the offspring are read in place until the last report.
@@ -75,7 +77,9 @@ void sayStop(const RunStopped& stop) {
 int runProgram() {
   int status = 1;
   try {
-    status = run();
+    RunContext context;
+    context.threads = threadCountFrom(std::getenv("PARENTAGE_THREADS"));
+    status = run(context);
   } catch (const RunStopped& stop) {
     sayStop(stop);
   } catch (const std::bad_alloc&) {

@@ -2,7 +2,6 @@
 
 #include <CLI/CLI.hpp>
 #include <charconv>
-#include <cstdlib>
 #include <memory>
 #include <new>
 #include <sstream>
@@ -16,7 +15,6 @@
 #include "formats/textFile.h"
 #include "input/data.h"
 #include "model/genotype.h"
-#include "model/parallel.h"
 #include "report/text.h"
 #include "stats/bestTrio.h"
 #include "stats/calibration.h"
@@ -97,14 +95,14 @@ std::string optionsProblem(const BestOptions& o) {
 }
 
 // The share of offspring loci with a missing allele, which the calibration's offspring get too.
-double missingShare(const Data& sons, std::size_t nLoci) {
+double missingShare(const Data& sons, std::size_t nLoci, int missingCode) {
   std::size_t loci = 0;
   std::size_t missing = 0;
   const std::size_t width = 2 * nLoci;
   for (const std::vector<int>& row : sons.rows) {
     for (std::size_t c = 0; c + 1 < width; c += 2) {
       ++loci;
-      missing += row[c] == MISSING_VALUE || row[c + 1] == MISSING_VALUE;
+      missing += row[c] == missingCode || row[c + 1] == missingCode;
     }
   }
   return loci == 0 ? 0 : static_cast<double>(missing) / static_cast<double>(loci);
@@ -177,7 +175,7 @@ std::string calibrationText(const Calibration& c, const CalibrationOptions& o) {
 
 }  // namespace
 
-int runBest(const BestOptions& options) {
+int runBest(const BestOptions& options, const RunContext& context) {
   if (const std::string problem = optionsProblem(options); !problem.empty()) {
     return fail(COMMAND, EXIT_USAGE, problem);
   }
@@ -196,8 +194,8 @@ int runBest(const BestOptions& options) {
     return fail(COMMAND, EXIT_BAD_INPUT, e.what());
   }
 
-  const unsigned threads = threadCountFrom(std::getenv("PARENTAGE_THREADS"));
-  std::optional<InputTables> tables = readInputTables(COMMAND);
+  const unsigned threads = context.threads;
+  std::optional<InputTables> tables = readInputTables(COMMAND, context);
   if (!tables) return EXIT_BAD_INPUT;
   const std::unique_ptr<Data>& parents = tables->parents;
   const std::unique_ptr<Data>& sons = tables->sons;
@@ -214,7 +212,8 @@ int runBest(const BestOptions& options) {
   try {
     explanation = explainCohort(*parents, cohort, explain, options.radius, threads);
   } catch (const std::bad_alloc&) {
-    return fail(COMMAND, EXIT_BAD_INPUT, outOfMemory(COMMAND, options.radius.has_value()));
+    return fail(COMMAND, EXIT_BAD_INPUT,
+                outOfMemory(COMMAND, context.threads, options.radius.has_value()));
   }
   const Estimate& estimate = explanation.estimate;
   const std::vector<BestRow>& assignments = explanation.assignments;
@@ -230,7 +229,7 @@ int runBest(const BestOptions& options) {
     calibration.radius = options.radius;
     calibration.step = options.step;
     calibration.parameters = estimate.parameters;
-    calibration.missing = missingShare(*sons, cohort.nLoci);
+    calibration.missing = missingShare(*sons, cohort.nLoci, context.missingCode);
     calibration.threads = threads;
     const Calibration result = calibrate(*parents, cohort.nLoci, cohort.mothers, calibration);
     if (result.problem) {
@@ -287,5 +286,7 @@ void addBestCommand(CLI::App& app, CommandRun& run) {
   addSeedOption(*command, options->seed, "seed of the calibration")->capture_default_str();
   command->add_option("--ids", options->ids, "ids.tsv written by convert: adds the names");
   command->add_option("--out", options->out, "file to write")->capture_default_str();
-  command->callback([&run, options] { run = [options] { return runBest(*options); }; });
+  command->callback([&run, options] {
+    run = [options](const RunContext& context) { return runBest(*options, context); };
+  });
 }

@@ -24,6 +24,6 @@ struct BestOptions {
 
 // Reads parents.PAR and sons.PRO in the working directory and writes every offspring's likeliest
 // explanation to options.out. Messages on standard error.
-int runBest(const BestOptions& options);
+int runBest(const BestOptions& options, const RunContext& context);
 
 void addBestCommand(CLI::App& app, CommandRun& run);

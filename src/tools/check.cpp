@@ -2,14 +2,12 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
-#include <cstdlib>
 #include <iostream>
 #include <map>
 #include <memory>
 #include <vector>
 
 #include "formats/textFile.h"
-#include "model/parallel.h"
 #include "tools/check/runPrediction.h"
 #include "tools/check/tableReview.h"
 #include "tools/check/tableScan.h"
@@ -19,8 +17,9 @@ namespace {
 // Findings of one kind in one file beyond this many are counted, not listed.
 constexpr std::size_t SHOWN_PER_KIND = 10;
 
-ScannedTable scanFile(const std::optional<std::string>& text, const std::string& path) {
-  if (text) return scanTable(*text, path, threadCountFrom(std::getenv("PARENTAGE_THREADS")));
+ScannedTable scanFile(const std::optional<std::string>& text, const std::string& path,
+                      unsigned threads) {
+  if (text) return scanTable(*text, path, threads);
   ScannedTable table;
   table.file = path;
   table.findings.push_back(
@@ -32,14 +31,13 @@ ScannedTable scanFile(const std::optional<std::string>& text, const std::string&
 // texts again.
 std::vector<Finding> findingsOf(const CheckOptions& options,
                                 const std::optional<std::string>& parentsText,
-                                const std::optional<std::string>& sonsText) {
-  const ScannedTable parents = scanFile(parentsText, options.parents);
-  const ScannedTable sons = scanFile(sonsText, options.sons);
+                                const std::optional<std::string>& sonsText, unsigned threads) {
+  const ScannedTable parents = scanFile(parentsText, options.parents, threads);
+  const ScannedTable sons = scanFile(sonsText, options.sons, threads);
   std::vector<Finding> findings = parents.findings;
   findings.insert(findings.end(), sons.findings.begin(), sons.findings.end());
   if (parents.readable && sons.readable) {
-    const std::vector<Finding> review =
-        reviewTables(parents, sons, threadCountFrom(std::getenv("PARENTAGE_THREADS")));
+    const std::vector<Finding> review = reviewTables(parents, sons, threads);
     findings.insert(findings.end(), review.begin(), review.end());
   }
   return findings;
@@ -47,11 +45,11 @@ std::vector<Finding> findingsOf(const CheckOptions& options,
 
 }  // namespace
 
-int runCheck(const CheckOptions& options) {
+int runCheck(const CheckOptions& options, const RunContext& context) {
   // Each table read once: a pipe or a process substitution cannot be read twice.
   const std::optional<std::string> parentsText = readWholeFile(options.parents);
   const std::optional<std::string> sonsText = readWholeFile(options.sons);
-  std::vector<Finding> findings = findingsOf(options, parentsText, sonsText);
+  std::vector<Finding> findings = findingsOf(options, parentsText, sonsText, context.threads);
   // The parents file first, as parentage reads it first, then by place.
   std::stable_sort(findings.begin(), findings.end(), [&](const Finding& a, const Finding& b) {
     const bool aParents = a.file == options.parents;
@@ -75,7 +73,7 @@ int runCheck(const CheckOptions& options) {
   std::cout << stops << (stops == 1 ? " problem, " : " problems, ") << findings.size() - stops
             << (findings.size() - stops == 1 ? " warning\n" : " warnings\n");
 
-  const RunPrediction prediction = predictRun(parentsText, sonsText);
+  const RunPrediction prediction = predictRun(parentsText, sonsText, context);
   std::cout << predictionLine(prediction) << '\n';
   return prediction.stops ? EXIT_BAD_INPUT : EXIT_DONE;
 }
@@ -86,5 +84,7 @@ void addCheckCommand(CLI::App& app, CommandRun& run) {
       "check", "Find every problem in the two tables, and say what parentage would do");
   command->add_option("--parents", options->parents, "Parents table")->capture_default_str();
   command->add_option("--sons", options->sons, "Offspring table")->capture_default_str();
-  command->callback([options, &run] { run = [options] { return runCheck(*options); }; });
+  command->callback([options, &run] {
+    run = [options](const RunContext& context) { return runCheck(*options, context); };
+  });
 }

@@ -13,6 +13,6 @@ struct CheckOptions {
 // Writes every finding on both tables to standard output, one per line as
 // "FILE:LINE:COLUMN: what; what to do", then a count, and last what parentage would do with
 // them. EXIT_BAD_INPUT exactly when parentage would stop.
-int runCheck(const CheckOptions& options);
+int runCheck(const CheckOptions& options, const RunContext& context);
 
 void addCheckCommand(CLI::App& app, CommandRun& run);

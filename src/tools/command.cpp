@@ -2,12 +2,10 @@
 
 #include <sys/resource.h>
 
-#include <cstdlib>
 #include <iostream>
 #include <new>
 #include <string>
 
-#include "model/parallel.h"
 #include "model/stop.h"
 
 void note(std::string_view command, std::string_view message) {
@@ -51,30 +49,29 @@ std::string outOfMemory(std::string_view command, unsigned threads,
   if (threads > 1 && addressLimit) {
     advice += "; under the address-space limit of " + std::to_string(*addressLimit >> 20) +
               " MiB (ulimit -v) each of the " + std::to_string(threads) +
-              " threads reserves room: PARENTAGE_THREADS=1 needs less";
+              " threads reserves room: --threads 1 needs less";
   }
   return advice;
 }
 
-std::string outOfMemory(std::string_view command, bool radius) {
+std::string outOfMemory(std::string_view command, unsigned threads, bool radius) {
   rlimit limit{};
   std::optional<std::uint64_t> addressLimit;
   if (::getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
     addressLimit = limit.rlim_cur;
   }
-  return outOfMemory(command, threadCountFrom(std::getenv("PARENTAGE_THREADS")), addressLimit,
-                     radius);
+  return outOfMemory(command, threads, addressLimit, radius);
 }
 
-int runCommand(std::string_view command, const CommandRun& run) {
+int runCommand(std::string_view command, const CommandRun& run, const RunContext& context) {
   try {
-    return run();
+    return run(context);
   } catch (const RunStopped& stop) {
     // Every read of the user's tables goes through readOrReport, which says the stop with the
     // file it concerns; one that got past it is said as it stands.
     return fail(command, EXIT_BAD_INPUT, stop.message);
   } catch (const std::bad_alloc&) {
-    return fail(command, EXIT_BAD_INPUT, outOfMemory(command));
+    return fail(command, EXIT_BAD_INPUT, outOfMemory(command, context.threads));
   } catch (const std::exception& e) {
     // What no command foresaw (a file system error, say) ends with a message, not an abort.
     return fail(command, EXIT_BAD_INPUT, e.what());

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "model/runContext.h"
+
 namespace CLI {
 class App;
 }
@@ -15,18 +17,19 @@ inline constexpr int EXIT_DONE = 0;
 inline constexpr int EXIT_BAD_INPUT = 1;
 inline constexpr int EXIT_USAGE = 2;
 
-// What the dispatcher runs once the command line has parsed: the chosen command with its options.
-using CommandRun = std::function<int()>;
+// What the dispatcher runs once the command line has parsed: the chosen command with its options,
+// given the run's context.
+using CommandRun = std::function<int(const RunContext& context)>;
 
 // What ran out and what needs less. Trios grow fast with the radius, so best and sweep (and,
 // outside any command, the advice names both) point at it; under an address-space limit (ulimit -v)
 // each of several threads reserves its stack and heap there, so the thread count is named too.
-// `threads` and `addressLimit` (bytes; none when unlimited) are the run's, which the short form
-// reads from PARENTAGE_THREADS and RLIMIT_AS. best given no radius (`radius` false) has none to
-// make smaller: every pair of candidates competes there, and the advice names --radius.
+// `threads` and `addressLimit` (bytes; none when unlimited) are the run's; the short form reads the
+// limit from RLIMIT_AS. best given no radius (`radius` false) has none to make smaller: every pair
+// of candidates competes there, and the advice names --radius.
 std::string outOfMemory(std::string_view command, unsigned threads,
                         std::optional<std::uint64_t> addressLimit, bool radius = true);
-std::string outOfMemory(std::string_view command, bool radius = true);
+std::string outOfMemory(std::string_view command, unsigned threads, bool radius = true);
 
 // The one voice of the companion on standard error: every line of `message` goes out after
 // "parentage-tools COMMAND: ", or "parentage-tools: " for the dispatcher's own messages (an
@@ -42,4 +45,4 @@ int usageError(std::string_view command, std::string_view problem);
 
 // Runs a parsed command. Nothing escapes it: a stop of the program's code, memory running out or
 // any other exception ends the command with status 1 and its message, prefixed as fail does.
-int runCommand(std::string_view command, const CommandRun& run);
+int runCommand(std::string_view command, const CommandRun& run, const RunContext& context);

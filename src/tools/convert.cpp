@@ -45,8 +45,9 @@ std::vector<std::pair<SheetSource, std::string_view>> sourcesOf(const ConvertOpt
   return sources;
 }
 
-SheetLayout layoutOf(const ConvertOptions& options) {
+SheetLayout layoutOf(const ConvertOptions& options, unsigned threads) {
   SheetLayout layout;
+  layout.threads = threads;
   layout.idColumn = options.id;
   layout.sexColumn = options.sex;
   layout.roleColumn = options.role;
@@ -100,7 +101,7 @@ std::optional<Problem> optionsProblem(const ConvertOptions& o) {
 
 }  // namespace
 
-int runConvert(const ConvertOptions& options) {
+int runConvert(const ConvertOptions& options, const RunContext& context) {
   // Checked here, not in the command line's callback, so that a caller in process is refused too.
   if (const std::optional<Problem> problem = optionsProblem(options)) {
     return usageError(COMMAND, problem->text);
@@ -128,7 +129,7 @@ int runConvert(const ConvertOptions& options) {
     }
   }
   ConvertedTables tables = convertSheets(
-      sources, layoutOf(options),
+      sources, layoutOf(options, context.threads),
       options.encoding == "windows-1252" ? SheetEncoding::windows1252 : SheetEncoding::utf8,
       messages);
   if (!dirThere || fs::is_directory(dir, error)) {
@@ -207,5 +208,7 @@ void addConvertCommand(CLI::App& app, CommandRun& run) {
                    "Text encoding: utf-8 (also UTF-16 with its mark) or windows-1252")
       ->check(encodingCheck())
       ->capture_default_str();
-  command->callback([options, &run] { run = [options] { return runConvert(*options); }; });
+  command->callback([options, &run] {
+    run = [options](const RunContext& context) { return runConvert(*options, context); };
+  });
 }

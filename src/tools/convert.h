@@ -31,6 +31,6 @@ struct ConvertOptions {
 // fault found goes to standard error as "FILE:LINE:COLUMN: what; what to do"; then nothing is
 // written and the result is EXIT_BAD_INPUT. Warnings go there too, and the tables are written.
 // Options that do not go together are refused first, with EXIT_USAGE, as on the command line.
-int runConvert(const ConvertOptions& options);
+int runConvert(const ConvertOptions& options, const RunContext& context);
 
 void addConvertCommand(CLI::App& app, CommandRun& run);

@@ -33,17 +33,33 @@ bool readOrReport(std::string_view command, const std::function<void()>& read,
   return false;
 }
 
-std::optional<InputTables> readInputTables(std::string_view command, unsigned threads) {
+namespace {
+
+std::unique_ptr<Data> tableOf(std::string_view name, const std::optional<std::string>* text,
+                              const RunContext& context) {
+  const std::string marker(COMMENT_MARKER);
+  if (text == nullptr) {
+    return std::make_unique<Data>(std::string(name), context.missingCode, marker, context.threads);
+  }
+  if (!*text) stopRun(StopKind::fileNotFound, notFoundMessage(name));
+  return std::make_unique<Data>(
+      Data::fromText(**text, context.missingCode, marker, context.threads));
+}
+
+}  // namespace
+
+InputTables inputTables(const RunContext& context, const TableTexts* texts) {
   InputTables tables;
-  const bool read = readOrReport(command, [&] {
-    tables.parents = std::make_unique<Data>(std::string(PARENTS_TABLE), MISSING_VALUE,
-                                            std::string(COMMENT_MARKER), threads);
-    tables.sons = std::make_unique<Data>(std::string(SONS_TABLE), MISSING_VALUE,
-                                         std::string(COMMENT_MARKER), threads);
-    valoresperdidos = MISSING_VALUE;
-    tables.cohort = makeCohort(*tables.parents, *tables.sons);
-  });
-  if (!read) return std::nullopt;
+  tables.parents = tableOf(PARENTS_TABLE, texts != nullptr ? texts->parents : nullptr, context);
+  tables.sons = tableOf(SONS_TABLE, texts != nullptr ? texts->sons : nullptr, context);
+  valoresperdidos = context.missingCode;
+  tables.cohort = makeCohort(*tables.parents, *tables.sons);
+  return tables;
+}
+
+std::optional<InputTables> readInputTables(std::string_view command, const RunContext& context) {
+  std::optional<InputTables> tables;
+  if (!readOrReport(command, [&] { tables = inputTables(context); })) return std::nullopt;
   return tables;
 }
 

@@ -8,6 +8,7 @@
 
 #include "assign/cohort.h"
 #include "input/data.h"
+#include "model/runContext.h"
 
 // Runs library code that reads the user's tables and stops the run on bad input. A stop's message
 // is said through note, and the result is false; true when `read` returned.
@@ -22,8 +23,22 @@ struct InputTables {
   Cohort cohort;
 };
 
-// Sets valoresperdidos. Absent after readOrReport has written the stop's message.
-std::optional<InputTables> readInputTables(std::string_view command, unsigned threads = 1);
+// The two tables' contents for a caller that has read them already (nullopt: the file could not be
+// opened or read), as a pipe cannot be read twice.
+struct TableTexts {
+  const std::optional<std::string>* parents = nullptr;
+  const std::optional<std::string>* sons = nullptr;
+};
+
+// The companion's one reading of the two tables: in the program's order (parents read, sons read,
+// then the table checks), with its missing code, on the context's threads. Stops the run as the
+// program does, a missing table under the name the program looks for. From `texts` when given,
+// else from the working directory. Sets valoresperdidos.
+InputTables inputTables(const RunContext& context, const TableTexts* texts = nullptr);
+
+// inputTables from the working directory, absent after readOrReport has written the stop's
+// message.
+std::optional<InputTables> readInputTables(std::string_view command, const RunContext& context);
 
 // "parents.PAR, sons.PRO: locus K holds N distinct alleles, ..." when a locus of the tables is past
 // what the parentage model and the panel's tables hold (tooManyAlleles); empty otherwise.

@@ -3,7 +3,6 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <iostream>
 #include <map>
 #include <memory>
@@ -17,7 +16,6 @@
 #include "formats/textFile.h"
 #include "input/data.h"
 #include "model/alleles.h"
-#include "model/parallel.h"
 #include "report/text.h"
 #include "stats/alleleFrequencies.h"
 #include "stats/panelStats.h"
@@ -267,7 +265,7 @@ std::vector<std::string> locusNames(const InputTables& tables, const IdNames* id
 
 }  // namespace
 
-int runLoci(const LociOptions& options) {
+int runLoci(const LociOptions& options, const RunContext& context) {
   std::vector<BestRow> bestRows;
   std::optional<IdNames> ids;
   try {
@@ -277,8 +275,8 @@ int runLoci(const LociOptions& options) {
     return fail(COMMAND, EXIT_BAD_INPUT, e.what());
   }
 
-  const unsigned threads = threadCountFrom(std::getenv("PARENTAGE_THREADS"));
-  const std::optional<InputTables> tables = readInputTables(COMMAND, threads);
+  const unsigned threads = context.threads;
+  const std::optional<InputTables> tables = readInputTables(COMMAND, context);
   if (!tables) return EXIT_BAD_INPUT;
   if (const std::string problem =
           allelesProblem(*tables->parents, *tables->sons, tables->cohort.nLoci);
@@ -316,5 +314,7 @@ void addLociCommand(CLI::App& app, CommandRun& run) {
                       "best.tsv: per locus, its strict rows that need a typing error");
   addSeedOption(*command, options->seed, "seed of the Hardy-Weinberg test's chain")
       ->capture_default_str();
-  command->callback([&run, options] { run = [options] { return runLoci(*options); }; });
+  command->callback([&run, options] {
+    run = [options](const RunContext& context) { return runLoci(*options, context); };
+  });
 }

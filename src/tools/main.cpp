@@ -1,6 +1,7 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <csignal>
+#include <cstdlib>
 #include <iostream>
 #include <new>
 #include <string>
@@ -8,6 +9,8 @@
 #include <vector>
 
 #include "formats/textFile.h"
+#include "model/parallel.h"
+#include "model/runContext.h"
 #include "tools/best.h"
 #include "tools/check.h"
 #include "tools/command.h"
@@ -23,17 +26,40 @@
 namespace {
 
 // The commands in the order of the usage text; a row without a function heads the group of the
-// rows below it.
+// rows below it. A threaded command splits its work and takes --threads; the others run on one.
 struct CommandRow {
   const char* name;
   void (*add)(CLI::App& app, CommandRun& run);
+  bool threaded = false;
 };
 constexpr CommandRow COMMANDS[] = {
-    {"prepare", nullptr},       {"check", addCheckCommand}, {"convert", addConvertCommand},
-    {"decide", nullptr},        {"loci", addLociCommand},   {"simulate", addSimulateCommand},
-    {"sweep", addSweepCommand}, {"best", addBestCommand},   {"read", nullptr},
-    {"tidy", addTidyCommand},   {"score", addScoreCommand}, {"report", addReportCommand},
+    {"prepare", nullptr},
+    {"check", addCheckCommand, true},
+    {"convert", addConvertCommand, true},
+    {"decide", nullptr},
+    {"loci", addLociCommand, true},
+    {"simulate", addSimulateCommand},
+    {"sweep", addSweepCommand, true},
+    {"best", addBestCommand, true},
+    {"read", nullptr},
+    {"tidy", addTidyCommand},
+    {"score", addScoreCommand, true},
+    {"report", addReportCommand, true},
 };
+
+// --threads as given, else PARENTAGE_THREADS, else every core; empty `problem` when it reads.
+struct ThreadChoice {
+  unsigned threads = 1;
+  std::string problem;
+};
+ThreadChoice threadsOf(const std::optional<int>& given) {
+  if (!given) return {threadCountFrom(std::getenv("PARENTAGE_THREADS")), ""};
+  if (*given < 1 || static_cast<unsigned>(*given) > MAX_THREADS) {
+    return {1, "--threads must be from 1 to " + std::to_string(MAX_THREADS) + ", not " +
+                   std::to_string(*given)};
+  }
+  return {static_cast<unsigned>(*given), ""};
+}
 
 // "help" alone is --help; "help COMMAND" is COMMAND --help, whatever follows.
 std::vector<std::string> withHelpRewritten(int argc, char** argv) {
@@ -59,10 +85,12 @@ int main(int argc, char** argv) try {
   app.require_subcommand(1);
   app.fallthrough(false);
   app.footer(
-      "parentage-tools help COMMAND shows a command's options; man parentage-tools tells "
+      "Commands that split their work take --threads N (default: PARENTAGE_THREADS, else every "
+      "core).\nparentage-tools help COMMAND shows a command's options; man parentage-tools tells "
       "more.");
 
   CommandRun run;
+  std::optional<int> threadsGiven;
   // Each command's file defines its options and what runs them; the table gives the groups.
   std::string group;
   for (const CommandRow& row : COMMANDS) {
@@ -72,7 +100,13 @@ int main(int argc, char** argv) try {
     }
     const std::size_t before = app.get_subcommands([](CLI::App*) { return true; }).size();
     row.add(app, run);
-    app.get_subcommands([](CLI::App*) { return true; })[before]->group(group);
+    CLI::App* command = app.get_subcommands([](CLI::App*) { return true; })[before];
+    command->group(group);
+    if (row.threaded) {
+      command->add_option("--threads", threadsGiven,
+                          "threads to split the work over (default: PARENTAGE_THREADS, else "
+                          "every core); every count gives the same output");
+    }
   }
 
   // CLI11 reads 010 as octal and 0x10 as hexadecimal; every whole number here is decimal, as in
@@ -149,14 +183,29 @@ int main(int argc, char** argv) try {
   }
   const std::vector<CLI::App*> chosen = app.get_subcommands();
   const std::string command = chosen.empty() ? "" : chosen.front()->get_name();
-  if (parsed && run) status = runCommand(command, run);
+  if (parsed && run) {
+    // Only a threaded command gets more than one thread, so that no advice names --threads to a
+    // command without it.
+    const bool threaded =
+        std::any_of(std::begin(COMMANDS), std::end(COMMANDS), [&](const CommandRow& row) {
+          return row.threaded && std::string_view(row.name) == command;
+        });
+    const ThreadChoice threads = threaded ? threadsOf(threadsGiven) : ThreadChoice{};
+    if (!threads.problem.empty()) {
+      status = usageError(command, threads.problem);
+    } else {
+      RunContext context;
+      context.threads = threads.threads;
+      status = runCommand(command, run, context);
+    }
+  }
   // A result that did not reach standard output (a full disk, a closed pipe) is no success.
   if (!std::cout.flush() && status == EXIT_DONE) {
     status = fail(command, EXIT_BAD_INPUT, "standard output cannot be written");
   }
   return status;
 } catch (const std::bad_alloc&) {
-  return fail("", EXIT_BAD_INPUT, outOfMemory(""));
+  return fail("", EXIT_BAD_INPUT, outOfMemory("", 1));
 } catch (const std::exception& e) {
   // Outside any command (runCommand catches what a command throws): a message, not an abort.
   return fail("", EXIT_BAD_INPUT, e.what());

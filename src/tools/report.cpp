@@ -71,7 +71,7 @@ std::optional<int> radiusOf(const std::filesystem::path& report, std::string_vie
 
 }  // namespace
 
-int runReport(const ReportOptions& o) {
+int runReport(const ReportOptions& o, const RunContext& context) {
   for (const auto& [option, name] : {std::pair{"--out", &o.out}, std::pair{"--best", &o.best}}) {
     if (name->empty()) return fail(COMMAND, EXIT_USAGE, std::string(option) + " needs a file name");
   }
@@ -109,19 +109,12 @@ int runReport(const ReportOptions& o) {
   if (!lociFile.empty()) read.emplace_back(lociFile);
   const bool tables = std::filesystem::exists(PARENTS_TABLE) && std::filesystem::exists(SONS_TABLE);
   if (tables) {
-    std::unique_ptr<Data> parents;
-    std::unique_ptr<Data> sons;
-    Cohort cohort;
-    const bool done = readOrReport(COMMAND, [&] {
-      parents = std::make_unique<Data>(std::string(PARENTS_TABLE), MISSING_VALUE,
-                                       std::string(COMMENT_MARKER));
-      sons = std::make_unique<Data>(std::string(SONS_TABLE), MISSING_VALUE,
-                                    std::string(COMMENT_MARKER));
-      // With parentage's own checks, so that the sizes are those it would run on.
-      valoresperdidos = MISSING_VALUE;
-      cohort = makeCohort(*parents, *sons);
-    });
-    if (!done) return EXIT_BAD_INPUT;
+    // With parentage's own checks, so that the sizes are those it would run on.
+    const std::optional<InputTables> input = readInputTables(COMMAND, context);
+    if (!input) return EXIT_BAD_INPUT;
+    const std::unique_ptr<Data>& parents = input->parents;
+    const std::unique_ptr<Data>& sons = input->sons;
+    const Cohort& cohort = input->cohort;
     ReportTables t;
     t.offspring = static_cast<int>(sons->rows.size());
     t.mothers = static_cast<int>(cohort.mothers);
@@ -191,5 +184,7 @@ void addReportCommand(CLI::App& app, CommandRun& run) {
   c->add_option("--loci", options->loci, "loci's table (default loci.tsv when it is there)");
   c->add_option("--log", options->log,
                 "best's standard error, for its estimates (default best.log when it is there)");
-  c->callback([&run, options] { run = [options] { return runReport(*options); }; });
+  c->callback([&run, options] {
+    run = [options](const RunContext& context) { return runReport(*options, context); };
+  });
 }

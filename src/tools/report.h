@@ -16,6 +16,6 @@ struct ReportOptions {
 // Writes one self-contained HTML page from best.tsv in the working directory, with the tables,
 // Parent.out or Fam.out, and loci's table where they are there. Everything is read before the
 // page is written; a file that does not read writes nothing and returns EXIT_BAD_INPUT.
-int runReport(const ReportOptions& options);
+int runReport(const ReportOptions& options, const RunContext& context);
 
 void addReportCommand(CLI::App& app, CommandRun& run);

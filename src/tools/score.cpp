@@ -101,7 +101,7 @@ std::string staleBest(std::size_t offspring, std::size_t bestTrios, const std::s
 
 }  // namespace
 
-int runScore(const ScoreOptions& o) {
+int runScore(const ScoreOptions& o, const RunContext& context) {
   if (o.truth.empty()) return fail(COMMAND, EXIT_USAGE, "--truth needs a file name");
   const std::filesystem::path dir(o.dir);
   const std::filesystem::path bestPath = dir / BEST_FILE;
@@ -117,8 +117,8 @@ int runScore(const ScoreOptions& o) {
       if (!readOrReport(
               COMMAND,
               [&] {
-                sons = Data(sonsPath.string(), MISSING_VALUE, std::string(COMMENT_MARKER),
-                            threadCountFrom(std::getenv("PARENTAGE_THREADS")))
+                sons = Data(sonsPath.string(), context.missingCode, std::string(COMMENT_MARKER),
+                            context.threads)
                            .rows.size();
               },
               sonsPath.string())) {
@@ -182,5 +182,7 @@ void addScoreCommand(CLI::App& app, CommandRun& run) {
   c->add_option("--truth", options->truth, "truth.tsv written by simulate")->required();
   c->add_option("--dir", options->dir, "where Fam.out and best.tsv are")->capture_default_str();
   c->add_flag("--tsv", options->tsv, "tab-separated table");
-  c->callback([&run, options] { run = [options] { return runScore(*options); }; });
+  c->callback([&run, options] {
+    run = [options](const RunContext& context) { return runScore(*options, context); };
+  });
 }

@@ -16,5 +16,5 @@ struct ScoreOptions {
 
 // Prints how the trios of DIR/Fam.out, and the best trios of DIR/best.tsv when it exists, compare
 // with a simulated cohort's truth.
-int runScore(const ScoreOptions& options);
+int runScore(const ScoreOptions& options, const RunContext& context);
 void addScoreCommand(CLI::App& app, CommandRun& run);

@@ -109,7 +109,7 @@ std::string spaceProblem(const std::filesystem::path& dir, std::uintmax_t bytes)
 
 }  // namespace
 
-int runSimulate(const SimulateOptions& o) {
+int runSimulate(const SimulateOptions& o, const RunContext& context) {
   if (o.out.empty()) return usage("--out names no directory");
   if (!o.like.empty() && !o.reuseParents.empty()) {
     return usage("--like and --reuse-parents exclude each other");
@@ -143,7 +143,7 @@ int runSimulate(const SimulateOptions& o) {
     const bool read = readOrReport(
         COMMAND,
         [&] {
-          Data parents(tablePath, MISSING_VALUE, std::string(COMMENT_MARKER));
+          Data parents(tablePath, context.missingCode, std::string(COMMENT_MARKER));
           rows = std::move(parents.rows);
         },
         tablePath);
@@ -231,5 +231,7 @@ void addSimulateCommand(CLI::App& app, CommandRun& run) {
       ->capture_default_str();
   c->add_option("--null", options->nullFrequency, "frequency of the null allele at those loci")
       ->capture_default_str();
-  c->callback([&run, options] { run = [options] { return runSimulate(*options); }; });
+  c->callback([&run, options] {
+    run = [options](const RunContext& context) { return runSimulate(*options, context); };
+  });
 }

@@ -22,5 +22,5 @@ struct SimulateOptions {
 };
 
 // Writes OUT/parents.PAR, OUT/sons.PRO and OUT/truth.tsv.
-int runSimulate(const SimulateOptions& options);
+int runSimulate(const SimulateOptions& options, const RunContext& context);
 void addSimulateCommand(CLI::App& app, CommandRun& run);

@@ -172,7 +172,7 @@ std::string radiiProblem(const std::string& list, std::vector<int>& radii) {
   return "";
 }
 
-int runSweep(const SweepOptions& o) {
+int runSweep(const SweepOptions& o, const RunContext& context) {
   std::vector<int> radii;
   if (const std::string problem = radiiProblem(o.radii, radii); !problem.empty()) {
     return fail(COMMAND, EXIT_USAGE,
@@ -201,24 +201,22 @@ int runSweep(const SweepOptions& o) {
       return fail(COMMAND, EXIT_BAD_INPUT, e.what());
     }
   }
+  const std::optional<InputTables> tables = readInputTables(COMMAND, context);
+  if (!tables) return EXIT_BAD_INPUT;
+  const std::size_t offspring = tables->sons->rows.size();
+  if (o.truth) {
+    const std::string problem =
+        truthSizeProblem(*o.truth, truth.size(), std::string(SONS_TABLE), offspring);
+    if (!problem.empty()) return fail(COMMAND, EXIT_BAD_INPUT, problem);
+  }
   std::vector<SweepRow> rows;
-  std::string problem;
-  const bool done = readOrReport(COMMAND, [&] {
-    Data parents(std::string(PARENTS_TABLE), MISSING_VALUE, std::string(COMMENT_MARKER));
-    Data sons(std::string(SONS_TABLE), MISSING_VALUE, std::string(COMMENT_MARKER));
-    const int offspring = static_cast<int>(sons.rows.size());
-    if (o.truth) {
-      problem = truthSizeProblem(*o.truth, truth.size(), std::string(SONS_TABLE), sons.rows.size());
-      if (!problem.empty()) return;
-    }
-    valoresperdidos = MISSING_VALUE;
-    const unsigned threads = threadCountFrom(std::getenv("PARENTAGE_THREADS"));
+  {
     const ExplainOptions model;  // best's defaults
     const auto collect = [&](const RadiusResult& result) {
       SweepRow& row = rows.emplace_back();
       row.radius = result.radius;
       row.candidates = result.candidates;
-      row.counts = countTrios(result.trios, offspring);
+      row.counts = countTrios(result.trios, static_cast<int>(offspring));
       if (o.truth) {
         row.hasTruth = true;
         row.truth = scoreTrios(result.trios, truth);
@@ -228,10 +226,9 @@ int runSweep(const SweepOptions& o) {
         row.best = scoreBest(result.best, truth);
       }
     };
-    sweepRadii(parents, sons, radii, threads, collect, o.best ? &model : nullptr);
-  });
-  if (!done) return EXIT_BAD_INPUT;
-  if (!problem.empty()) return fail(COMMAND, EXIT_BAD_INPUT, problem);
+    sweepRadii(*tables->parents, tables->cohort, radii, context.threads, collect,
+               o.best ? &model : nullptr);
+  }
 
   const bool withTruth = o.truth.has_value();
   const RadiusChoice choice = chooseRadius(rows);
@@ -278,5 +275,7 @@ void addSweepCommand(CLI::App& app, CommandRun& run) {
   c->add_flag("--best", options->best,
               "with --truth: also count the best trios, as best picks them");
   c->add_flag("--tsv", options->tsv, "tab-separated table; the suggestion goes to standard error");
-  c->callback([&run, options] { run = [options] { return runSweep(*options); }; });
+  c->callback([&run, options] {
+    run = [options](const RunContext& context) { return runSweep(*options, context); };
+  });
 }

@@ -21,7 +21,7 @@ struct SweepOptions {
 // Runs both passes of the program on parents.PAR and sons.PRO in the working directory at each
 // radius, writing no report, and prints one row of counts per radius and a suggested radius (on
 // standard error with --tsv, so that standard output stays a table).
-int runSweep(const SweepOptions& options);
+int runSweep(const SweepOptions& options, const RunContext& context);
 void addSweepCommand(CLI::App& app, CommandRun& run);
 
 // Reads LIST into `radii`, ascending and distinct. Empty when it reads; else what is wrong, in

@@ -89,7 +89,7 @@ void checkOneRadius(const FamilyReport& fam, const ParentReport& parents,
 
 }  // namespace
 
-int runTidy(const TidyOptions& options) {
+int runTidy(const TidyOptions& options, const RunContext& /*context*/) {
   const fs::path dir = options.dir;
   const fs::path famPath = dir / FAMILY_REPORT;
   const fs::path parentPath = dir / PARENT_REPORT;
@@ -124,5 +124,7 @@ void addTidyCommand(CLI::App& app, CommandRun& run) {
       ->add_option("--dir", options->dir,
                    "Folder holding the reports; the tables are written there too")
       ->capture_default_str();
-  command->callback([options, &run] { run = [options] { return runTidy(*options); }; });
+  command->callback([options, &run] {
+    run = [options](const RunContext& context) { return runTidy(*options, context); };
+  });
 }

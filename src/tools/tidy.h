@@ -12,6 +12,6 @@ struct TidyOptions {
 // Writes trios.tsv and candidates.tsv into `dir` from its Fam.out and Parent.out. Both are built
 // before either is written; a report that does not parse, or a number ids.tsv lacks, writes
 // nothing and returns EXIT_BAD_INPUT.
-int runTidy(const TidyOptions& options);
+int runTidy(const TidyOptions& options, const RunContext& context);
 
 void addTidyCommand(CLI::App& app, CommandRun& run);

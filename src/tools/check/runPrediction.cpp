@@ -1,29 +1,18 @@
 #include "tools/check/runPrediction.h"
 
-#include <cstdlib>
-
-#include "input/data.h"
-#include "input/tableChecks.h"
-#include "model/parallel.h"
 #include "model/stop.h"
+#include "tools/libraryInput.h"
 
 RunPrediction predictRun(const std::optional<std::string>& parentsText,
-                         const std::optional<std::string>& sonsText) {
+                         const std::optional<std::string>& sonsText, const RunContext& context) {
   RunPrediction p;
-  const std::string marker(COMMENT_MARKER);
   try {
-    // The order of the program: parents read, sons read, then the table checks.
-    if (!parentsText) stopRun(StopKind::fileNotFound, notFoundMessage(PARENTS_TABLE));
-    // The program's own thread count, as its reading splits the same way.
-    const unsigned threads = threadCountFrom(std::getenv("PARENTAGE_THREADS"));
-    const Data parents = Data::fromText(*parentsText, MISSING_VALUE, marker, threads);
-    if (!sonsText) stopRun(StopKind::fileNotFound, notFoundMessage(SONS_TABLE));
-    const Data sons = Data::fromText(*sonsText, MISSING_VALUE, marker, threads);
-    checkTables(parents.rows, sons.rows);
-    p.offspring = sons.rows.size();
-    p.loci = sons.rows.front().size() / 2;
-    p.mothers = static_cast<std::size_t>(contmadres(parents.rows));
-    p.fathers = parents.rows.size() - p.mothers;
+    const TableTexts texts{&parentsText, &sonsText};
+    const InputTables tables = inputTables(context, &texts);
+    p.offspring = tables.sons->rows.size();
+    p.loci = tables.cohort.nLoci;
+    p.mothers = tables.cohort.mothers;
+    p.fathers = tables.cohort.parents.size() - p.mothers;
   } catch (const RunStopped& stop) {
     p.stops = true;
     p.message = stop.message;

@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "model/runContext.h"
+
 struct RunPrediction {
   bool stops = false;
   std::string message;  // what parentage would print, line end included, when it stops
@@ -19,7 +21,7 @@ struct RunPrediction {
 // read), are read as parentage reads parents.PAR and sons.PRO, and a missing one is reported
 // under the name parentage looks for. Report files are not considered.
 RunPrediction predictRun(const std::optional<std::string>& parents,
-                         const std::optional<std::string>& sons);
+                         const std::optional<std::string>& sons, const RunContext& context);
 
 // "parentage would stop: <message>" or "parentage would run: N offspring, M mothers, F fathers,
 // L loci", without a line end.

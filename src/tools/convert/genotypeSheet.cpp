@@ -187,7 +187,7 @@ void GenotypeSheet::learnColumns(CsvReader& reader) {
   // Without quotes every line feed ends a record, so the rows can be cut into pieces there and
   // read on every core; a quoted field may hold a line end, and then the rows are one piece.
   constexpr std::size_t PIECE_BYTES = std::size_t{1} << 20;
-  const unsigned threads = threadCountFrom(std::getenv("PARENTAGE_THREADS"));
+  const unsigned threads = layout.threads;
   const std::size_t dataStart = reader.offset();
   const std::string_view data = content.substr(dataStart);
   struct Piece {

@@ -41,6 +41,7 @@ struct SheetLayout {
   CellRules cells;
   bool singleAsHomozygote = false;  // "154" in a one-column locus reads as 154/154
   SheetFormat format = SheetFormat::detect;
+  unsigned threads = 1;  // what the rows' first reading splits over
 };
 
 struct SheetLocus {
