@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "model/runContext.h"
 #include "plot/png.h"
 #include "plot/svgPlot.h"
 
@@ -282,7 +284,8 @@ TEST(Png, RendersTheChartWhereRsvgConvertIsInstalled) {
   EXPECT_TRUE(wantsPng("dir/Sweep.PNG"));
   EXPECT_FALSE(wantsPng("sweep.svg"));
   EXPECT_FALSE(wantsPng("png"));
-  const std::string renderer = pngRenderer();
+  const char* path = std::getenv("PATH");
+  const std::string renderer = pngRenderer(path != nullptr ? path : RunContext{}.programPath);
   if (renderer.empty()) {
     GTEST_SKIP() << "rsvg-convert is not installed (scripts/install-deps --png or --ci)";
   }

@@ -58,9 +58,8 @@ bool wantsPng(const std::filesystem::path& path) {
   return extension == ".png";
 }
 
-std::string pngRenderer() {
-  const char* path = std::getenv("PATH");
-  std::string_view rest = path != nullptr ? path : "/usr/bin:/bin";
+std::string pngRenderer(std::string_view searchPath) {
+  std::string_view rest = searchPath;
   while (true) {
     const std::size_t colon = rest.find(':');
     const std::string dir(rest.substr(0, colon));

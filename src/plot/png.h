@@ -7,12 +7,14 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 // True when `path` names a PNG file: its extension is .png in any case.
 bool wantsPng(const std::filesystem::path& path);
 
-// The full path of rsvg-convert on PATH, or empty when it is not installed.
-std::string pngRenderer();
+// The full path of rsvg-convert on `searchPath` (PATH's form: folders between colons, an empty one
+// the working folder), or empty when it is not installed.
+std::string pngRenderer(std::string_view searchPath);
 
 // What to tell a user who asked for `path` as PNG without a renderer.
 std::string noPngRenderer(const std::filesystem::path& path);

@@ -196,6 +196,7 @@ int main(int argc, char** argv) try {
     } else {
       RunContext context;
       context.threads = threads.threads;
+      if (const char* path = std::getenv("PATH")) context.programPath = path;
       status = runCommand(command, run, context);
     }
   }

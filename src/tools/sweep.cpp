@@ -189,7 +189,7 @@ int runSweep(const SweepOptions& o, const RunContext& context) {
         {std::string(PARENTS_TABLE), std::string(SONS_TABLE), o.truth.value_or("")});
     if (problem) return fail(COMMAND, EXIT_USAGE, problem->text);
     if (!canBeWritten(*o.plot)) return fail(COMMAND, EXIT_BAD_INPUT, cannotBeWritten(*o.plot));
-    if (wantsPng(*o.plot) && pngRenderer().empty()) {
+    if (wantsPng(*o.plot) && pngRenderer(context.programPath).empty()) {
       return fail(COMMAND, EXIT_BAD_INPUT, noPngRenderer(*o.plot));
     }
   }
@@ -236,7 +236,7 @@ int runSweep(const SweepOptions& o, const RunContext& context) {
     const std::string svg = svgDocument(svgLineChart(chartOf(rows, withTruth, o.best, choice)));
     std::optional<std::string> png;
     if (wantsPng(*o.plot)) {
-      png = pngOf(svg, pngRenderer());
+      png = pngOf(svg, pngRenderer(context.programPath));
       if (!png)
         return fail(COMMAND, EXIT_BAD_INPUT, *o.plot + ": rsvg-convert could not render the chart");
     }
