@@ -187,7 +187,9 @@ void addConvertCommand(CLI::App& app, CommandRun& run) {
   command->add_option("--fathers", options->fathers, "Fathers sheet (with --mothers, --offspring)");
   command->add_option("--out", options->out, "Folder for the three tables")->capture_default_str();
   command->add_flag("--force", options->force, "Replace tables that are already there");
-  command->add_option("--id", options->id, "Identifier column (default: the first column)");
+  command->add_option("--id", options->id,
+                      "Identifier column (default: id, sample, name or individual, else the "
+                      "first column that is not the sex or role)");
   command->add_option("--sex", options->sex, "Sex column of the parents, in any case")
       ->capture_default_str();
   command->add_option("--ignore", options->ignore, "Columns to leave out, comma-separated")

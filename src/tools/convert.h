@@ -16,7 +16,7 @@ struct ConvertOptions {
   std::string fathers;
   std::string out = ".";  // where parents.PAR, sons.PRO and ids.tsv go
   bool force = false;     // replace tables that are already there
-  std::string id;         // identifier column; empty: the first column
+  std::string id;         // identifier column; empty: a usual name, else the first column
   std::string sex = "sex";
   std::vector<std::string> ignore;   // columns left out
   std::vector<std::string> missing;  // empty: the default codes

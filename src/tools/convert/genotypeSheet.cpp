@@ -73,6 +73,15 @@ std::string tallied(const std::vector<CellTally>& tallies, const std::vector<std
   return text + " hold " + counted;
 }
 
+// The identifier column's usual names, when --id names none.
+bool usualIdName(std::string_view header) {
+  const std::string name = lower(header);
+  for (const char* usual : {"id", "sample", "name", "individual"}) {
+    if (name == usual) return true;
+  }
+  return false;
+}
+
 enum class RoleValue { mother, father, parent, offspring, unknown };
 
 RoleValue roleOf(std::string_view cell) {
@@ -272,6 +281,8 @@ void GenotypeSheet::placeColumns() {
     }
     return NONE;
   };
+  sexColumn = find(layout.sexColumn);
+  if (kind == SheetKind::mixed) roleColumn = find(layout.roleColumn);
   if (!layout.idColumn.empty()) {
     idColumn = find(layout.idColumn);
     if (idColumn == NONE) {
@@ -279,15 +290,22 @@ void GenotypeSheet::placeColumns() {
           fileName, headerRow, 1,
           "no column named \"" + layout.idColumn + "\"; name the identifier column with --id");
     }
+  } else {
+    idColumn = NONE;
+    for (std::size_t k = 0; k < header.size() && idColumn == NONE; ++k) {
+      if (k != sexColumn && k != roleColumn && usualIdName(header[k])) idColumn = k;
+    }
+    for (std::size_t k = 0; k < header.size() && idColumn == NONE; ++k) {
+      if (k != sexColumn && k != roleColumn) idColumn = k;
+    }
+    if (idColumn == NONE) throw InputError(fileName, headerRow, 1, "no column for the names");
   }
-  sexColumn = find(layout.sexColumn);
   if (kind == SheetKind::parents && sexColumn == NONE) {
     throw InputError(fileName, headerRow, 1,
                      "no column named \"" + layout.sexColumn +
                          "\"; parents need a sex column (F or M), named with --sex");
   }
   if (kind == SheetKind::mixed) {
-    roleColumn = find(layout.roleColumn);
     if (roleColumn == NONE) {
       throw InputError(fileName, headerRow, 1,
                        "no column named \"" + layout.roleColumn +

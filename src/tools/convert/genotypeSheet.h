@@ -1,7 +1,7 @@
 #pragma once
 
 // Individuals and their genotypes from a spreadsheet export. Every column is accounted for: the
-// identifier (the first column, or --id), the sex (a column named "sex" in any case, or --sex),
+// identifier (--id, else a column of a usual name, else the first that is no sex or role column), the sex (a column named "sex" in any case, or --sex),
 // the role (--role), those --ignore names, and the loci, whose columns are recognised by their
 // headers (alleleColumns.h) or by holding both alleles in one cell ("150/154" or "150 154"). Any
 // other column is a fault naming it and the option that would take it; none becomes a locus by
@@ -34,7 +34,8 @@ enum class SheetFormat {
 };
 
 struct SheetLayout {
-  std::string idColumn;  // empty: the first column
+  std::string idColumn;  // empty: one of the usual names (id, sample, ...), else the first column
+                         // that is neither the sex nor the role column
   std::string sexColumn = "sex";
   std::string roleColumn;
   std::vector<std::string> ignore;  // columns left out
