@@ -57,7 +57,7 @@ const Shape SHAPES[] = {
      "1\tF-2\t150 150\t212\t216\n2\tM-2\t146 150\t214\t218\n1\tF-3\t158 160\t0\t\n"
      "2\tM-3\t160 164\t220\t224\n",
      "L1\tname\tL2a\tL2b\n150 154\tO-1\t210\t214\n154 156\tO-2\t212\t216\n170 172\tO-3\t230\t232\n",
-     {"--id", "name"}},
+     {"--id", "name", "--sex-codes", "1,2"}},
 };
 
 const char* const PARENTS_PAR =
@@ -142,7 +142,8 @@ TEST(Convert, BadSheetsWriteNothingAndNameEveryFault) {
        "a missing code (empty, NA, ?, 0, -9, -99)\n"
        "parents.csv:3:1: \"F-1\" is already the name on line 2; give every individual its own "
        "name\n"
-       "parents.csv:3:2: unknown sex \"X\"; use F or M (also female/male, 1 mother/2 father)\n"
+       "parents.csv:3:2: unknown sex \"X\"; use F or M (also female/male, or the codes of "
+       "--sex-codes)\n"
        "parents.csv:4:3: \"150-154\" is not two alleles; write both, as 150/154\n"
        "parents.csv:5:3: allele \"-5\" is not a positive whole number; write it as one, or as a "
        "missing code (empty, NA, ?, 0, -9, -99)\n"
@@ -456,6 +457,18 @@ TEST(Convert, NeedsBothSheets) {
                  "o.csv: not found; check the name and the folder\nnothing written\n"));
 }
 
+TEST(Convert, SexCodesAreTwoCodesThatDiffer) {
+  for (const char* codes : {"1", "1,2,3", "f,F", " ,2"}) {
+    SCOPED_TRACE(codes);
+    ScopedTempDir dir;
+    const ToolRun run =
+        convertSheets(dir, SHAPES[2].parents, SHAPES[2].offspring, {"--sex-codes", codes});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, said("--sex-codes: takes two codes, the female's then the male's, as "
+                            "--sex-codes 1,2; parentage-tools help convert lists the options\n"));
+  }
+}
+
 // ASCII `text` as UTF-16 with its byte-order mark.
 std::string utf16(const std::string& text, bool bigEndian) {
   std::string out = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
@@ -586,8 +599,8 @@ TEST(Convert, LabSheetsConvertOrAreRefusedNamingTheColumnAndTheFix) {
       {"an unknown role, and a parent without its sex",
        {{"s.csv", "id;role;sex;L1;L2\nF1;parent;;150/154;210/212\nM1;boss;;150/150;210/214\n"}},
        {"convert", "--sheet", "s.csv", "--role", "role"},
-       "s.csv:2:3: unknown sex \"\" of a parent; use F or M (also female/male, 1 mother/2 "
-       "father)\n"
+       "s.csv:2:3: unknown sex \"\" of a parent; use F or M (also female/male, or the codes of "
+       "--sex-codes)\n"
        "s.csv:3:2: unknown role \"boss\"; use mother, father or offspring (also dam, sire, "
        "progeny, or parent with a sex column)\nnothing written\n"},
       {"a sheet of roles without offspring",
@@ -741,6 +754,25 @@ TEST(Convert, LabSheetsConvertOrAreRefusedNamingTheColumnAndTheFix) {
         {"o.csv", "plate,ID,L1_1,L1_2,L2_1,L2_2\n3,O1,150,154,210,212\n"}},
        with({"--ignore", "plate"}),
        wrote},
+      {"sexes written as numbers need --sex-codes",
+       {{"p.csv", "id,sex,L1_1,L1_2,L2_1,L2_2\nF1,1,150,154,210,212\nM1,2,150,150,210,214\n"},
+        {"o.csv", o}},
+       two,
+       "p.csv:2:2: sex \"1\" is a number (2 rows), and labs number the sexes either way round; "
+       "say which code is the mother's with --sex-codes, the female's first (--sex-codes 1,2 or "
+       "--sex-codes 2,1)\nnothing written\n"},
+      {"--sex-codes names them, the female's first",
+       {{"p.csv", "id,sex,L1_1,L1_2,L2_1,L2_2\nM1,1,150,150,210,214\nF1,2,150,154,210,212\n"},
+        {"o.csv", o}},
+       with({"--sex-codes", "2,1"}),
+       wrote},
+      {"no sex column: the column holding sexes is named, quoted to paste",
+       {{"p.csv",
+         "id,Known sex,L1_1,L1_2,L2_1,L2_2\nF1,female,150,154,210,212\nM1,M,150,150,210,214\n"},
+        {"o.csv", o}},
+       two,
+       "p.csv:1:1: no column named \"sex\"; parents need a sex column (F or M), named with --sex; "
+       "column \"Known sex\" holds sexes: give --sex 'Known sex'\nnothing written\n"},
       {"a comma between two alleles in a tab sheet: two alleles, one locus per column",
        {{"p.csv", "id\tsex\tL1\tL2\nF1\tF\t150,154\t210,212\nM1\tM\t150,150\t210,214\n"},
         {"o.csv", "id\tL1\tL2\nO1\t150,154\t210,212\n"}},
@@ -997,7 +1029,7 @@ TEST(Convert, RandomSheetsGiveBackTheirGenotypesOrAreRefused) {
       writeFile(file, w.sheet(who, sex, role, extras, encoding, here));
       if (order.empty()) order = here;
     };
-    std::vector<std::string> args = {"convert", "--id", "NAME"};
+    std::vector<std::string> args = {"convert", "--id", "NAME", "--sex-codes", "1,2"};
     std::string parentSource;
     std::string sonSource;
     if (mode == 0) {

@@ -1,6 +1,7 @@
 #include "tools/convert.h"
 
 #include <CLI/CLI.hpp>
+#include <cctype>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -21,6 +22,17 @@ constexpr std::string_view COMMAND = "convert";
 namespace fs = std::filesystem;
 
 const std::string_view OUTPUTS[] = {PARENTS_TABLE, SONS_TABLE, IDS_FILE};
+
+bool sameCode(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t k = 0; k < a.size(); ++k) {
+    if (std::tolower(static_cast<unsigned char>(a[k])) !=
+        std::tolower(static_cast<unsigned char>(b[k]))) {
+      return false;
+    }
+  }
+  return true;
+}
 
 std::string counted(std::size_t n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
@@ -50,6 +62,7 @@ SheetLayout layoutOf(const ConvertOptions& options, unsigned threads) {
   layout.threads = threads;
   layout.idColumn = options.id;
   layout.sexColumn = options.sex;
+  layout.sexCodes = missingCodes(options.sexCodes);
   layout.roleColumn = options.role;
   layout.ignore = missingCodes(options.ignore);
   layout.cells.missing =
@@ -95,6 +108,11 @@ std::optional<Problem> optionsProblem(const ConvertOptions& o) {
                        "give --parents and --offspring, or --mothers, --fathers and "
                        "--offspring, or --sheet and --role is required",
                    .option = "--parents"};
+  }
+  if (const std::vector<std::string> codes = missingCodes(o.sexCodes);
+      !o.sexCodes.empty() && (codes.size() != 2 || sameCode(codes[0], codes[1]))) {
+    return fault("--sex-codes",
+                 "takes two codes, the female's then the male's, as --sex-codes 1,2");
   }
   return std::nullopt;
 }
@@ -192,6 +210,10 @@ void addConvertCommand(CLI::App& app, CommandRun& run) {
                       "first column that is not the sex or role)");
   command->add_option("--sex", options->sex, "Sex column of the parents, in any case")
       ->capture_default_str();
+  command
+      ->add_option("--sex-codes", options->sexCodes,
+                   "The female's and the male's code in the sex column, as 1,2 (besides F/M)")
+      ->delimiter(',');
   command->add_option("--ignore", options->ignore, "Columns to leave out, comma-separated")
       ->delimiter(',');
   command

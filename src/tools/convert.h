@@ -18,12 +18,13 @@ struct ConvertOptions {
   bool force = false;     // replace tables that are already there
   std::string id;         // identifier column; empty: a usual name, else the first column
   std::string sex = "sex";
-  std::vector<std::string> ignore;   // columns left out
-  std::vector<std::string> missing;  // empty: the default codes
-  bool round = false;                // decimal sizes rounded to whole numbers
-  bool singleAsHomozygote = false;   // "154" in a one-column locus is 154/154
-  std::string format = "auto";       // auto, plain or genalex
-  std::string encoding = "utf-8";    // utf-8 (UTF-16 with its mark too) or windows-1252
+  std::vector<std::string> sexCodes;  // the female's and the male's code, as 1,2
+  std::vector<std::string> ignore;    // columns left out
+  std::vector<std::string> missing;   // empty: the default codes
+  bool round = false;                 // decimal sizes rounded to whole numbers
+  bool singleAsHomozygote = false;    // "154" in a one-column locus is 154/154
+  std::string format = "auto";        // auto, plain or genalex
+  std::string encoding = "utf-8";     // utf-8 (UTF-16 with its mark too) or windows-1252
 };
 
 // Writes parents.PAR (mothers numbered 1, 2, ... then fathers 2000, 2001, ..., each in file

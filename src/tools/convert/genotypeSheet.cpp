@@ -24,11 +24,19 @@ std::string lower(std::string_view s) {
 
 bool sameName(std::string_view a, std::string_view b) { return lower(a) == lower(b); }
 
-std::optional<Role> sexOf(std::string_view cell) {
+enum class SexRead { mother, father, number, unknown };
+
+SexRead readSex(std::string_view cell, const std::vector<std::string>& codes) {
   const std::string text = lower(cell);
-  if (text == "f" || text == "female" || text == "1") return Role::mother;
-  if (text == "m" || text == "male" || text == "2") return Role::father;
-  return std::nullopt;
+  if (codes.size() == 2) {
+    if (text == lower(codes[0])) return SexRead::mother;
+    if (text == lower(codes[1])) return SexRead::father;
+  }
+  if (text == "f" || text == "female") return SexRead::mother;
+  if (text == "m" || text == "male") return SexRead::father;
+  const bool digits = !text.empty() && std::all_of(text.begin(), text.end(),
+                                                   [](char c) { return c >= '0' && c <= '9'; });
+  return digits ? SexRead::number : SexRead::unknown;
 }
 
 // A value as a shell reads it back when pasted after an option: quoted when it holds a blank or
@@ -248,6 +256,7 @@ void GenotypeSheet::learnColumns(CsvReader& reader) {
       Facts& into = facts[k];
       into.empty = into.empty && from.empty;
       into.pairs = into.pairs || from.pairs;
+      into.sexes = into.sexes && from.sexes;
       if (into.textLine == 0 && from.textLine != 0) {
         into.textLine = from.textLine;
         into.text = from.text;
@@ -262,11 +271,14 @@ void GenotypeSheet::learnCell(Facts& f, std::string_view cell, std::size_t line)
   int value = 0;
   if (plainNumber(cell, value)) {
     // Neither a pair nor text; missing only if it is one of the codes.
-    if (f.empty) f.empty = isMissingCell(cell, cells);
+    const bool missing = isMissingCell(cell, cells);
+    if (f.empty) f.empty = missing;
+    if (f.sexes && !missing) f.sexes = readSex(cell, layout.sexCodes) <= SexRead::father;
     return;
   }
   if (isMissingCell(cell, cells)) return;
   f.empty = false;
+  if (f.sexes) f.sexes = readSex(trimCell(cell), layout.sexCodes) <= SexRead::father;
   if (!f.pairs && looksLikePair(cell, cells)) f.pairs = true;
   if (f.textLine == 0 && looksLikeText(cell, cells)) {
     f.textLine = line;
@@ -301,9 +313,15 @@ void GenotypeSheet::placeColumns() {
     if (idColumn == NONE) throw InputError(fileName, headerRow, 1, "no column for the names");
   }
   if (kind == SheetKind::parents && sexColumn == NONE) {
+    std::string hint;
+    for (std::size_t k = 0; k < header.size() && hint.empty(); ++k) {
+      if (k != idColumn && !header[k].empty() && !facts[k].empty && facts[k].sexes) {
+        hint = "; column \"" + header[k] + "\" holds sexes: give --sex " + shellWord(header[k]);
+      }
+    }
     throw InputError(fileName, headerRow, 1,
                      "no column named \"" + layout.sexColumn +
-                         "\"; parents need a sex column (F or M), named with --sex");
+                         "\"; parents need a sex column (F or M), named with --sex" + hint);
   }
   if (kind == SheetKind::mixed) {
     if (roleColumn == NONE) {
@@ -417,6 +435,7 @@ void GenotypeSheet::read(const std::function<void(const SheetIndividual&)>& take
   std::vector<CellTally> decimals(header.size());
   std::vector<CellTally> singles(header.size());
   std::vector<CellTally> halves(header.size());  // by the column of the missing allele
+  CellTally numberedSexes;
   const auto tally = [](CellTally& t, std::size_t line, std::string_view cell) {
     if (t.count++ == 0) {
       t.line = line;
@@ -492,15 +511,7 @@ void GenotypeSheet::read(const std::function<void(const SheetIndividual&)>& take
         ind.role = Role::offspring;
         break;
       case SheetKind::parents: {
-        const std::string_view cell = trimCell(fields[sexColumn]);
-        if (const std::optional<Role> sex = sexOf(cell)) {
-          ind.role = *sex;
-        } else {
-          placed = false;
-          messages.fault(fileName, "sex",
-                         where(line, sexColumn) + "unknown sex " + quotedValue(cell) +
-                             "; use F or M (also female/male, 1 mother/2 father)");
-        }
+        placed = sexOf(fields[sexColumn], line, ind.role, numberedSexes, "");
         break;
       }
       case SheetKind::mixed: {
@@ -516,22 +527,15 @@ void GenotypeSheet::read(const std::function<void(const SheetIndividual&)>& take
                              "; use mother, father or offspring (also dam, sire, progeny, or "
                              "parent with a sex column)");
         } else if (role == RoleValue::parent) {
-          const std::optional<Role> sex =
-              sexColumn == NONE ? std::nullopt : sexOf(trimCell(fields[sexColumn]));
-          if (sex) {
-            ind.role = *sex;
-          } else {
+          if (sexColumn == NONE) {
             placed = false;
-            messages.fault(
-                fileName, "sex",
-                where(line, sexColumn == NONE ? roleColumn : sexColumn) +
-                    (sexColumn == NONE
-                         ? "a parent, and no column named \"" + layout.sexColumn +
+            messages.fault(fileName, "sex",
+                           where(line, roleColumn) + "a parent, and no column named \"" +
+                               layout.sexColumn +
                                "\" to tell mother from father; add one (F or M), or name "
-                               "it with --sex"
-                         : "unknown sex " + quotedValue(trimCell(fields[sexColumn])) +
-                               " of a parent; use F or M (also female/male, 1 mother/2 "
-                               "father)"));
+                               "it with --sex");
+          } else {
+            placed = sexOf(fields[sexColumn], line, ind.role, numberedSexes, " of a parent");
           }
         }
         break;
@@ -624,6 +628,40 @@ void GenotypeSheet::read(const std::function<void(const SheetIndividual&)>& take
                      "; they are written as -99 beside the typed allele: type both alleles of "
                      "a genotype, or neither");
   }
+  if (numberedSexes.count > 0) {
+    const std::string& code = numberedSexes.cell;
+    messages.fault(where(numberedSexes.line, sexColumn) + "sex " + quotedValue(code) +
+                   " is a number (" + std::to_string(numberedSexes.count) +
+                   (numberedSexes.count == 1 ? " row" : " rows") +
+                   "), and labs number the sexes either way round; say which code is the "
+                   "mother's with --sex-codes, the female's first (--sex-codes 1,2 or "
+                   "--sex-codes 2,1)");
+  }
+}
+
+bool GenotypeSheet::sexOf(std::string_view field, std::size_t line, Role& role, CellTally& numbered,
+                          const char* whose) {
+  const std::string_view cell = trimCell(field);
+  switch (readSex(cell, layout.sexCodes)) {
+    case SexRead::mother:
+      role = Role::mother;
+      return true;
+    case SexRead::father:
+      role = Role::father;
+      return true;
+    case SexRead::number:
+      if (numbered.count++ == 0) {
+        numbered.line = line;
+        numbered.cell = std::string(cell);
+      }
+      return false;
+    case SexRead::unknown:
+      break;
+  }
+  messages.fault(fileName, "sex",
+                 where(line, sexColumn) + "unknown sex " + quotedValue(cell) + whose +
+                     "; use F or M (also female/male, or the codes of --sex-codes)");
+  return false;
 }
 
 void GenotypeSheet::eitherWay(std::string_view field, std::size_t line, std::size_t column) {

@@ -1,11 +1,11 @@
 #pragma once
 
 // Individuals and their genotypes from a spreadsheet export. Every column is accounted for: the
-// identifier (--id, else a column of a usual name, else the first that is no sex or role column), the sex (a column named "sex" in any case, or --sex),
-// the role (--role), those --ignore names, and the loci, whose columns are recognised by their
-// headers (alleleColumns.h) or by holding both alleles in one cell ("150/154" or "150 154"). Any
-// other column is a fault naming it and the option that would take it; none becomes a locus by
-// its position.
+// identifier (--id, else a column of a usual name, else the first that is no sex or role column),
+// the sex (a column named "sex" in any case, or --sex), the role (--role), those --ignore names,
+// and the loci, whose columns are recognised by their headers (alleleColumns.h) or by holding both
+// alleles in one cell ("150/154" or "150 154"). Any other column is a fault naming it and the
+// option that would take it; none becomes a locus by its position.
 
 #include <cstddef>
 #include <functional>
@@ -37,6 +37,9 @@ struct SheetLayout {
   std::string idColumn;  // empty: one of the usual names (id, sample, ...), else the first column
                          // that is neither the sex nor the role column
   std::string sexColumn = "sex";
+  // The female's and the male's code, read besides F/M and female/male; a number is no sex
+  // without them, as labs number the sexes either way round.
+  std::vector<std::string> sexCodes;
   std::string roleColumn;
   std::vector<std::string> ignore;  // columns left out
   CellRules cells;
@@ -88,6 +91,7 @@ class GenotypeSheet {
   struct Facts {
     bool empty = true;         // missing in every row
     bool pairs = false;        // some cell holds two alleles
+    bool sexes = true;         // every cell not missing reads as a sex
     std::size_t textLine = 0;  // the first row holding text, 0 for none
     std::string text;
   };
@@ -98,6 +102,10 @@ class GenotypeSheet {
   void placeColumns();
   void placeLoci(const std::vector<std::size_t>& candidates);
   std::string where(std::size_t line, std::size_t column) const;
+  // Reads a sex cell into `role`; false, with a fault, when it tells none. A number is counted
+  // in `numbered`, its fault given once for the sheet.
+  bool sexOf(std::string_view field, std::size_t line, Role& role, CellTally& numbered,
+             const char* whose);
   // The fault of a cell that reads as two alleles or as one size with decimals.
   void eitherWay(std::string_view field, std::size_t line, std::size_t column);
 
