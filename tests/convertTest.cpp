@@ -773,6 +773,14 @@ TEST(Convert, LabSheetsConvertOrAreRefusedNamingTheColumnAndTheFix) {
        two,
        "p.csv:1:1: no column named \"sex\"; parents need a sex column (F or M), named with --sex; "
        "column \"Known sex\" holds sexes: give --sex 'Known sex'\nnothing written\n"},
+      {"a column to leave out is quoted to paste",
+       {{"p.csv",
+         "id,sex,Known mother,L1_1,L1_2,L2_1,L2_2\nF1,F,,150,154,210,212\n"
+         "M1,M,F 2,150,150,210,214\n"},
+        {"o.csv", o}},
+       two,
+       "p.csv:1:3: column \"Known mother\" holds \"F 2\" (line 3), not alleles; leave it out with "
+       "--ignore 'Known mother' (or name it with --id, --sex or --role)\nnothing written\n"},
       {"a comma between two alleles in a tab sheet: two alleles, one locus per column",
        {{"p.csv", "id\tsex\tL1\tL2\nF1\tF\t150,154\t210,212\nM1\tM\t150,150\t210,214\n"},
         {"o.csv", "id\tL1\tL2\nO1\t150,154\t210,212\n"}},

@@ -402,7 +402,7 @@ void GenotypeSheet::placeLoci(const std::vector<std::size_t>& candidates) {
     } else if (f.textLine != 0) {
       fault(c.index, "column " + name + " holds " + quotedValue(f.text) + " (line " +
                          std::to_string(f.textLine) +
-                         "), not alleles; leave it out with --ignore " + c.header +
+                         "), not alleles; leave it out with --ignore " + shellWord(c.header) +
                          " (or name it with --id, --sex or --role)");
     } else {
       fault(c.index, "column " + name +
@@ -410,7 +410,7 @@ void GenotypeSheet::placeLoci(const std::vector<std::size_t>& candidates) {
                          c.header + "_1 and " + c.header +
                          "_2), or hold both alleles in one column as 150/154, or leave it out "
                          "with --ignore " +
-                         c.header);
+                         shellWord(c.header));
     }
   }
   std::sort(sheetLoci.begin(), sheetLoci.end(), [](const SheetLocus& a, const SheetLocus& b) {
