@@ -781,6 +781,14 @@ TEST(Convert, LabSheetsConvertOrAreRefusedNamingTheColumnAndTheFix) {
        two,
        "p.csv:1:3: column \"Known mother\" holds \"F 2\" (line 3), not alleles; leave it out with "
        "--ignore 'Known mother' (or name it with --id, --sex or --role)\nnothing written\n"},
+      {"GenAlEx with the last locus's blank header trimmed by an editor",
+       {{"g.csv",
+         "2,3,1,3\nmy study,,,all\nSample,Pop,L1,,L2\nF1,mother,150,154,210,212\n"
+         "M1,father,150,150,210,214\nO1,offspring,150,154,210,212\n"}},
+       {"convert", "--sheet", "g.csv", "--role", "Pop"},
+       wrote,
+       "g.csv",
+       "g.csv"},
       {"a comma between two alleles in a tab sheet: two alleles, one locus per column",
        {{"p.csv", "id\tsex\tL1\tL2\nF1\tF\t150,154\t210,212\nM1\tM\t150,150\t210,214\n"},
         {"o.csv", "id\tL1\tL2\nO1\t150,154\t210,212\n"}},

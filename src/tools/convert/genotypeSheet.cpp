@@ -197,6 +197,9 @@ void GenotypeSheet::findHeader(CsvReader& reader) {
   // in a blank header, so such a column is kept when it holds values.
   named = header.size();
   while (named > 0 && header[named - 1].empty()) --named;
+  // An editor that drops a row's empty cells at its end takes the last locus's blank second
+  // header with them.
+  if (skipRecords > 0 && header.size() + 1 == 2 + 2 * genalexLoci) header.emplace_back();
   if (named == 0) throw InputError(fileName, headerRow, 1, "the header row is empty");
 }
 
