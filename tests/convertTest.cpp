@@ -256,8 +256,9 @@ TEST(Convert, AnUntypedLocusIsWrittenAsMissingInEitherLayout) {
   }
 }
 
-// Sheets whose tables are written as they are, with one line saying what was made of them.
-TEST(Convert, HalfTypedGenotypesAreWrittenWithANote) {
+// Sheets whose tables are written as they are, with one line saying what was made of them: locus
+// names holding blanks, and two-column genotypes typed in one column only.
+TEST(Convert, BlankLocusNamesAndHalfTypedGenotypesAreWrittenWithANote) {
   struct Case {
     const char* label;
     const char* parents;
@@ -269,6 +270,16 @@ TEST(Convert, HalfTypedGenotypesAreWrittenWithANote) {
     const char* note;
   };
   const Case cases[] = {
+      {"locus names with blanks, in two columns and in one",
+       "name,sex,Ssa85 Allele 1,Ssa85 Allele 2,Loc 1\nF-1,F,150,154,210/212\n"
+       "M-1,M,152,156,210/210\n",
+       "name,Ssa85 Allele 1,Ssa85 Allele 2,Loc 1\nO-1,150,152,210/212\n", "Ssa85_Allele Loc_1",
+       "150 154 210 212 1\n152 156 210 210 2000\n", "150 152 210 212\n",
+       "locus\t1\tSsa85 Allele\nlocus\t2\tLoc 1\n",
+       "parents.csv:1: note: the tables' comment line lists the loci a blank apart, so a blank in "
+       "a "
+       "locus name is written there as _ (Ssa85_Allele, Loc_1); ids.tsv keeps the names as they "
+       "are\n"},
       {"half-typed genotypes, counted per column",
        "name,sex,L1_1,L1_2,L2_1,L2_2\nF-1,F,150,,210,212\nM-1,M,152,156,,214\n"
        "M-2,M,152,NA,210,214\n",
@@ -692,7 +703,7 @@ TEST(Convert, LabSheetsConvertOrAreRefusedNamingTheColumnAndTheFix) {
        {{"p.csv", "id,sex,\"L\n1\",L2\nF1,F,150/154,210/212\nM1,M,150/150,210/214\n"},
         {"o.csv", "id,L1,L2\nO1,150 154,210 212\n"}},
        two,
-       "p.csv:1:3: locus name \"L\\n1\" holds a blank or a line break, which the tables' comment "
+       "p.csv:1:3: locus name \"L\\n1\" holds a line break or a tab, which the tables' comment "
        "line cannot hold; rename its columns\nnothing written\n"},
       {"a line break in a sheet's name stays in the comment line",
        {{"p\n#1.csv", "id,sex,L1,L2\nF1,F,150/154,210/212\nM1,M,150/150,210/214\n"},

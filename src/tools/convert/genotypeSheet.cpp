@@ -371,10 +371,10 @@ void GenotypeSheet::placeLoci(const std::vector<std::size_t>& candidates) {
   for (const std::size_t k : candidates) {
     const Facts& f = facts[k];
     if (f.pairs) {
-      sheetLoci.push_back({header[k], k, k});
+      sheetLoci.push_back({header[k], k, k, {}});
     } else if (f.empty && !twoColumnLoci) {
       // Among one-column loci an untyped column is a locus of its own; a nameless one a spacer.
-      if (!header[k].empty()) sheetLoci.push_back({header[k], k, k});
+      if (!header[k].empty()) sheetLoci.push_back({header[k], k, k, {}});
     } else {
       rest.push_back({k, header[k], f.empty});
     }
@@ -389,7 +389,7 @@ void GenotypeSheet::placeLoci(const std::vector<std::size_t>& candidates) {
                    "\" is empty in every row; fill in its alleles, or leave the locus out of "
                    "both files");
     }
-    sheetLoci.push_back({p.name, p.first, p.second});
+    sheetLoci.push_back({p.name, p.first, p.second, {}});
   }
   for (const AlleleColumn& c : unpaired) {
     const Facts& f = facts[c.index];
@@ -421,13 +421,20 @@ void GenotypeSheet::placeLoci(const std::vector<std::size_t>& candidates) {
   });
   std::unordered_map<std::string, std::size_t> names;
   names.reserve(sheetLoci.size());
-  for (const SheetLocus& locus : sheetLoci) {
+  for (SheetLocus& locus : sheetLoci) {
     const std::size_t column = std::min(locus.first, locus.second);
-    if (locus.name.find_first_of(" \t\r\n") != std::string::npos || controlIn(locus.name)) {
+    if (controlIn(locus.name)) {
       fault(column, "locus name " + quotedValue(locus.name) +
-                        " holds a blank or a line break, which the tables' comment line cannot "
+                        " holds a line break or a tab, which the tables' comment line cannot "
                         "hold; rename its columns");
-    } else if (!names.emplace(locus.name, column).second) {
+      continue;
+    }
+    if (locus.name.find(' ') != std::string::npos) {
+      // The comment line lists the loci one blank apart; ids.tsv keeps the name as it was.
+      locus.fullName = locus.name;
+      std::replace(locus.name.begin(), locus.name.end(), ' ', '_');
+    }
+    if (!names.emplace(locus.name, column).second) {
       fault(column, "a second locus named \"" + locus.name + "\"; give each locus its own name");
     }
   }

@@ -49,9 +49,10 @@ struct SheetLayout {
 };
 
 struct SheetLocus {
-  std::string name;
+  std::string name;       // as the tables' comment line lists it: a blank written as '_'
   std::size_t first = 0;  // the columns, from 0; equal when one column holds both alleles
   std::size_t second = 0;
+  std::string fullName;  // the header's name when it held a blank, else empty
 };
 
 struct SheetIndividual {

@@ -58,7 +58,12 @@ class Builder {
       haveReference = true;
       referenceFile = source.file;
       referenceHeaderLine = sheet.headerLine();
+      std::vector<std::string> renamed;
       for (const SheetLocus& locus : sheet.loci()) {
+        if (!locus.fullName.empty()) {
+          lociNamed.push_back({Role::locus, static_cast<int>(names.size() + 1), locus.fullName});
+          renamed.push_back(locus.name);
+        }
         index.emplace(locus.name, names.size());
         referenceColumns.push_back(std::min(locus.first, locus.second));
         names.push_back(locus.name);
@@ -66,6 +71,18 @@ class Builder {
       }
       ranges.emplace(names.size());
       comments();
+      if (!renamed.empty()) {
+        constexpr std::size_t SHOWN = 3;
+        std::string shown;
+        for (std::size_t k = 0; k < std::min(SHOWN, renamed.size()); ++k) {
+          shown += (k == 0 ? "" : ", ") + renamed[k];
+        }
+        if (renamed.size() > SHOWN) shown += ", ...";
+        messages.warning(source.file + ":" + std::to_string(sheet.headerLine()) +
+                         ": note: the tables' comment line lists the loci a blank apart, so a "
+                         "blank in a locus name is written there as _ (" +
+                         shown + "); ids.tsv keeps the names as they are");
+      }
     } else if (!matchLoci(sheet, order)) {
       return;
     }
@@ -114,7 +131,7 @@ class Builder {
     t.offspring = offspring.size();
     t.loci = names.size();
     t.ids.reserve(t.mothers + t.fathers + t.offspring);
-    for (std::vector<IdEntry>* part : {&mothers, &fathers, &offspring}) {
+    for (std::vector<IdEntry>* part : {&mothers, &fathers, &offspring, &lociNamed}) {
       for (IdEntry& e : *part) t.ids.push_back(std::move(e));
       *part = {};
     }
@@ -244,6 +261,7 @@ class Builder {
   std::vector<IdEntry> mothers;
   std::vector<IdEntry> fathers;
   std::vector<IdEntry> offspring;
+  std::vector<IdEntry> lociNamed;
 };
 
 }  // namespace

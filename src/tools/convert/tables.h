@@ -28,9 +28,9 @@ struct SheetSource {
 SheetSource sheetFile(std::string file, SheetKind kind);
 
 struct ConvertedTables {
-  std::string parents;  // parents.PAR
-  std::string sons;     // sons.PRO
-  std::vector<IdEntry> ids;
+  std::string parents;       // parents.PAR
+  std::string sons;          // sons.PRO
+  std::vector<IdEntry> ids;  // the individuals, then the loci whose names the tables changed
   std::size_t mothers = 0;
   std::size_t fathers = 0;
   std::size_t offspring = 0;
