@@ -213,9 +213,12 @@ TEST(Convert, BadSheetsWriteNothingAndNameEveryFault) {
   }
 }
 
-// A locus nobody was typed at takes the layout of the sheet's typed loci: one column of its
-// own, or two empty neighbouring columns. It is written as missing, not taken for a fault.
-TEST(Convert, AnUntypedLocusIsWrittenAsMissingInEitherLayout) {
+// Sheets whose tables hold what the sheets hold, with a line before "wrote" wherever something
+// was made of them. A locus nobody was typed at takes the layout of the sheet's typed loci: one
+// column of its own, or two empty neighbouring columns; it is written as missing, not taken for a
+// fault. A blank in a locus name is written as _, the name kept in ids.tsv; a two-column genotype
+// typed in one column is written half missing, with a warning.
+TEST(Convert, UntypedLociBlankNamesAndHalfGenotypesAreWrittenAsTheSheetsHoldThem) {
   struct Case {
     const char* label;
     const char* parents;
@@ -223,6 +226,8 @@ TEST(Convert, AnUntypedLocusIsWrittenAsMissingInEitherLayout) {
     const char* loci;  // as the tables' comment lines name them
     const char* parentRows;
     const char* sonRows;
+    const char* lociIds = "";  // the rows of ids.tsv after the individuals
+    const char* note = "";     // what convert says before "wrote"
   };
   const Case cases[] = {
       {"two columns named as a pair",
@@ -240,46 +245,15 @@ TEST(Convert, AnUntypedLocusIsWrittenAsMissingInEitherLayout) {
        "name,sex,L1,L3,L4\nF-1,F,150/154,,\nM-1,M,152/156,NA,\n", "name,L1,L3,L4\nO-1,150/152,,\n",
        "L1 L3 L4", "150 154 -99 -99 -99 -99 1\n152 156 -99 -99 -99 -99 2000\n",
        "150 152 -99 -99 -99 -99\n"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.label);
-    ScopedTempDir dir;
-    const ToolRun run = convertSheets(dir, c.parents, c.offspring);
-    ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(readFile("parents.PAR"),
-              std::string("#mothers (1 up), then fathers (2000 up), from parents.csv; names in "
-                          "ids.tsv; loci: ") +
-                  c.loci + "\n" + c.parentRows);
-    EXPECT_EQ(readFile("sons.PRO"),
-              std::string("#offspring 1 up, from offspring.csv; names in ids.tsv; loci: ") +
-                  c.loci + "\n" + c.sonRows);
-  }
-}
-
-// Sheets whose tables are written as they are, with one line saying what was made of them: locus
-// names holding blanks, and two-column genotypes typed in one column only.
-TEST(Convert, BlankLocusNamesAndHalfTypedGenotypesAreWrittenWithANote) {
-  struct Case {
-    const char* label;
-    const char* parents;
-    const char* offspring;
-    const char* loci;  // as the tables' comment lines name them
-    const char* parentRows;
-    const char* sonRows;
-    const char* lociIds;  // the rows of ids.tsv after the individuals
-    const char* note;
-  };
-  const Case cases[] = {
       {"locus names with blanks, in two columns and in one",
        "name,sex,Ssa85 Allele 1,Ssa85 Allele 2,Loc 1\nF-1,F,150,154,210/212\n"
        "M-1,M,152,156,210/210\n",
        "name,Ssa85 Allele 1,Ssa85 Allele 2,Loc 1\nO-1,150,152,210/212\n", "Ssa85_Allele Loc_1",
        "150 154 210 212 1\n152 156 210 210 2000\n", "150 152 210 212\n",
        "locus\t1\tSsa85 Allele\nlocus\t2\tLoc 1\n",
-       "parents.csv:1: note: the tables' comment line lists the loci a blank apart, so a blank in "
-       "a "
-       "locus name is written there as _ (Ssa85_Allele, Loc_1); ids.tsv keeps the names as they "
-       "are\n"},
+       "parents.csv:1: note: the tables' comment line lists the loci a blank apart, so a blank "
+       "in a locus name is written there as _ (Ssa85_Allele, Loc_1); ids.tsv keeps the names as "
+       "they are\n"},
       {"half-typed genotypes, counted per column",
        "name,sex,L1_1,L1_2,L2_1,L2_2\nF-1,F,150,,210,212\nM-1,M,152,156,,214\n"
        "M-2,M,152,NA,210,214\n",
@@ -293,9 +267,9 @@ TEST(Convert, BlankLocusNamesAndHalfTypedGenotypesAreWrittenWithANote) {
     SCOPED_TRACE(c.label);
     ScopedTempDir dir;
     const ToolRun run = convertSheets(dir, c.parents, c.offspring);
-    EXPECT_EQ(run.status, 0) << run.err;
-    if (run.status != 0) continue;
-    EXPECT_TRUE(run.err.starts_with(said(c.note))) << run.err;
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err.substr(0, run.err.find("parentage-tools convert: wrote ")), said(c.note));
+    EXPECT_TRUE(readFile("ids.tsv").ends_with("offspring\t1\tO-1\n" + std::string(c.lociIds)));
     EXPECT_EQ(readFile("parents.PAR"),
               std::string("#mothers (1 up), then fathers (2000 up), from parents.csv; names in "
                           "ids.tsv; loci: ") +
@@ -303,7 +277,6 @@ TEST(Convert, BlankLocusNamesAndHalfTypedGenotypesAreWrittenWithANote) {
     EXPECT_EQ(readFile("sons.PRO"),
               std::string("#offspring 1 up, from offspring.csv; names in ids.tsv; loci: ") +
                   c.loci + "\n" + c.sonRows);
-    EXPECT_TRUE(readFile("ids.tsv").ends_with("offspring\t1\tO-1\n" + std::string(c.lociIds)));
   }
 }
 
