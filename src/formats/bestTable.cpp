@@ -83,7 +83,7 @@ std::string offsetsFrom(std::string_view field, std::vector<int>& offsets) {
   return "";
 }
 
-// A side's columns: its parent, that parent's posterior and name, alike for mother and father.
+// Columns alike but for the side (or the individual) they are about.
 using Side = int Trio::*;
 
 template <Side SIDE>
