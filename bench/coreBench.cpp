@@ -16,6 +16,7 @@
 #include "assign/compatibility.h"
 #include "assign/trioSearch.h"
 #include "input/data.h"
+#include "model/candidates.h"
 #include "model/espacio.h"
 #include "model/genotype.h"
 #include "model/individuo.h"
@@ -82,28 +83,25 @@ void BM_D1(benchmark::State& state) {
 }
 BENCHMARK(BM_D1)->ArgName("loci")->Arg(6)->Arg(12)->Arg(16)->Arg(64);
 
-// Args: offspring, parents per sex, loci, radius. Items are offspring-parent pairs.
-void BM_FillSpheres(benchmark::State& state) {
+// Args: offspring, parents per sex, loci, radius. Items are offspring-parent pairs. The program's
+// classification on one thread; fillSpheres, the tests' plain reference, is not timed.
+void BM_ClassifyCohort(benchmark::State& state) {
   const int offspring = static_cast<int>(state.range(0));
   const int perSex = static_cast<int>(state.range(1));
   const int loci = static_cast<int>(state.range(2));
   const int radius = static_cast<int>(state.range(3));
   Tables t = makeTables(offspring, perSex, loci);
+  const Cohort cohort = makeCohort(*t.parents, *t.sons);
   std::size_t candidates = 0;
   for (auto _ : state) {
-    std::vector<Son> sons;
-    fillSpheres(*t.parents, *t.sons, sons, radius);
-    candidates = 0;
-    for (const Son& s : sons) {
-      candidates +=
-          s.mIncluded.size() + s.mSemiIncluded.size() + s.pIncluded.size() + s.pSemiIncluded.size();
-    }
-    benchmark::DoNotOptimize(sons.data());
+    const Classification classes = classifyCohort(cohort, radius, 1);
+    candidates = classes.list.size();
+    benchmark::DoNotOptimize(classes.list.data());
   }
   state.SetItemsProcessed(state.iterations() * offspring * 2 * perSex);
   state.counters["candidates/son"] = static_cast<double>(candidates) / offspring;
 }
-BENCHMARK(BM_FillSpheres)
+BENCHMARK(BM_ClassifyCohort)
     ->ArgNames({"sons", "perSex", "loci", "r"})
     ->Args({2000, 500, 12, 2})
     ->Args({2000, 500, 12, 4})

@@ -4,7 +4,9 @@
 #include <vector>
 
 #include "assign/classify.h"
+#include "assign/cohort.h"
 #include "input/data.h"
+#include "model/candidates.h"
 #include "model/genotype.h"
 #include "model/individuo.h"
 #include "simulate/cohortText.h"
@@ -234,46 +236,26 @@ void addExtremes(std::vector<std::vector<int>>& rows, std::size_t nLoci) {
   }
 }
 
-Punto genotypeOfRow(const std::vector<int>& row, std::size_t nLoci) {
-  Punto p(nLoci);
-  for (std::size_t k = 0; k < nLoci; ++k) p[k] = Par{row[2 * k], row[2 * k + 1]};
-  return p;
-}
-
-bool holdsMissing(const std::vector<int>& row) {
-  for (int v : row) {
-    if (v == MISSING_VALUE) return true;
+// The candidate lists of offspring i as the index path gives them, as records.
+std::vector<std::vector<std::string>> listsOf(const Cohort& cohort, const Classification& classes,
+                                              std::size_t i) {
+  std::vector<std::vector<std::string>> lists(4);  // mIncluded, mSemiIncluded, pIncluded, ...
+  for (std::size_t at = classes.start[i]; at < classes.start[i + 1]; ++at) {
+    const CandidateEntry& c = classes.list[at];
+    Progenitor copy = cohort.parents[c.parent];
+    copy.included = c.inside;
+    copy.semiIncluded = !c.inside;
+    copy.totalMatch = c.totalMatch;
+    const std::size_t list = (c.parent < cohort.mothers ? 0 : 2) + (c.inside ? 0 : 1);
+    lists[list].push_back(describe(copy));
   }
-  return false;
+  return lists;
 }
 
-// Every parent, in row order, through Sphere::inSphere and then Sphere::semiInSphere.
-Son referenceSon(const Data& parents, const Data& sons, std::size_t i, int radius) {
-  const std::size_t nLoci = sons.rows[0].size() / 2;
-  const std::size_t mothers = static_cast<std::size_t>(contmadres(parents.rows));
-  Son son(genotypeOfRow(sons.rows[i], nLoci));
-  son.id = static_cast<int>(i) + 1;
-  son.hasMissing = holdsMissing(sons.rows[i]);
-  son.sphere.radius = Par{radius, radius};
-  for (std::size_t j = 0; j < parents.rows.size(); ++j) {
-    Progenitor p(genotypeOfRow(parents.rows[j], nLoci), parents.rows[j][2 * nLoci]);
-    p.hasMissing = holdsMissing(parents.rows[j]);
-    const bool mother = j < mothers;
-    bool exact = false;
-    if (son.sphere.inSphere(p.genotype())) {
-      p.included = true;
-      p.totalMatch = true;
-      (mother ? son.mIncluded : son.pIncluded).push_back(p);
-    } else if (son.sphere.semiInSphere(p.genotype(), exact)) {
-      p.semiIncluded = true;
-      p.totalMatch = exact;
-      (mother ? son.mSemiIncluded : son.pSemiIncluded).push_back(p);
-    }
-  }
-  return son;
-}
-
-TEST_F(ClassifyTest, AgreesWithThePlainSphereTests) {
+// The index path (the bit-parallel filter, the bounded distance, the blocks over threads) lists
+// the parents that fillSpheres, every parent through Sphere::inSphere and then
+// Sphere::semiInSphere, does.
+TEST_F(ClassifyTest, IndexPathAgreesWithThePlainSphereTests) {
   struct Shape {
     int mothers;
     int fathers;
@@ -301,21 +283,24 @@ TEST_F(ClassifyTest, AgreesWithThePlainSphereTests) {
       std::vector<Son> out;
       fillSpheres(parents, sons, out, radius);
       ASSERT_EQ(out.size(), sons.rows.size());
-      for (std::size_t i = 0; i < out.size(); ++i) {
-        SCOPED_TRACE("son " + std::to_string(i + 1));
-        const Son expected = referenceSon(parents, sons, i, radius);
-        EXPECT_EQ(out[i].id, expected.id);
-        EXPECT_EQ(out[i].hasMissing, expected.hasMissing);
-        EXPECT_EQ(out[i].radius().first, radius);
-        EXPECT_EQ(out[i].radius().second, radius);
-        EXPECT_EQ(genotypeText(out[i].genotype()), genotypeText(expected.genotype()));
-        EXPECT_EQ(describe(out[i].mIncluded), describe(expected.mIncluded));
-        EXPECT_EQ(describe(out[i].mSemiIncluded), describe(expected.mSemiIncluded));
-        EXPECT_EQ(describe(out[i].pIncluded), describe(expected.pIncluded));
-        EXPECT_EQ(describe(out[i].pSemiIncluded), describe(expected.pSemiIncluded));
-        listed += expected.mIncluded.size() + expected.pIncluded.size() +
-                  expected.mSemiIncluded.size() + expected.pSemiIncluded.size();
-        half += expected.mSemiIncluded.size() + expected.pSemiIncluded.size();
+      const Cohort cohort = makeCohort(parents, sons);
+      for (unsigned threads : {1u, 3u}) {
+        const Classification classes = classifyCohort(cohort, radius, threads);
+        ASSERT_EQ(classes.sons(), out.size());
+        for (std::size_t i = 0; i < out.size(); ++i) {
+          SCOPED_TRACE("son " + std::to_string(i + 1) + ", " + std::to_string(threads) +
+                       " threads");
+          const std::vector<std::vector<std::string>> lists = listsOf(cohort, classes, i);
+          EXPECT_EQ(lists[0], describe(out[i].mIncluded));
+          EXPECT_EQ(lists[1], describe(out[i].mSemiIncluded));
+          EXPECT_EQ(lists[2], describe(out[i].pIncluded));
+          EXPECT_EQ(lists[3], describe(out[i].pSemiIncluded));
+        }
+      }
+      for (const Son& son : out) {
+        listed += son.mIncluded.size() + son.pIncluded.size() + son.mSemiIncluded.size() +
+                  son.pSemiIncluded.size();
+        half += son.mSemiIncluded.size() + son.pSemiIncluded.size();
       }
     }
   }

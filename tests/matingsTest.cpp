@@ -5,11 +5,13 @@
 #include <vector>
 
 #include "assign/classify.h"
-#include "assign/compatibility.h"
+#include "assign/cohort.h"
 #include "assign/matings.h"
+#include "assign/trioSearch.h"
 #include "input/data.h"
 #include "model/family.h"
 #include "model/individuo.h"
+#include "model/trios.h"
 #include "simulate/cohortText.h"
 #include "support.h"
 
@@ -185,9 +187,10 @@ TEST_F(MatingsTest, SonsInOrderAndParentsReused) {
           {1, 1, 2003}, {1, 2, 2001}, {1, 2, 2003}, {2, 1, 2003}, {2, 2, 2001}, {2, 2, 2003}}));
 }
 
-// Simulated cohorts classified by fillSpheres, then compared with the direct loop over the ranked
-// candidates and the locus-by-locus check.
-TEST_F(MatingsTest, AgreesWithTheDirectLoop) {
+// Dense candidate lists (short allele ladders, missing values): matings, every ranked pair through
+// checkCompatibility, finds the trios the index path's pair search does, in the same order, and
+// leaves its records as the reports read them.
+TEST_F(MatingsTest, AgreesWithTheIndexPathOnDenseCandidates) {
   struct Shape {
     int mothers;
     int fathers;
@@ -216,39 +219,28 @@ TEST_F(MatingsTest, AgreesWithTheDirectLoop) {
     std::vector<Son> classified;
     fillSpheres(parents, sons, classified, shape.radius);
 
-    std::vector<Family> expected;
-    for (const Son& s : classified) {
-      const std::vector<Progenitor> mothers = s.selectBestD3("M");
-      const std::vector<Progenitor> fathers = s.selectBestD3("P");
-      for (const Progenitor& m : mothers) {
-        for (const Progenitor& f : fathers) {
-          if (!checkCompatibility(s, m, f)) continue;
-          Family& family = expected.emplace_back();
-          family.son.id = s.id;
-          family.son.hasMissing = s.hasMissing;
-          family.son.sphere = s.sphere;
-          family.mother = m;
-          family.father = f;
-        }
+    const Cohort cohort = makeCohort(parents, sons);
+    const Trios found = findTrios(cohort, classifyCohort(cohort, shape.radius, 1), 1);
+    std::vector<Trio> expected;
+    for (std::size_t i = 0; i < found.sons(); ++i) {
+      for (std::size_t t = found.start[i]; t < found.start[i + 1]; ++t) {
+        expected.emplace_back(static_cast<int>(i) + 1, cohort.parents[found.pairs[t].mother].id,
+                              cohort.parents[found.pairs[t].father].id);
       }
     }
     const std::vector<std::string> before = describe(classified);
     std::vector<Family> families;
     matings(classified, families);
     EXPECT_EQ(describe(classified), before);
-    ASSERT_EQ(trios(families), trios(expected));
-    for (std::size_t i = 0; i < families.size(); ++i) {
-      SCOPED_TRACE("family " + std::to_string(i));
-      EXPECT_TRUE(families[i].mother.assigned);
-      EXPECT_TRUE(families[i].father.assigned);
-      Progenitor mother = expected[i].mother;
-      Progenitor father = expected[i].father;
-      mother.assigned = father.assigned = true;
-      EXPECT_EQ(describe(families[i].mother), describe(mother));
-      EXPECT_EQ(describe(families[i].father), describe(father));
-      EXPECT_TRUE(families[i].son.isEmpty());
-      EXPECT_EQ(families[i].son.hasMissing, expected[i].son.hasMissing);
-      EXPECT_EQ(genotypeText(families[i].son.genotype()), genotypeText(expected[i].son.genotype()));
+    ASSERT_EQ(trios(families), expected);
+    for (const Family& family : families) {
+      SCOPED_TRACE("son " + std::to_string(family.son.id));
+      EXPECT_TRUE(family.mother.assigned);
+      EXPECT_TRUE(family.father.assigned);
+      EXPECT_TRUE(family.son.isEmpty());
+      const Son& son = classified[static_cast<std::size_t>(family.son.id - 1)];
+      EXPECT_EQ(family.son.hasMissing, son.hasMissing);
+      EXPECT_EQ(genotypeText(family.son.genotype()), genotypeText(son.genotype()));
     }
     total += families.size();
   }

@@ -7,6 +7,7 @@
 #include "assign/cohort.h"
 #include "assign/radiusFilter.h"
 #include "input/data.h"
+#include "input/tableChecks.h"
 #include "model/espacio.h"
 #include "model/individuo.h"
 #include "model/parallel.h"
@@ -81,27 +82,37 @@ Classification classifyCohort(const Cohort& cohort, int radius, unsigned threads
 }
 
 void fillSpheres(Data& parents, Data& sons, std::vector<Son>& out, int radius) {
-  const Cohort cohort = makeCohort(parents, sons);
+  checkTables(parents.rows, sons.rows);
   // The records are built from the tables, which learn their loci here.
-  parents.nLoci = static_cast<int>(cohort.nLoci);
-  sons.nLoci = static_cast<int>(cohort.nLoci);
-  const Classification classes = classifyCohort(cohort, radius, 1);
-  const Par sphereRadius{radius, radius};
-  out.reserve(out.size() + cohort.sonCount());
-  for (std::size_t i = 0; i < cohort.sonCount(); ++i) {
+  const int nLoci = static_cast<int>(sons.rows.front().size() / 2);
+  parents.nLoci = nLoci;
+  sons.nLoci = nLoci;
+  const auto mothers = static_cast<std::size_t>(contmadres(parents.rows));
+  // Parents do not change between offspring, so each is built once.
+  std::vector<Progenitor> built;
+  built.reserve(parents.rows.size());
+  for (std::size_t j = 0; j < parents.rows.size(); ++j) {
+    Progenitor& p = built.emplace_back(parents.generateParent(static_cast<int>(j)));
+    p.hasMissing = parents.rowHasMissing[j];
+  }
+  out.reserve(out.size() + sons.rows.size());
+  for (std::size_t i = 0; i < sons.rows.size(); ++i) {
     Son son = sons.generateSon(static_cast<int>(i));
-    son.hasMissing = cohort.sonHasMissing(i);
-    son.sphere.radius = sphereRadius;
+    son.hasMissing = sons.rowHasMissing[i];
+    son.sphere.radius = Par{radius, radius};
     son.id = static_cast<int>(i) + 1;
-    for (std::size_t at = classes.start[i]; at < classes.start[i + 1]; ++at) {
-      const CandidateEntry& c = classes.list[at];
-      const bool mother = c.parent < cohort.mothers;
-      Progenitor& copy = (c.inside ? (mother ? son.mIncluded : son.pIncluded)
-                                   : (mother ? son.mSemiIncluded : son.pSemiIncluded))
-                             .emplace_back(cohort.parents[c.parent]);
-      copy.included = c.inside;
-      copy.semiIncluded = !c.inside;
-      copy.totalMatch = c.totalMatch;
+    for (std::size_t j = 0; j < built.size(); ++j) {
+      const bool mother = j < mothers;
+      bool exact = false;
+      if (son.sphere.inSphere(built[j].genotype())) {
+        Progenitor& copy = (mother ? son.mIncluded : son.pIncluded).emplace_back(built[j]);
+        copy.included = true;
+        copy.totalMatch = true;
+      } else if (son.sphere.semiInSphere(built[j].genotype(), exact)) {
+        Progenitor& copy = (mother ? son.mSemiIncluded : son.pSemiIncluded).emplace_back(built[j]);
+        copy.semiIncluded = true;
+        copy.totalMatch = exact;
+      }
     }
     out.push_back(std::move(son));
   }

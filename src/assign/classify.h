@@ -11,8 +11,8 @@ struct Cohort;
 struct Son;
 
 // Record path: the tests' and the bench's reference form, not the program's. parentage runs
-// classifyCohort on a Cohort; this builds the design's Son records, so that the two can be held
-// against each other.
+// classifyCohort on a Cohort; this tests every parent against every son's Sphere directly, with
+// none of the filter or the index path, so that the two can be held against each other.
 // Checks both tables, fixes nLoci of both from the first sons row, then appends to `out` one Son
 // per sons row, in row order, with id, radius (radius, radius) and its four candidate lists, each
 // in parents-row order. Every check comes before the first son is built; a failed one stops the
