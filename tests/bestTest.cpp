@@ -151,9 +151,15 @@ TEST(BestCommand, BadOptionsAndTablesGiveOneMessageAndTheirStatus) {
        "--error must be auto or a number from 1e-9 to below 1, not '1e-300'"},
       {"error a word", "good", with({"--error", "some"}), 2, "not 'some'"},
       {"unsampled of one", "good", with({"--unsampled", "1"}), 2,
-       "--unsampled must be auto or a number from 0 to below 1, not '1'"},
+       "--unsampled must be auto or a number from 0 to below 1 (a share: 20% is 0.2), not '1'"},
+      {"unsampled as a percentage", "good", with({"--unsampled", "20"}), 2,
+       "--unsampled must be auto or a number from 0 to below 1 (a share: 20% is 0.2), not '20'"},
+      {"unsampled with a percent sign", "good", with({"--unsampled-fathers", "20%"}), 2,
+       "--unsampled-fathers must be auto or a number from 0 to below 1 (a share: 20% is 0.2), not "
+       "'20%'"},
       {"unsampled mothers negative", "good", with({"--unsampled-mothers", "-0.1"}), 2,
-       "--unsampled-mothers must be auto or a number from 0 to below 1, not '-0.1'"},
+       "--unsampled-mothers must be auto or a number from 0 to below 1 (a share: 20% is 0.2), not "
+       "'-0.1'"},
       {"unsampled fathers a word", "good", with({"--unsampled-fathers", "half"}), 2,
        "--unsampled-fathers must be auto"},
       {"step zero", "good", with({"--step", "0"}), 2, "--step must be 1 or more"},
@@ -198,6 +204,19 @@ TEST(BestCommand, BadOptionsAndTablesGiveOneMessageAndTheirStatus) {
     EXPECT_EQ(run.out, "");
     EXPECT_FALSE(fs::exists(dir.path() / c.dir / "best.tsv"));
   }
+}
+
+// -0 reads as the share 0, echoed as such, not as -0.0000.
+TEST(BestCommand, AShareOfMinusZeroIsZero) {
+  ScopedTempDir dir;
+  writeFile("parents.PAR", SMALL_PARENTS);
+  writeFile("sons.PRO", SMALL_SONS);
+  const ToolRun run = runTools(
+      dir.path(), {"best", "--calibrate", "0", "--error", "0.01", "--unsampled", "-0"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.err.find("unsampled mothers 0.0000 (given), fathers 0.0000 (given)"),
+            std::string::npos)
+      << run.err;
 }
 
 // Raw sizes from sequencing reads give a locus thousands of distinct alleles: past the model's

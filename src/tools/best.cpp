@@ -42,7 +42,8 @@ bool readSetting(const std::string& text, std::optional<double>& value) {
   const char* end = text.data() + text.size();
   const auto [at, error] = std::from_chars(text.data(), end, number);
   if (text.empty() || error != std::errc{} || at != end) return false;
-  value = number;
+  // -0 is 0: it would otherwise be echoed as -0.0000.
+  value = number == 0 ? 0.0 : number;
   return true;
 }
 
@@ -73,7 +74,8 @@ Settings settingsOf(const BestOptions& o) {
         (&share.text == &o.unsampled) ? std::string("--unsampled") : std::string(share.name);
     if (!readSetting(share.text, share.value) ||
         (share.value && !(*share.value >= 0 && *share.value < 1))) {
-      s.problem = name + " must be auto or a number from 0 to below 1, not '" + share.text + "'";
+      s.problem = name + " must be auto or a number from 0 to below 1 (a share: 20% is 0.2), not '" +
+                  share.text + "'";
       return s;
     }
   }
