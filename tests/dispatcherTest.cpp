@@ -114,6 +114,19 @@ TEST(Dispatcher, UsageErrorsSayWhatIsWrongInTheCompanionsVoice) {
   const Case cases[] = {
       {{}, "parentage-tools: no command given; parentage-tools help lists the commands\n"},
       {{"bogus"}, "parentage-tools: no command 'bogus'; parentage-tools help lists the commands\n"},
+      // A slip of a command's name is shown the command: swapped, dropped, added or changed.
+      {{"bset"},
+       "parentage-tools: no command 'bset'; did you mean best? parentage-tools help lists the "
+       "commands\n"},
+      {{"simulte"},
+       "parentage-tools: no command 'simulte'; did you mean simulate? parentage-tools help lists "
+       "the commands\n"},
+      {{"scores"},
+       "parentage-tools: no command 'scores'; did you mean score? parentage-tools help lists the "
+       "commands\n"},
+      {{"help", "lcoi"},
+       "parentage-tools help: no command 'lcoi'; did you mean loci? parentage-tools help lists "
+       "them\n"},
       {{"--bogus"},
        "parentage-tools: '--bogus' is neither a command nor --help or --version; "
        "parentage-tools help lists the commands\n"},

@@ -16,6 +16,7 @@
 #include "tools/command.h"
 #include "tools/convert.h"
 #include "tools/loci.h"
+#include "tools/nearestName.h"
 #include "tools/report.h"
 #include "tools/score.h"
 #include "tools/simulate.h"
@@ -135,22 +136,28 @@ int main(int argc, char** argv) try {
     }
   }
 
+  std::vector<std::string_view> commandNames;
+  for (const CommandRow& row : COMMANDS) {
+    if (row.add != nullptr) commandNames.emplace_back(row.name);
+  }
+  // "no command 'WORD'; " and the command it is a slip of, if any.
+  const auto noCommand = [&commandNames](std::string_view word) {
+    std::string text = "no command '" + std::string(word) + "'; ";
+    if (const std::string nearest = nearestName(word, commandNames); !nearest.empty()) {
+      text += "did you mean " + nearest + "? ";
+    }
+    return text;
+  };
+  const auto isCommand = [&commandNames](std::string_view word) {
+    return std::find(commandNames.begin(), commandNames.end(), word) != commandNames.end();
+  };
   // CLI11 says only "A subcommand is required" of a word that names no command.
-  if (argc > 1 && argv[1][0] != '-' && std::string_view(argv[1]) != "help" &&
-      std::none_of(std::begin(COMMANDS), std::end(COMMANDS), [&](const CommandRow& row) {
-        return row.add != nullptr && std::string_view(row.name) == argv[1];
-      })) {
-    return fail(
-        "", EXIT_USAGE,
-        "no command '" + std::string(argv[1]) + "'; parentage-tools help lists the commands");
+  if (argc > 1 && argv[1][0] != '-' && std::string_view(argv[1]) != "help" && !isCommand(argv[1])) {
+    return fail("", EXIT_USAGE, noCommand(argv[1]) + "parentage-tools help lists the commands");
   }
 
-  if (argc > 2 && std::string_view(argv[1]) == "help" &&
-      std::none_of(std::begin(COMMANDS), std::end(COMMANDS), [&](const CommandRow& row) {
-        return row.add != nullptr && std::string_view(row.name) == argv[2];
-      })) {
-    return fail("help", EXIT_USAGE,
-                "no command '" + std::string(argv[2]) + "'; parentage-tools help lists them");
+  if (argc > 2 && std::string_view(argv[1]) == "help" && !isCommand(argv[2])) {
+    return fail("help", EXIT_USAGE, noCommand(argv[2]) + "parentage-tools help lists them");
   }
   int status = EXIT_USAGE;
   bool parsed = false;
