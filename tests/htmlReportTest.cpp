@@ -10,6 +10,7 @@
 
 #include "formats/ids.h"
 #include "formats/inputError.h"
+#include "formats/lociTable.h"
 #include "plot/htmlReport.h"
 #include "simulate/cohortText.h"
 #include "simulate/simulation.h"
@@ -48,6 +49,21 @@ TEST(HtmlReport, CountsEveryOffspringOnceAndListsThoseToLookAt) {
   for (const BestRow& r : best.rows) reasons.push_back(lookAtReason(r));
   EXPECT_EQ(reasons, (std::vector<std::string>{"", "", "posterior below 0.8",
                                                "one parent only: the mother", "no parent named"}));
+}
+
+// A locus may be called "combined": only loci's last row, all loci, sums the panel up.
+TEST(HtmlReport, ALocusCalledCombinedIsCountedAsALocus) {
+  ReportContents c;
+  c.bestFile = "best.tsv";
+  c.best = parseBestRows(BEST_TSV, "best.tsv");
+  c.lociFile = "loci.tsv";
+  c.loci = parseTsvTable("locus\tHo\ncombined\t0.8\nL2\t0.3\n" + std::string(COMBINED_ROW) +
+                             "\t0.55\n",
+                         "loci.tsv");
+  const std::string html = htmlReport(c);
+  EXPECT_NE(html.find("<p>2 loci from loci.tsv;"), std::string::npos);
+  EXPECT_NE(html.find("<tr><td>combined</td>"), std::string::npos);
+  EXPECT_NE(html.find("<tr class=\"combined\"><td>all loci</td>"), std::string::npos);
 }
 
 TEST(HtmlReport, PageStandsAloneWithTheCountsNamesAndFlaggedLoci) {

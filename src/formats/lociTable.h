@@ -19,7 +19,9 @@ inline constexpr std::string_view LOCI_HEADER =
     "excl_pair\tnonexcl1\tnonexcl2\tnonexcl_pair";
 inline constexpr std::string_view LOCI_BEST_HEADER =
     "\terror_share\topposite_homozygotes\tbest_flag";
-inline constexpr std::string_view COMBINED_ROW = "combined";
+// With a blank, which no locus name of the tables' comment line holds, so that a locus called
+// "combined" is never taken for it.
+inline constexpr std::string_view COMBINED_ROW = "all loci";
 inline constexpr std::string_view NOT_AVAILABLE = "NA";
 
 // What precedes the locus names in the first comment line of the tables `convert` writes:

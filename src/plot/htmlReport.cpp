@@ -4,6 +4,7 @@
 #include <map>
 
 #include "formats/ids.h"
+#include "formats/lociTable.h"
 #include "plot/svgPlot.h"
 #include "report/text.h"
 
@@ -186,9 +187,9 @@ std::string assignmentsSection(const ReportContents& c, const AssignmentCounts& 
   return html + "</section>\n";
 }
 
-// loci's last row sums the panel up rather than being a locus.
-bool combinedRow(const std::vector<std::string>& row) {
-  return !row.empty() && row[0] == "combined";
+// loci's last row sums the panel up rather than being a locus; a locus may have any name.
+bool combinedRow(const TsvTable& table, const std::vector<std::string>& row) {
+  return &row == &table.rows.back() && !row.empty() && row[0] == COMBINED_ROW;
 }
 
 std::string panelSection(const ReportContents& c) {
@@ -203,7 +204,7 @@ std::string panelSection(const ReportContents& c) {
   int loci = 0;
   for (const std::vector<std::string>& row : c.loci->rows) {
     flagged += lociRowFlagged(*c.loci, row);
-    loci += !combinedRow(row);
+    loci += !combinedRow(*c.loci, row);
   }
   html += "<p>" + std::to_string(loci) + " loci from " + markupEscaped(c.lociFile) +
           "; <span id=\"n-flagged-loci\">" + std::to_string(flagged) +
@@ -216,7 +217,7 @@ std::string panelSection(const ReportContents& c) {
   html += "</tr>\n";
   for (const std::vector<std::string>& row : c.loci->rows) {
     html += lociRowFlagged(*c.loci, row) ? "<tr class=\"flagged\">"
-            : combinedRow(row)           ? "<tr class=\"combined\">"
+            : combinedRow(*c.loci, row)  ? "<tr class=\"combined\">"
                                          : "<tr>";
     for (const std::string& value : row) html += "<td>" + markupEscaped(value) + "</td>";
     html += "</tr>\n";

@@ -17,7 +17,7 @@ struct LociOptions {
 };
 
 // Reads parents.PAR and sons.PRO in the working directory and writes one row of panel statistics
-// per locus, then the combined row, to standard output. Messages on standard error.
+// per locus, then the all-loci row, to standard output. Messages on standard error.
 int runLoci(const LociOptions& options, const RunContext& context);
 
 void addLociCommand(CLI::App& app, CommandRun& run);
