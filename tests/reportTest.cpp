@@ -110,6 +110,10 @@ TEST(ReportCommand, WritesThePageAfterBestOrNothingWithAMessage) {
        {"report", "--ids", "missing.tsv"},
        1,
        "missing.tsv: cannot be read"},
+      {"ids that best would refuse: no name for an offspring",
+       {"report", "--ids", "partial.tsv"},
+       1,
+       "partial.tsv: has no name for offspring 1"},
       {"loci table that does not read",
        {"report", "--loci", "bad.tsv"},
        1,
@@ -120,6 +124,7 @@ TEST(ReportCommand, WritesThePageAfterBestOrNothingWithAMessage) {
        "short.tsv has 1 offspring, sons.PRO 60; run best again on these tables"},
   };
   writeFile("bad.tsv", "a\tb\n1\t2\n3\n");
+  writeFile("partial.tsv", "role\tnumber\tname\nmother\t1\tF-1\n");
   const std::string table = readFile("best.tsv");
   const std::string parentReport = readFile("Parent.out");
   const std::string familyReport = readFile("Fam.out");

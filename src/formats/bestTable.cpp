@@ -20,14 +20,9 @@ void appendLod(std::string& text, double value) {
   appendFixed(text, value, 4);
 }
 
+// requireNames has checked the row before its first name is written.
 void appendName(std::string& text, Role role, int number, const BestWriting& writing) {
-  if (number == 0) return;
-  const std::string* name = writing.names->find(role, number);
-  if (name == nullptr) {
-    throw InputError(writing.idsFile, "has no name for " + std::string(roleName(role)) + " " +
-                                          std::to_string(number));
-  }
-  text += *name;
+  if (number != 0) text += *writing.names->find(role, number);
 }
 
 // The readers' rules, each the inverse of its column's writer; they keep what the text says and
@@ -213,6 +208,7 @@ std::string bestTable(const std::vector<BestRow>& rows, const Thresholds& thresh
   std::string text = bestHeader(names != nullptr);
   text += '\n';
   for (const BestRow& r : rows) {
+    if (names != nullptr) requireNames(*names, r, idsFile);
     bool first = true;
     for (const BestColumn& c : COLUMNS) {
       if (c.named && names == nullptr) continue;

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "formats/trio.h"
+
 // The names behind the numbers of parents.PAR and sons.PRO, written by convert.
 inline constexpr std::string_view IDS_FILE = "ids.tsv";
 
@@ -36,6 +38,11 @@ class IdNames {
  private:
   std::map<int, std::string> byRole[4];
 };
+
+// The names of a trio's offspring and its named parents (0 names none) must all be in `names`:
+// InputError "IDS_FILE: has no name for ROLE N" for the first that is not. best writes no table,
+// and report no page, that would name some individuals and leave others nameless.
+void requireNames(const IdNames& names, const Trio& trio, const std::string& idsFile);
 
 // Throws InputError ("FILE:LINE: what") on a bad header or row, a duplicate role and number, or
 // a file that cannot be read.

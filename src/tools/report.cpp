@@ -100,6 +100,13 @@ int runReport(const ReportOptions& o, const RunContext& context) {
     if (!std::filesystem::exists(o.best)) message += "; run parentage-tools best --radius R first";
     return fail(COMMAND, EXIT_BAD_INPUT, message);
   }
+  try {
+    if (names) {
+      for (const BestRow& row : c.best.rows) requireNames(*names, row, o.ids);
+    }
+  } catch (const InputError& e) {
+    return fail(COMMAND, EXIT_BAD_INPUT, e.what());
+  }
   c.bestFile = o.best;
   c.lociFile = lociFile;
   if (names) c.names = &*names;
