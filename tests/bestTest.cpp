@@ -211,8 +211,8 @@ TEST(BestCommand, AShareOfMinusZeroIsZero) {
   ScopedTempDir dir;
   writeFile("parents.PAR", SMALL_PARENTS);
   writeFile("sons.PRO", SMALL_SONS);
-  const ToolRun run = runTools(
-      dir.path(), {"best", "--calibrate", "0", "--error", "0.01", "--unsampled", "-0"});
+  const ToolRun run =
+      runTools(dir.path(), {"best", "--calibrate", "0", "--error", "0.01", "--unsampled", "-0"});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.err.find("unsampled mothers 0.0000 (given), fathers 0.0000 (given)"),
             std::string::npos)

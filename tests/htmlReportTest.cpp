@@ -57,9 +57,8 @@ TEST(HtmlReport, ALocusCalledCombinedIsCountedAsALocus) {
   c.bestFile = "best.tsv";
   c.best = parseBestRows(BEST_TSV, "best.tsv");
   c.lociFile = "loci.tsv";
-  c.loci = parseTsvTable("locus\tHo\ncombined\t0.8\nL2\t0.3\n" + std::string(COMBINED_ROW) +
-                             "\t0.55\n",
-                         "loci.tsv");
+  c.loci = parseTsvTable(
+      "locus\tHo\ncombined\t0.8\nL2\t0.3\n" + std::string(COMBINED_ROW) + "\t0.55\n", "loci.tsv");
   const std::string html = htmlReport(c);
   EXPECT_NE(html.find("<p>2 loci from loci.tsv;"), std::string::npos);
   EXPECT_NE(html.find("<tr><td>combined</td>"), std::string::npos);

@@ -110,12 +110,12 @@ std::string formatIds(const std::vector<IdEntry>& entries) {
 }
 
 void requireNames(const IdNames& names, const Trio& trio, const std::string& idsFile) {
-  for (const auto& [role, number] : {std::pair{Role::offspring, trio.offspring},
-                                     std::pair{Role::mother, trio.mother},
-                                     std::pair{Role::father, trio.father}}) {
+  for (const auto& [role, number] :
+       {std::pair{Role::offspring, trio.offspring}, std::pair{Role::mother, trio.mother},
+        std::pair{Role::father, trio.father}}) {
     if (number != 0 && names.find(role, number) == nullptr) {
-      throw InputError(idsFile, "has no name for " + std::string(roleName(role)) + " " +
-                                    std::to_string(number));
+      throw InputError(
+          idsFile, "has no name for " + std::string(roleName(role)) + " " + std::to_string(number));
     }
   }
 }

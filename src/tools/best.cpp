@@ -74,7 +74,8 @@ Settings settingsOf(const BestOptions& o) {
         (&share.text == &o.unsampled) ? std::string("--unsampled") : std::string(share.name);
     if (!readSetting(share.text, share.value) ||
         (share.value && !(*share.value >= 0 && *share.value < 1))) {
-      s.problem = name + " must be auto or a number from 0 to below 1 (a share: 20% is 0.2), not '" +
+      s.problem = name +
+                  " must be auto or a number from 0 to below 1 (a share: 20% is 0.2), not '" +
                   share.text + "'";
       return s;
     }
