@@ -252,7 +252,7 @@ TEST(Sweep, RadiusListsReadAsRangesAndItemsOrSayWhatIsWrong) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.list);
     std::vector<int> radii;
-    EXPECT_EQ(radiiProblem(c.list, radii), c.problem);
+    EXPECT_EQ(support::textOf(radiiProblem(c.list, radii)), c.problem);
     if (std::string(c.problem).empty()) {
       EXPECT_EQ(radii, c.radii);
     }

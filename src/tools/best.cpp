@@ -49,7 +49,7 @@ bool readSetting(const std::string& text, std::optional<double>& value) {
 
 struct Settings {
   ModelOptions model;
-  std::string problem;
+  std::optional<Problem> problem;
 };
 
 Settings settingsOf(const BestOptions& o) {
@@ -57,7 +57,8 @@ Settings settingsOf(const BestOptions& o) {
   s.model.step = o.step;
   if (!readSetting(o.error, s.model.error) ||
       (s.model.error && !(*s.model.error >= MIN_ERROR && *s.model.error < 1))) {
-    s.problem = "--error must be auto or a number from 1e-9 to below 1, not '" + o.error + "'";
+    s.problem = Problem{
+        "--error must be auto or a number from 1e-9 to below 1, not '" + o.error + "'", "--error"};
     return s;
   }
   const struct {
@@ -74,26 +75,29 @@ Settings settingsOf(const BestOptions& o) {
         (&share.text == &o.unsampled) ? std::string("--unsampled") : std::string(share.name);
     if (!readSetting(share.text, share.value) ||
         (share.value && !(*share.value >= 0 && *share.value < 1))) {
-      s.problem = name +
-                  " must be auto or a number from 0 to below 1 (a share: 20% is 0.2), not '" +
-                  share.text + "'";
+      s.problem = Problem{name +
+                              " must be auto or a number from 0 to below 1 (a share: 20% is 0.2), "
+                              "not '" +
+                              share.text + "'",
+                          name};
       return s;
     }
   }
   return s;
 }
 
-std::string optionsProblem(const BestOptions& o) {
-  if (o.radius && *o.radius < 0) return "--radius must be 0 or more";
-  if (o.step && *o.step < 1) return "--step must be 1 or more";
-  if (o.calibrate < 0) return "--calibrate must be 0 or more";
+std::optional<Problem> optionsProblem(const BestOptions& o) {
+  if (o.radius && *o.radius < 0) return Problem{"--radius must be 0 or more", "--radius"};
+  if (o.step && *o.step < 1) return Problem{"--step must be 1 or more", "--step"};
+  if (o.calibrate < 0) return Problem{"--calibrate must be 0 or more", "--calibrate"};
   // The simulated cohort is held whole; a hundred times the default is plenty for the thresholds.
   if (o.calibrate > MAX_CALIBRATION) {
-    return "--calibrate must be at most " + std::to_string(MAX_CALIBRATION);
+    return Problem{"--calibrate must be at most " + std::to_string(MAX_CALIBRATION), "--calibrate"};
   }
-  if (o.out.empty()) return "--out needs a file name";
-  if (o.nulls != "auto" && o.nulls != "off")
-    return "--nulls must be auto or off, not '" + o.nulls + "'";
+  if (o.out.empty()) return Problem{"--out needs a file name", "--out"};
+  if (o.nulls != "auto" && o.nulls != "off") {
+    return Problem{"--nulls must be auto or off, not '" + o.nulls + "'", "--nulls"};
+  }
   return settingsOf(o).problem;
 }
 
@@ -179,8 +183,8 @@ std::string calibrationText(const Calibration& c, const CalibrationOptions& o) {
 }  // namespace
 
 int runBest(const BestOptions& options, const RunContext& context) {
-  if (const std::string problem = optionsProblem(options); !problem.empty()) {
-    return fail(COMMAND, EXIT_USAGE, problem);
+  if (const std::optional<Problem> problem = optionsProblem(options)) {
+    return fail(COMMAND, EXIT_USAGE, problem->text);
   }
   if (const std::optional<Problem> problem =
           outputOverInput("--out", options.out,

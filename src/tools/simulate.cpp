@@ -91,9 +91,9 @@ std::string sizeText(std::uintmax_t bytes) {
   return text;
 }
 
-// Why `bytes` cannot be written into `dir` (created if missing), or empty: told before the run,
+// Why `bytes` cannot be written into `dir` (created if missing), or nullopt: told before the run,
 // a cohort too large for the disk costs no wait and leaves no disk full.
-std::string spaceProblem(const std::filesystem::path& dir, std::uintmax_t bytes) {
+std::optional<Problem> spaceProblem(const std::filesystem::path& dir, std::uintmax_t bytes) {
   std::filesystem::path existing = std::filesystem::absolute(dir);
   std::error_code error;
   while (!std::filesystem::exists(existing, error) && existing.has_relative_path()) {
@@ -101,10 +101,10 @@ std::string spaceProblem(const std::filesystem::path& dir, std::uintmax_t bytes)
   }
   const std::filesystem::space_info space = std::filesystem::space(existing, error);
   // Where the free space cannot be told, the writing itself will say if it runs out.
-  if (error || bytes <= space.available) return {};
-  return dir.string() + ": the three tables take about " + sizeText(bytes) + ", more than the " +
-         sizeText(space.available) +
-         " free there; simulate fewer offspring or loci, or write elsewhere";
+  if (error || bytes <= space.available) return std::nullopt;
+  return Problem{dir.string() + ": the three tables take about " + sizeText(bytes) +
+                 ", more than the " + sizeText(space.available) +
+                 " free there; simulate fewer offspring or loci, or write elsewhere"};
 }
 
 }  // namespace
@@ -171,8 +171,8 @@ int runSimulate(const SimulateOptions& o, const RunContext& context) {
     if (there) return EXIT_BAD_INPUT;
   }
   const std::string line = provenance(o);
-  if (const std::string problem = spaceProblem(o.out, simulationBytes(s, line)); !problem.empty()) {
-    return fail(COMMAND, EXIT_BAD_INPUT, problem);
+  if (const std::optional<Problem> problem = spaceProblem(o.out, simulationBytes(s, line))) {
+    return fail(COMMAND, EXIT_BAD_INPUT, problem->text);
   }
   try {
     writeSimulation(s, o.out, line);

@@ -131,9 +131,9 @@ LineChart chartOf(const std::vector<SweepRow>& rows, bool truth, bool best,
 
 }  // namespace
 
-std::string radiiProblem(const std::string& list, std::vector<int>& radii) {
+std::optional<Problem> radiiProblem(const std::string& list, std::vector<int>& radii) {
   radii.clear();
-  if (list.empty()) return "no radius";
+  if (list.empty()) return Problem{"no radius"};
   std::string_view rest = list;
   while (true) {
     const std::size_t comma = rest.find(',');
@@ -141,9 +141,10 @@ std::string radiiProblem(const std::string& list, std::vector<int>& radii) {
     const std::string quoted = "'" + std::string(item) + "'";
     const std::size_t dash = item.find('-');
     if (dash == std::string_view::npos) {
-      if (zeroLed(item)) return notDecimal(item);
+      if (zeroLed(item)) return Problem{notDecimal(item)};
       const std::optional<int> r = radiusOf(item);
-      if (!r) return item.empty() ? "an empty item" : quoted + " is no radius of 0 or more";
+      if (!r)
+        return Problem{item.empty() ? "an empty item" : quoted + " is no radius of 0 or more"};
       radii.push_back(*r);
     } else {
       const std::size_t colon = item.find(':');
@@ -154,29 +155,30 @@ std::string radiiProblem(const std::string& list, std::vector<int>& radii) {
       for (const std::string_view number :
            {item.substr(0, dash), item.substr(dash + 1, colon - dash - 1),
             item.substr(std::min(colon, item.size() - 1) + 1)}) {
-        if (zeroLed(number)) return notDecimal(number);
+        if (zeroLed(number)) return Problem{notDecimal(number)};
       }
-      if (!from || !to || !step) return quoted + " is no range FROM-TO or FROM-TO:STEP";
-      if (*step < 1) return quoted + " has a step below 1";
-      if (*to < *from) return quoted + " runs downwards";
+      if (!from || !to || !step) return Problem{quoted + " is no range FROM-TO or FROM-TO:STEP"};
+      if (*step < 1) return Problem{quoted + " has a step below 1"};
+      if (*to < *from) return Problem{quoted + " runs downwards"};
       for (long long r = *from; r <= *to && radii.size() <= MAX_RADII; r += *step) {
         radii.push_back(static_cast<int>(r));
       }
     }
-    if (radii.size() > MAX_RADII) return "more than " + std::to_string(MAX_RADII) + " radii";
+    if (radii.size() > MAX_RADII)
+      return Problem{"more than " + std::to_string(MAX_RADII) + " radii"};
     if (comma == std::string_view::npos) break;
     rest = rest.substr(comma + 1);
   }
   std::sort(radii.begin(), radii.end());
   radii.erase(std::unique(radii.begin(), radii.end()), radii.end());
-  return "";
+  return std::nullopt;
 }
 
 int runSweep(const SweepOptions& o, const RunContext& context) {
   std::vector<int> radii;
-  if (const std::string problem = radiiProblem(o.radii, radii); !problem.empty()) {
+  if (const std::optional<Problem> problem = radiiProblem(o.radii, radii)) {
     return fail(COMMAND, EXIT_USAGE,
-                "--radii: " + problem + " (write radii of 0 or more as 0,2,4 or 0-10:2)");
+                "--radii: " + problem->text + " (write radii of 0 or more as 0,2,4 or 0-10:2)");
   }
   if (o.truth && o.truth->empty()) return fail(COMMAND, EXIT_USAGE, "--truth needs a file name");
   if (o.best && !o.truth) {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "model/problem.h"
 #include "tools/command.h"
 
 namespace CLI {
@@ -24,6 +25,6 @@ struct SweepOptions {
 int runSweep(const SweepOptions& options, const RunContext& context);
 void addSweepCommand(CLI::App& app, CommandRun& run);
 
-// Reads LIST into `radii`, ascending and distinct. Empty when it reads; else what is wrong, in
+// Reads LIST into `radii`, ascending and distinct. Nullopt when it reads; else what is wrong, in
 // words that name the faulty item.
-std::string radiiProblem(const std::string& list, std::vector<int>& radii);
+std::optional<Problem> radiiProblem(const std::string& list, std::vector<int>& radii);
