@@ -22,14 +22,26 @@
 
 namespace {
 
-// A folder of the run's own, made once, for the one sheet file every input is written to.
-const std::filesystem::path& sheetFolder() {
-  static const std::filesystem::path folder = [] {
+// A folder of the run's own for the one sheet file every input is written to, made once and
+// taken away when the run ends.
+struct SheetFolder {
+  SheetFolder() {
     std::string pattern = (std::filesystem::temp_directory_path() / "csvFuzz.XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) __builtin_trap();
-    return std::filesystem::path(pattern);
-  }();
-  return folder;
+    path = pattern;
+  }
+  ~SheetFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+  }
+  SheetFolder(const SheetFolder&) = delete;
+  SheetFolder& operator=(const SheetFolder&) = delete;
+  std::filesystem::path path;
+};
+
+const std::filesystem::path& sheetFolder() {
+  static const SheetFolder folder;
+  return folder.path;
 }
 
 std::string quoted(const std::vector<std::string>& fields, char separator) {
