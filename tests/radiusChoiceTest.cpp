@@ -7,12 +7,14 @@
 
 namespace {
 
-// 100 offspring per radius: `withTrio` of them have at least one trio.
-SweepRow counted(int radius, int withTrio) {
+// 100 offspring per radius: `withTrio` of them have at least one trio, `trios` trios in all
+// (default one each).
+SweepRow counted(int radius, int withTrio, int trios = -1) {
   SweepRow row;
   row.radius = radius;
   row.counts.offspring = 100;
   row.counts.noTrio = 100 - withTrio;
+  row.counts.trios = trios < 0 ? withTrio : trios;
   return row;
 }
 
@@ -81,11 +83,23 @@ TEST(ChooseRadius, TakesTheMostTrueAnswersOrWhereTheTrioShareLevelsOff) {
        0,
        "past it the share of offspring with at least one trio grows by less than one point per "
        "step (50.0% here, 50.0% at radius 2)"},
-      {"no truth, still growing",
+      {"no truth, still growing: the sweep's edge says the rule did not settle",
        {counted(0, 60), counted(2, 80)},
        2,
-       "the share of offspring with at least one trio (80.0% here) still grows by a point or more "
-       "per step: sweep larger radii"},
+       "the rule did not settle within the radii swept: the share of offspring with at least one "
+       "trio (80.0% here) still grows by a point or more per step, and the trios beyond one per "
+       "offspring never outgrew it; sweep larger radii"},
+      {"no truth, still growing, but the surely wrong trios outgrow the offspring with a trio",
+       {counted(0, 60), counted(2, 80, 82), counted(4, 81, 100), counted(6, 90, 300)},
+       2,
+       "past it the trios beyond one per offspring, wrong whatever the truth, grow faster than the "
+       "offspring with a trio, which bound the true ones (an offspring has one): from radius 2 to "
+       "4, 17 more of them against 1 more offspring with a trio"},
+      {"no truth, the share levels off before the wrong trios outgrow it",
+       {counted(0, 60), counted(2, 80, 85), counted(4, 80, 85), counted(6, 80, 90)},
+       2,
+       "past it the share of offspring with at least one trio grows by less than one point per "
+       "step (80.0% here, 80.0% at radius 6)"},
       {"one radius", {counted(4, 10)}, 4, "the only radius swept"},
   };
   for (const Case& c : cases) {

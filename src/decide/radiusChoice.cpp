@@ -13,6 +13,16 @@ double withTrio(const SweepRow& row) {
   return percent(row.counts.offspring - row.counts.noTrio, row.counts.offspring);
 }
 
+std::int64_t offspringWithTrio(const SweepRow& row) {
+  return row.counts.offspring - row.counts.noTrio;
+}
+
+// An offspring has one true trio, so every trio past the first of each offspring is wrong,
+// whatever the truth: at least this many of the row's trios are.
+std::int64_t surelyWrong(const SweepRow& row) {
+  return std::max<std::int64_t>(0, row.counts.trios - offspringWithTrio(row));
+}
+
 }  // namespace
 
 RadiusChoice chooseRadius(const std::vector<SweepRow>& rows) {
@@ -51,21 +61,45 @@ RadiusChoice chooseRadius(const std::vector<SweepRow>& rows) {
     return {chosen->radius, reason};
   }
   if (rows.size() == 1) return {rows.front().radius, "the only radius swept"};
+  // The first step whose surely wrong trios grow by more than the offspring with a trio, the most
+  // that the true trios can grow by: past it the new trios are mostly wrong ones.
+  std::size_t outgrown = rows.size();
+  for (std::size_t i = 1; i < rows.size() && outgrown == rows.size(); ++i) {
+    if (surelyWrong(rows[i]) - surelyWrong(rows[i - 1]) >
+        offspringWithTrio(rows[i]) - offspringWithTrio(rows[i - 1])) {
+      outgrown = i - 1;
+    }
+  }
   // Every step after the chosen radius grows by less than a point, not only the next: on a 2-unit
   // ladder an odd radius adds nothing, and the even one after it does.
-  std::size_t chosen = 0;
+  std::size_t levelled = 0;
   for (std::size_t i = 1; i < rows.size(); ++i) {
-    if (withTrio(rows[i]) - withTrio(rows[i - 1]) >= 1.0) chosen = i;
+    if (withTrio(rows[i]) - withTrio(rows[i - 1]) >= 1.0) levelled = i;
   }
   const SweepRow& last = rows.back();
-  if (chosen + 1 == rows.size()) {
-    return {last.radius, "the share of offspring with at least one trio (" +
-                             fixed(withTrio(last), 1) +
-                             "% here) still grows by a point or more per step: sweep larger radii"};
+  if (outgrown < rows.size() && outgrown <= levelled) {
+    const SweepRow& at = rows[outgrown];
+    const SweepRow& next = rows[outgrown + 1];
+    return {at.radius,
+            "past it the trios beyond one per offspring, wrong whatever the truth, grow faster than "
+            "the offspring with a trio, which bound the true ones (an offspring has one): from "
+            "radius " +
+                std::to_string(at.radius) + " to " + std::to_string(next.radius) + ", " +
+                std::to_string(surelyWrong(next) - surelyWrong(at)) + " more of them against " +
+                std::to_string(offspringWithTrio(next) - offspringWithTrio(at)) +
+                " more offspring with a trio"};
   }
-  return {rows[chosen].radius,
+  if (levelled + 1 == rows.size()) {
+    return {last.radius,
+            "the rule did not settle within the radii swept: the share of offspring with at least "
+            "one trio (" +
+                fixed(withTrio(last), 1) +
+                "% here) still grows by a point or more per step, and the trios beyond one per "
+                "offspring never outgrew it; sweep larger radii"};
+  }
+  return {rows[levelled].radius,
           "past it the share of offspring with at least one trio grows by less than one point "
           "per step (" +
-              fixed(withTrio(rows[chosen]), 1) + "% here, " + fixed(withTrio(last), 1) +
+              fixed(withTrio(rows[levelled]), 1) + "% here, " + fixed(withTrio(last), 1) +
               "% at radius " + std::to_string(last.radius) + ")"};
 }
