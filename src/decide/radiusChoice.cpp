@@ -80,14 +80,15 @@ RadiusChoice chooseRadius(const std::vector<SweepRow>& rows) {
   if (outgrown < rows.size() && outgrown <= levelled) {
     const SweepRow& at = rows[outgrown];
     const SweepRow& next = rows[outgrown + 1];
-    return {at.radius,
-            "past it the trios beyond one per offspring, wrong whatever the truth, grow faster than "
-            "the offspring with a trio, which bound the true ones (an offspring has one): from "
-            "radius " +
-                std::to_string(at.radius) + " to " + std::to_string(next.radius) + ", " +
-                std::to_string(surelyWrong(next) - surelyWrong(at)) + " more of them against " +
-                std::to_string(offspringWithTrio(next) - offspringWithTrio(at)) +
-                " more offspring with a trio"};
+    return {
+        at.radius,
+        "past it the trios beyond one per offspring, wrong whatever the truth, grow faster than "
+        "the offspring with a trio, which bound the true ones (an offspring has one): from "
+        "radius " +
+            std::to_string(at.radius) + " to " + std::to_string(next.radius) + ", " +
+            std::to_string(surelyWrong(next) - surelyWrong(at)) + " more of them against " +
+            std::to_string(offspringWithTrio(next) - offspringWithTrio(at)) +
+            " more offspring with a trio"};
   }
   if (levelled + 1 == rows.size()) {
     return {last.radius,
