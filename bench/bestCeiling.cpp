@@ -107,8 +107,7 @@ int main(int argc, char** argv) {
     truth.push_back(parentage);
   };
   simulate(options, sink);
-  valoresperdidos = MISSING_VALUE;
-  const Cohort cohort = makeCohort(parents, sons);
+  const Cohort cohort = makeCohort(parents, sons, MISSING_VALUE);
 
   // The true frequencies; an allele only a misread made has none, but stays typable.
   const std::vector<AllelePool> pools = simulationPools(options);

@@ -91,7 +91,7 @@ void BM_ClassifyCohort(benchmark::State& state) {
   const int loci = static_cast<int>(state.range(2));
   const int radius = static_cast<int>(state.range(3));
   Tables t = makeTables(offspring, perSex, loci);
-  const Cohort cohort = makeCohort(*t.parents, *t.sons);
+  const Cohort cohort = makeCohort(*t.parents, *t.sons, MISSING_VALUE);
   std::size_t candidates = 0;
   for (auto _ : state) {
     const Classification classes = classifyCohort(cohort, radius, 1);
@@ -203,7 +203,7 @@ void BM_FindTrios(benchmark::State& state) {
   const int radius = static_cast<int>(state.range(0));
   const unsigned threads = static_cast<unsigned>(state.range(1));
   Tables t = makeTables(2000, 300, 6);
-  const Cohort cohort = makeCohort(*t.parents, *t.sons);
+  const Cohort cohort = makeCohort(*t.parents, *t.sons, MISSING_VALUE);
   const Classification classes = classifyCohort(cohort, radius, threads);
   std::size_t found = 0;
   for (auto _ : state) {

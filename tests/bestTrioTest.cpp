@@ -42,7 +42,7 @@ struct Read {
 
   Read(const std::string& parentsText, const std::string& sonsText)
       : parents(fromText(parentsText)), sons(fromText(sonsText)) {
-    cohort = makeCohort(*parents, *sons);
+    cohort = makeCohort(*parents, *sons, MISSING_VALUE);
   }
   explicit Read(const CohortText& text) : Read(text.parents, text.sons) {}
   std::vector<LocusAlleles> loci() const {

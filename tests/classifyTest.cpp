@@ -283,7 +283,7 @@ TEST_F(ClassifyTest, IndexPathAgreesWithThePlainSphereTests) {
       std::vector<Son> out;
       fillSpheres(parents, sons, out, radius);
       ASSERT_EQ(out.size(), sons.rows.size());
-      const Cohort cohort = makeCohort(parents, sons);
+      const Cohort cohort = makeCohort(parents, sons, MISSING_VALUE);
       for (unsigned threads : {1u, 3u}) {
         const Classification classes = classifyCohort(cohort, radius, threads);
         ASSERT_EQ(classes.sons(), out.size());

@@ -255,7 +255,7 @@ TEST_F(FamilyReportsFromIndices, SameBytesForEveryThreadCount) {
   const CohortText text = cohortText(11, 120, 130, 2500, 6);
   Data parents = table(text.parents);
   Data sons = table(text.sons);
-  const Cohort cohort = makeCohort(parents, sons);
+  const Cohort cohort = makeCohort(parents, sons, MISSING_VALUE);
   for (int radius : {0, 4, 8}) {
     SCOPED_TRACE("radius " + std::to_string(radius));
     const Classification classes = classifyCohort(cohort, radius, 1);

@@ -219,7 +219,7 @@ TEST_F(MatingsTest, AgreesWithTheIndexPathOnDenseCandidates) {
     std::vector<Son> classified;
     fillSpheres(parents, sons, classified, shape.radius);
 
-    const Cohort cohort = makeCohort(parents, sons);
+    const Cohort cohort = makeCohort(parents, sons, MISSING_VALUE);
     const Trios found = findTrios(cohort, classifyCohort(cohort, shape.radius, 1), 1);
     std::vector<Trio> expected;
     for (std::size_t i = 0; i < found.sons(); ++i) {

@@ -43,7 +43,7 @@ TEST_F(PairBound, HoldsAtEveryLocusAndIsReachedWhereTheOffspringIsHomozygous) {
     std::istringstream sonsIn(text.sons);
     const Data parents(parentsIn, MISSING_VALUE, "#");
     const Data sons(sonsIn, MISSING_VALUE, "#");
-    const Cohort cohort = makeCohort(parents, sons);
+    const Cohort cohort = makeCohort(parents, sons, MISSING_VALUE);
     const ParentageModel model(tableLoci(parents.rows, sons.rows, cohort.nLoci, {}), c.parameters);
     const LocusTables tables(cohort, model);
     double worstExcess = -1;  // of ln L_k(M, F) / L_k(0, 0) over the bound, at worst

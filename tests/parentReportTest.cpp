@@ -209,7 +209,7 @@ TEST_F(ParentReportFromIndices, SameBytesAsFromRecordsForEveryThreadCount) {
 
     Data parentTable = table(text.parents);
     Data sonTable = table(text.sons);
-    const Cohort cohort = makeCohort(parentTable, sonTable);
+    const Cohort cohort = makeCohort(parentTable, sonTable, MISSING_VALUE);
     // 0, a caller's unset count, works as 1.
     for (unsigned threads : {0u, 1u, 2u, 7u}) {
       SCOPED_TRACE(std::to_string(threads) + " threads");

@@ -71,7 +71,7 @@ class Shapes {
       locus.second += pick(-spread, spread);
     }
     Loci loci;
-    Espacio::lociOf(p, loci);
+    Espacio::lociOf(p, valoresperdidos, loci);
     return loci;
   }
 

@@ -72,7 +72,7 @@ TEST_F(TrioSearchTest, SameTriosAsMatingsForEveryThreadCount) {
 
       Data parentTable = table(text.parents);
       Data sonTable = table(text.sons);
-      const Cohort cohort = makeCohort(parentTable, sonTable);
+      const Cohort cohort = makeCohort(parentTable, sonTable, MISSING_VALUE);
       const Classification single = classifyCohort(cohort, radius, 1);
       const Trios singleTrios = findTrios(cohort, single, 1);
       EXPECT_EQ(compactTrios(cohort, singleTrios), expected);
@@ -99,7 +99,7 @@ TEST_F(TrioSearchTest, SameTriosAsMatingsForEveryThreadCount) {
 TEST_F(TrioSearchTest, OffspringWithoutBothSexesHaveNoTrios) {
   Data parents = table("120 124 11\n120 124 12\n");
   Data sons = table("120 124\n130 130\n");
-  const Cohort cohort = makeCohort(parents, sons);
+  const Cohort cohort = makeCohort(parents, sons, MISSING_VALUE);
   const Classification classes = classifyCohort(cohort, 0, 3);
   ASSERT_EQ(classes.sons(), 2u);
   EXPECT_EQ(classes.start, (std::vector<std::size_t>{0, 2, 2}));
@@ -107,6 +107,17 @@ TEST_F(TrioSearchTest, OffspringWithoutBothSexesHaveNoTrios) {
   EXPECT_EQ(trios.start, (std::vector<std::size_t>{0, 0, 0}));
   EXPECT_EQ(trios.sonsWithTrios(), 0u);
   EXPECT_EQ(findTrios(cohort, classes, 1).start, trios.start);
+}
+
+// The index path takes the missing code from its cohort: the companion sets no process-wide
+// code, and a -99 must still match anything there.
+TEST_F(TrioSearchTest, MissingAllelesFollowTheCohortsCodeNotTheProcessWideOne) {
+  valoresperdidos = 0;  // as the companion leaves it
+  Data parents = table("150 154 210 214 1\n150 152 -99 -99 2001\n");
+  Data sons = table("150 150 -99 -99\n");
+  const Cohort cohort = makeCohort(parents, sons, MISSING_VALUE);
+  const Classification classes = classifyCohort(cohort, 0, 1);
+  EXPECT_EQ(compactTrios(cohort, findTrios(cohort, classes, 1)), (std::vector<Trio>{{1, 1, 2001}}));
 }
 
 }  // namespace

@@ -1,7 +1,5 @@
 #include "assign/cohort.h"
 
-#include <cassert>
-
 #include "input/data.h"
 #include "input/tableChecks.h"
 #include "model/genotype.h"
@@ -20,14 +18,14 @@ void Cohort::sonLoci(std::size_t i, std::vector<Espacio::Locus>& loci) const {
   const std::vector<int>& row = sons->rows[i];
   loci.resize(nLoci);
   for (std::size_t k = 0; k < nLoci; ++k) {
-    loci[k] = Espacio::locusOf(Par{row[2 * k], row[2 * k + 1]});
+    loci[k] = Espacio::locusOf(Par{row[2 * k], row[2 * k + 1]}, missingCode);
   }
 }
 
-Cohort makeCohort(const Data& parents, const Data& sons) {
-  assert(valoresperdidos != 0);
+Cohort makeCohort(const Data& parents, const Data& sons, int missingCode) {
   checkTables(parents.rows, sons.rows);
   Cohort cohort;
+  cohort.missingCode = missingCode;
   cohort.nLoci = sons.rows.front().size() / 2;
   cohort.mothers = static_cast<std::size_t>(contmadres(parents.rows));
   cohort.parents.reserve(parents.rows.size());
@@ -35,7 +33,7 @@ Cohort makeCohort(const Data& parents, const Data& sons) {
   for (std::size_t j = 0; j < parents.rows.size(); ++j) {
     Progenitor& p = cohort.parents.emplace_back(parentOf(parents.rows[j], cohort.nLoci));
     p.hasMissing = parents.rowHasMissing[j];
-    Espacio::lociOf(p.genotype(), cohort.parentLoci.emplace_back());
+    Espacio::lociOf(p.genotype(), missingCode, cohort.parentLoci.emplace_back());
   }
   cohort.sons = &sons;
   return cohort;

@@ -6,6 +6,7 @@
 #include "model/espacio.h"
 #include "model/genotype.h"
 #include "model/individuo.h"
+#include "model/tables.h"
 
 class Data;
 
@@ -17,6 +18,8 @@ struct Cohort {
   std::vector<Progenitor> parents;                      // in row order, hasMissing set
   std::vector<std::vector<Espacio::Locus>> parentLoci;  // per parent
   const Data* sons = nullptr;                           // must outlive every use of the cohort
+  // The tables' missing code, which the prepared loci and the trio test compare alleles with.
+  int missingCode = MISSING_VALUE;
 
   std::size_t sonCount() const;
   bool sonHasMissing(std::size_t i) const;
@@ -27,5 +30,6 @@ struct Cohort {
 
 // Checks both tables, stopping the run with the first failing check's message; takes nLoci from
 // the first sons row; counts the mothers with contmadres and builds every parent. The tables are
-// left as they are. Needs valoresperdidos set: the prepared loci read it.
-Cohort makeCohort(const Data& parents, const Data& sons);
+// left as they are. `missingCode` is the one the tables were read with; valoresperdidos is not
+// read, so that the companion needs no process-wide code.
+Cohort makeCohort(const Data& parents, const Data& sons, int missingCode);

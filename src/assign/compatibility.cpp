@@ -10,15 +10,15 @@ namespace {
 // A missing value is at distance 0 from anything. 64-bit, so that extreme alleles neither wrap
 // nor match by accident. Both tests are evaluated, without branches: they run for every candidate
 // and locus, and their outcomes do not predict.
-bool matches(int sonAllele, int tolerance, int parentAllele) {
+bool matches(int sonAllele, int tolerance, int parentAllele, int missingCode) {
   const std::int64_t d = static_cast<std::int64_t>(sonAllele) - parentAllele;
-  const bool missing = (sonAllele == valoresperdidos) | (parentAllele == valoresperdidos);
+  const bool missing = (sonAllele == missingCode) | (parentAllele == missingCode);
   return (missing ? 0 : (d < 0 ? -d : d)) <= tolerance;
 }
 
-bool explains(int sonAllele, int tolerance, const Par& parent) {
-  const bool first = matches(sonAllele, tolerance, parent.first);
-  const bool second = matches(sonAllele, tolerance, parent.second);
+bool explains(int sonAllele, int tolerance, const Par& parent, int missingCode) {
+  const bool first = matches(sonAllele, tolerance, parent.first, missingCode);
+  const bool second = matches(sonAllele, tolerance, parent.second, missingCode);
   return first || second;
 }
 
@@ -30,18 +30,21 @@ bool checkCompatibility(const Son& son, const Progenitor& mother, const Progenit
   for (std::size_t k = 0; k < s.size(); ++k) {
     const Par& m = mother.genotype()[k];
     const Par& f = father.genotype()[k];
-    const bool a = explains(s[k].first, r.first, m) && explains(s[k].second, r.second, f);
-    const bool b = explains(s[k].first, r.first, f) && explains(s[k].second, r.second, m);
+    const bool a = explains(s[k].first, r.first, m, valoresperdidos) &&
+                   explains(s[k].second, r.second, f, valoresperdidos);
+    const bool b = explains(s[k].first, r.first, f, valoresperdidos) &&
+                   explains(s[k].second, r.second, m, valoresperdidos);
     if (!a && !b) return false;
   }
   return true;
 }
 
-TrioTest::TrioTest(const Son& son) : TrioTest(son.genotype(), son.radius()) {}
+TrioTest::TrioTest(const Son& son) : TrioTest(son.genotype(), son.radius(), valoresperdidos) {}
 
-TrioTest::TrioTest(const Punto& genotype, const Par& radius)
+TrioTest::TrioTest(const Punto& genotype, const Par& radius, int missingCode)
     : sonGenotype(genotype),
       sonRadius(radius),
+      missing(missingCode),
       words((genotype.size() + 63) / 64),
       lastWord(genotype.size() % 64 == 0 ? ~std::uint64_t{0}
                                          : (std::uint64_t{1} << (genotype.size() % 64)) - 1) {}
@@ -55,8 +58,9 @@ void TrioTest::cover(const Progenitor& parent, std::uint64_t* out) const {
     std::uint64_t second = 0;
     const std::size_t end = std::min(s.size(), (w + 1) * 64);
     for (std::size_t k = w * 64; k < end; ++k) {
-      first |= static_cast<std::uint64_t>(explains(s[k].first, r.first, p[k])) << (k % 64);
-      second |= static_cast<std::uint64_t>(explains(s[k].second, r.second, p[k])) << (k % 64);
+      first |= static_cast<std::uint64_t>(explains(s[k].first, r.first, p[k], missing)) << (k % 64);
+      second |= static_cast<std::uint64_t>(explains(s[k].second, r.second, p[k], missing))
+                << (k % 64);
     }
     out[2 * w] = first;
     out[2 * w + 1] = second;

@@ -18,9 +18,11 @@ bool checkCompatibility(const Son& son, const Progenitor& mother, const Progenit
 // few word operations.
 class TrioTest {
  public:
+  // With valoresperdidos as the missing code, as checkCompatibility.
   explicit TrioTest(const Son& son);
-  // For an offspring `genotype` with tolerance `radius`; the genotype must outlive the test.
-  TrioTest(const Punto& genotype, const Par& radius);
+  // For an offspring `genotype` with tolerance `radius`, an allele equal to `missingCode` being
+  // missing; the genotype must outlive the test.
+  TrioTest(const Punto& genotype, const Par& radius, int missingCode);
 
   // Words per parent cover.
   std::size_t width() const { return 2 * words; }
@@ -31,6 +33,7 @@ class TrioTest {
  private:
   const Punto& sonGenotype;
   Par sonRadius;
+  int missing;
   std::size_t words;
   std::uint64_t lastWord;  // the bits of the loci in the last word; the others are full
 };

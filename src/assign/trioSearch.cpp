@@ -36,7 +36,7 @@ class Searcher {
     rankBySpread(fathers, spread);
 
     cohort.sonGenotype(son, genotype);
-    const TrioTest test(genotype, Par{classes.radius, classes.radius});
+    const TrioTest test(genotype, Par{classes.radius, classes.radius}, cohort.missingCode);
     const std::size_t width = test.width();
     covers.resize((mothers.size() + fathers.size()) * width);
     std::uint64_t* at = covers.data();

@@ -6,7 +6,7 @@
 struct Cohort;
 
 // The run's search in three calls, the first made once whatever the radius:
-//   const Cohort cohort = makeCohort(parents, sons);            // checks; may stop the run
+//   const Cohort cohort = makeCohort(parents, sons, missingCode);  // checks; may stop the run
 //   const Classification classes = classifyCohort(cohort, radius, threads);
 //   const Trios trios = findTrios(cohort, classes, threads);
 // cohort.parents[p.mother] and cohort.parents[p.father] are then the trio's parents, with their

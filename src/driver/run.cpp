@@ -40,7 +40,7 @@ int run(const RunContext& context) {
                threads);
   Data sons(std::string(SONS_TABLE), context.missingCode, std::string(COMMENT_MARKER), threads);
   valoresperdidos = context.missingCode;
-  const Cohort cohort = makeCohort(parents, sons);
+  const Cohort cohort = makeCohort(parents, sons, context.missingCode);
   Classification classes = classifyCohort(cohort, radius, threads);
   // The parents are built; the offspring are read in place until the last report.
   parents.rows = {};

@@ -6,17 +6,17 @@
 
 namespace Espacio {
 
-void lociOf(const Punto& genotype, std::vector<Locus>& loci) {
+void lociOf(const Punto& genotype, int missingCode, std::vector<Locus>& loci) {
   loci.resize(genotype.size());
-  for (std::size_t k = 0; k < genotype.size(); ++k) loci[k] = locusOf(genotype[k]);
+  for (std::size_t k = 0; k < genotype.size(); ++k) loci[k] = locusOf(genotype[k], missingCode);
 }
 
 Distance D1(const Punto& a, const Punto& b) {
   if (a.size() != b.size()) stopRun(StopKind::spaceDimension, SPACE_DIMENSION);
   Distance d;
   for (std::size_t i = 0; i < a.size(); ++i) {
-    const Locus x = locusOf(a[i]);
-    const Locus y = locusOf(b[i]);
+    const Locus x = locusOf(a[i], valoresperdidos);
+    const Locus y = locusOf(b[i], valoresperdidos);
     if (x.missing || y.missing) continue;
     addLocus(x, y, d);
   }

@@ -40,12 +40,13 @@ struct Locus {
   bool missing = false;
 };
 
-// Reads valoresperdidos now: prepared loci do not follow a later change of the code.
-inline Locus locusOf(const Par& alleles) {
+// An allele equal to `missingCode` makes the locus missing: D1 passes valoresperdidos, the index
+// path the code its cohort was made with.
+inline Locus locusOf(const Par& alleles, int missingCode) {
   return {std::min(alleles.first, alleles.second), std::max(alleles.first, alleles.second),
-          alleles.first == valoresperdidos || alleles.second == valoresperdidos};
+          alleles.first == missingCode || alleles.second == missingCode};
 }
-void lociOf(const Punto& genotype, std::vector<Locus>& loci);
+void lociOf(const Punto& genotype, int missingCode, std::vector<Locus>& loci);
 
 // What a locus where neither side is missing adds: the distance of `a`'s smaller allele to the
 // nearer allele of `b`, and that of its larger one; the smaller goes to `first`.

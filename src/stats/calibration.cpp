@@ -109,7 +109,7 @@ Calibration calibrate(const Data& parents, std::size_t nLoci, std::size_t mother
 
   const Data simParents = Data::fromRows(std::move(parentRows), MISSING_VALUE);
   const Data simSons = Data::fromRows(std::move(sonRows), MISSING_VALUE);
-  const Cohort cohort = makeCohort(simParents, simSons);
+  const Cohort cohort = makeCohort(simParents, simSons, MISSING_VALUE);
   // Scored as the rows were: every parameter given, so no EM, and the null alleles simulated.
   // The shift's shape is no option: both sides have ModelParameters' own.
   ExplainOptions scoring;

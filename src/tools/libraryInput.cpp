@@ -4,7 +4,6 @@
 #include <string>
 
 #include "input/data.h"
-#include "model/genotype.h"
 #include "model/stop.h"
 #include "stats/alleleFrequencies.h"
 #include "stats/parentageModel.h"
@@ -52,8 +51,7 @@ InputTables inputTables(const RunContext& context, const TableTexts* texts) {
   InputTables tables;
   tables.parents = tableOf(PARENTS_TABLE, texts != nullptr ? texts->parents : nullptr, context);
   tables.sons = tableOf(SONS_TABLE, texts != nullptr ? texts->sons : nullptr, context);
-  valoresperdidos = context.missingCode;
-  tables.cohort = makeCohort(*tables.parents, *tables.sons);
+  tables.cohort = makeCohort(*tables.parents, *tables.sons, context.missingCode);
   return tables;
 }
 

@@ -33,7 +33,7 @@ struct TableTexts {
 // The companion's one reading of the two tables: in the program's order (parents read, sons read,
 // then the table checks), with its missing code, on the context's threads. Stops the run as the
 // program does, a missing table under the name the program looks for. From `texts` when given,
-// else from the working directory. Sets valoresperdidos.
+// else from the working directory.
 InputTables inputTables(const RunContext& context, const TableTexts* texts = nullptr);
 
 // inputTables from the working directory, absent after readOrReport has written the stop's
