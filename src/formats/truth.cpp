@@ -36,9 +36,9 @@ std::vector<Trio> readTruth(const std::filesystem::path& path) {
   return parseTruth(readTextFile(path), path.string());
 }
 
-std::string truthSizeProblem(const std::string& truthFile, std::size_t truthOffspring,
-                             const std::string& sonsFile, std::size_t sonsOffspring) {
-  if (truthOffspring == sonsOffspring) return "";
-  return truthFile + " has " + std::to_string(truthOffspring) + " offspring, " + sonsFile + " " +
-         std::to_string(sonsOffspring);
+std::optional<Problem> truthSizeProblem(const std::string& truthFile, std::size_t truthOffspring,
+                                        const std::string& sonsFile, std::size_t sonsOffspring) {
+  if (truthOffspring == sonsOffspring) return std::nullopt;
+  return Problem{truthFile + " has " + std::to_string(truthOffspring) + " offspring, " + sonsFile +
+                 " " + std::to_string(sonsOffspring)};
 }

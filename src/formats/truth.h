@@ -4,11 +4,13 @@
 // offspring in sons.PRO order, numbered from 1; 0 for a true parent that is not in parents.PAR.
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "formats/trio.h"
+#include "model/problem.h"
 
 // The file beside the two tables that names every offspring's true parents, and its header.
 inline constexpr std::string_view TRUTH_FILE = "truth.tsv";
@@ -21,6 +23,6 @@ std::vector<Trio> parseTruth(std::string_view text, const std::string& fileName)
 std::vector<Trio> readTruth(const std::filesystem::path& path);
 
 // "TRUTH has N offspring, SONS M" when a truth of `truthOffspring` rows cannot belong to a sons
-// table of `sonsOffspring` offspring; empty when the counts agree.
-std::string truthSizeProblem(const std::string& truthFile, std::size_t truthOffspring,
-                             const std::string& sonsFile, std::size_t sonsOffspring);
+// table of `sonsOffspring` offspring; nullopt when the counts agree.
+std::optional<Problem> truthSizeProblem(const std::string& truthFile, std::size_t truthOffspring,
+                                        const std::string& sonsFile, std::size_t sonsOffspring);

@@ -206,11 +206,13 @@ std::string pastTheBound(std::size_t k, std::size_t n) {
 
 }  // namespace
 
-std::string tooManyAlleles(const std::vector<LocusAlleles>& loci) {
+std::optional<Problem> tooManyAlleles(const std::vector<LocusAlleles>& loci) {
   for (std::size_t k = 0; k < loci.size(); ++k) {
-    if (loci[k].alleles.size() > MAX_MODEL_ALLELES) return pastTheBound(k, loci[k].alleles.size());
+    if (loci[k].alleles.size() > MAX_MODEL_ALLELES) {
+      return Problem{pastTheBound(k, loci[k].alleles.size())};
+    }
   }
-  return "";
+  return std::nullopt;
 }
 
 ParentageModel::ParentageModel(std::vector<LocusAlleles> perLocus,

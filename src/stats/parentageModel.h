@@ -93,10 +93,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "model/genotype.h"
+#include "model/problem.h"
 #include "stats/alleleFrequencies.h"
 
 struct ModelParameters {
@@ -118,8 +120,8 @@ inline constexpr std::int16_t UNTYPED = -1;
 inline constexpr std::size_t MAX_MODEL_ALLELES = 8000;
 
 // "locus K holds N distinct alleles, ..." for the first locus past MAX_MODEL_ALLELES, with the
-// usual cause and its fix; empty when every locus fits.
-std::string tooManyAlleles(const std::vector<LocusAlleles>& loci);
+// usual cause and its fix; nullopt when every locus fits.
+std::optional<Problem> tooManyAlleles(const std::vector<LocusAlleles>& loci);
 
 class ParentageModel {
  public:

@@ -207,8 +207,8 @@ int runBest(const BestOptions& options, const RunContext& context) {
   const std::unique_ptr<Data>& parents = tables->parents;
   const std::unique_ptr<Data>& sons = tables->sons;
   const Cohort& cohort = tables->cohort;
-  if (const std::string problem = allelesProblem(*parents, *sons, cohort.nLoci); !problem.empty()) {
-    return fail(COMMAND, EXIT_BAD_INPUT, problem);
+  if (const std::optional<Problem> problem = allelesProblem(*parents, *sons, cohort.nLoci)) {
+    return fail(COMMAND, EXIT_BAD_INPUT, problem->text);
   }
 
   ExplainOptions explain;

@@ -61,8 +61,10 @@ std::optional<InputTables> readInputTables(std::string_view command, const RunCo
   return tables;
 }
 
-std::string allelesProblem(const Data& parents, const Data& sons, std::size_t nLoci) {
-  const std::string problem = tooManyAlleles(locusAlleles(parents.rows, sons.rows, nLoci));
-  if (problem.empty()) return "";
-  return std::string(PARENTS_TABLE) + ", " + std::string(SONS_TABLE) + ": " + problem;
+std::optional<Problem> allelesProblem(const Data& parents, const Data& sons, std::size_t nLoci) {
+  std::optional<Problem> problem = tooManyAlleles(locusAlleles(parents.rows, sons.rows, nLoci));
+  if (problem) {
+    problem->text.insert(0, std::string(PARENTS_TABLE) + ", " + std::string(SONS_TABLE) + ": ");
+  }
+  return problem;
 }

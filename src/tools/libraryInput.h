@@ -8,6 +8,7 @@
 
 #include "assign/cohort.h"
 #include "input/data.h"
+#include "model/problem.h"
 #include "model/runContext.h"
 
 // Runs library code that reads the user's tables and stops the run on bad input. A stop's message
@@ -41,5 +42,5 @@ InputTables inputTables(const RunContext& context, const TableTexts* texts = nul
 std::optional<InputTables> readInputTables(std::string_view command, const RunContext& context);
 
 // "parents.PAR, sons.PRO: locus K holds N distinct alleles, ..." when a locus of the tables is past
-// what the parentage model and the panel's tables hold (tooManyAlleles); empty otherwise.
-std::string allelesProblem(const Data& parents, const Data& sons, std::size_t nLoci);
+// what the parentage model and the panel's tables hold (tooManyAlleles); nullopt otherwise.
+std::optional<Problem> allelesProblem(const Data& parents, const Data& sons, std::size_t nLoci);

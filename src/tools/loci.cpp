@@ -278,10 +278,9 @@ int runLoci(const LociOptions& options, const RunContext& context) {
   const unsigned threads = context.threads;
   const std::optional<InputTables> tables = readInputTables(COMMAND, context);
   if (!tables) return EXIT_BAD_INPUT;
-  if (const std::string problem =
-          allelesProblem(*tables->parents, *tables->sons, tables->cohort.nLoci);
-      !problem.empty()) {
-    return fail(COMMAND, EXIT_BAD_INPUT, problem);
+  if (const std::optional<Problem> problem =
+          allelesProblem(*tables->parents, *tables->sons, tables->cohort.nLoci)) {
+    return fail(COMMAND, EXIT_BAD_INPUT, problem->text);
   }
 
   std::optional<std::vector<BestLocus>> best;

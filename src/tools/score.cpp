@@ -124,8 +124,9 @@ int runScore(const ScoreOptions& o, const RunContext& context) {
               sonsPath.string())) {
         return EXIT_BAD_INPUT;
       }
-      const std::string problem = truthSizeProblem(o.truth, truth.size(), sonsPath.string(), sons);
-      if (!problem.empty()) return fail(COMMAND, EXIT_BAD_INPUT, problem);
+      const std::optional<Problem> problem =
+          truthSizeProblem(o.truth, truth.size(), sonsPath.string(), sons);
+      if (problem) return fail(COMMAND, EXIT_BAD_INPUT, problem->text);
     }
     const std::string famFile = (dir / FAMILY_REPORT).string();
     BestCounts best;

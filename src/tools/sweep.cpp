@@ -207,9 +207,9 @@ int runSweep(const SweepOptions& o, const RunContext& context) {
   if (!tables) return EXIT_BAD_INPUT;
   const std::size_t offspring = tables->sons->rows.size();
   if (o.truth) {
-    const std::string problem =
+    const std::optional<Problem> problem =
         truthSizeProblem(*o.truth, truth.size(), std::string(SONS_TABLE), offspring);
-    if (!problem.empty()) return fail(COMMAND, EXIT_BAD_INPUT, problem);
+    if (problem) return fail(COMMAND, EXIT_BAD_INPUT, problem->text);
   }
   std::vector<SweepRow> rows;
   {
