@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "formats/bestAccount.h"
+#include "formats/fingerprint.h"
 #include "formats/reports.h"
 #include "formats/textFile.h"
 #include "simulate/cohortText.h"
@@ -383,6 +385,96 @@ TEST(BestCommand, WritesTheSameTableWhateverTheThreads) {
     EXPECT_EQ(readFile(options.out), table);
     EXPECT_EQ(run.err, messages);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// best.log holds what decided every row, exactly: another run given it explains alike without
+// estimating anything, and refuses it for other tables.
+TEST(BestCommand, ItsAccountLetsAnotherRunExplainEveryOffspringAlike) {
+  ScopedTempDir dir;
+  SimulationOptions o = cohortOptions(62, 40, 40, 300, 8);
+  o.unsampledMothers = 0.2;
+  const CohortText text = cohortText(o);
+  writeFile("parents.PAR", text.parents);
+  writeFile("sons.PRO", text.sons);
+  const ToolRun first = runTools(dir.path(), {"best", "--radius", "2", "--calibrate", "500"});
+  ASSERT_EQ(first.status, 0) << first.err;
+  const std::string table = readFile("best.tsv");
+  const BestAccount account = readAccount("best.log");
+  EXPECT_EQ(accountModel(account).radius, 2);
+  EXPECT_EQ(accountTable(account, AccountKey::SONS)->fingerprint, fingerprintOf(text.sons));
+  EXPECT_EQ(accountTable(account, AccountKey::IDS), std::nullopt);
+  EXPECT_EQ(account.need("calibrate").value, "500");
+  // Every line said is in the account, in order.
+  std::string said;
+  for (const AccountEntry& e : account.entries) {
+    if (e.key == "estimate" || e.key == "calibration" || e.key == "warning") {
+      said += "parentage-tools best: " + e.value + "\n";
+    }
+  }
+  EXPECT_EQ(said, first.err);
+
+  const ToolRun again =
+      runTools(dir.path(), {"best", "--parameters", "best.log", "--out", "again.tsv"});
+  ASSERT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(readFile("again.tsv"), table);
+  EXPECT_EQ(again.err.find("EM"), std::string::npos) << again.err;
+  EXPECT_NE(again.err.find("(from best.log)"), std::string::npos) << again.err;
+  const AccountModel reused = accountModel(readAccount("again.log"));
+  EXPECT_EQ(reused.error, accountModel(account).error);
+  EXPECT_EQ(reused.strict, accountModel(account).strict);
+  EXPECT_EQ(reused.errorHow, "from best.log");
+
+  // Asked, it calibrates again on the reused parameters.
+  ASSERT_EQ(runTools(dir.path(), {"best", "--parameters", "best.log", "--calibrate", "200", "--out",
+                                  "recalibrated.tsv"})
+                .status,
+            0);
+  EXPECT_EQ(readAccount("recalibrated.log").need("calibrate").value, "200");
+
+  const std::string sonsPrint = fingerprintOf(text.sons);
+  const struct {
+    const char* label;
+    std::vector<std::string> args;
+    std::string sons;  // written before the run
+    int status;
+    std::string message;
+  } cases[] = {
+      {"a setting the account decides",
+       {"best", "--parameters", "best.log", "--radius", "3"},
+       text.sons,
+       2,
+       "--radius cannot be given with --parameters, whose account sets it"},
+      {"no account there",
+       {"best", "--parameters", "none.log"},
+       text.sons,
+       1,
+       "none.log: cannot be read"},
+      {"an account of other tables",
+       {"best", "--parameters", "best.log"},
+       text.sons + text.sons.substr(0, text.sons.find('\n') + 1),
+       1,
+       "--parameters best.log was made from other tables: its sons.PRO is " + sonsPrint +
+           ", the sons.PRO here is " +
+           fingerprintOf(text.sons + text.sons.substr(0, text.sons.find('\n') + 1)) +
+           "; give the account of a run on these tables, or leave --parameters out"},
+      {"a table named as an account",
+       {"best", "--out", "table.log"},
+       text.sons,
+       2,
+       "--out table.log ends in .log, where best writes the table's account; give a .tsv"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    writeFile("sons.PRO", c.sons);
+    const ToolRun run = runTools(dir.path(), c.args);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.err, "parentage-tools best: " + c.message + "\n");
+  }
+  EXPECT_EQ(readFile("best.tsv"), table);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/fingerprint.h"
 #include "formats/ids.h"
 #include "formats/inputError.h"
 #include "plot/htmlReport.h"
@@ -68,10 +69,7 @@ TEST(ReportCommand, WritesThePageAfterBestOrNothingWithAMessage) {
       runTools(dir.path(), {"best", "--radius", "4", "--calibrate", "200"});
   ASSERT_EQ(best.status, 0);
   ASSERT_EQ(support::runBinary(dir.path(), "4\n").status, 0);
-  EXPECT_EQ(runTools(dir.path(), {"report", "--out", "page.html"}).status, 0);
-  // Without best's account the page says how to keep it; with it, it shows every line.
-  EXPECT_NE(readFile("page.html").find("2&gt; best.log"), std::string::npos);
-  writeFile("best.log", best.err);
+  // best's account beside best.tsv gives the page its radius and every line best said.
   const support::ToolRun done = runTools(dir.path(), {"report", "--out", "page.html"});
   ASSERT_EQ(done.status, 0) << done.err;
   EXPECT_EQ(done.out, "");
@@ -83,6 +81,23 @@ TEST(ReportCommand, WritesThePageAfterBestOrNothingWithAMessage) {
   EXPECT_EQ(byId(html, "run-offspring"), "60");
   EXPECT_EQ(byId(html, "run-mothers"), "20");
   EXPECT_EQ(byId(html, "run-radius"), "4 ");
+  EXPECT_NE(html.find("(from best.log)"), std::string::npos);
+
+  // Without a radius best used none, whatever parentage last ran at; without the account the
+  // radius is parentage's, said to be only that.
+  const std::string account = readFile("best.log");
+  ASSERT_EQ(runTools(dir.path(), {"best", "--calibrate", "0", "--out", "all.tsv"}).status, 0);
+  ASSERT_EQ(runTools(dir.path(), {"report", "--best", "all.tsv", "--out", "page.html"}).status, 0);
+  EXPECT_NE(readFile("page.html")
+                .find("none <span class=\"note\">(all.log: every candidate competed; Parent.out "
+                      "here is parentage's run at radius 4, which best did not use)"),
+            std::string::npos);
+  std::filesystem::remove("all.log");
+  ASSERT_EQ(runTools(dir.path(), {"report", "--best", "all.tsv", "--out", "page.html"}).status, 0);
+  EXPECT_NE(readFile("page.html")
+                .find("Parent.out, parentage's last run here; best's own is not "
+                      "recorded"),
+            std::string::npos);
 
   const struct {
     const char* label;
@@ -122,7 +137,37 @@ TEST(ReportCommand, WritesThePageAfterBestOrNothingWithAMessage) {
        {"report", "--best", "short.tsv"},
        1,
        "short.tsv has 1 offspring, sons.PRO 60; run best again on these tables"},
+      {"an account of another radius than parentage's run",
+       {"report", "--log", "radius2.log"},
+       1,
+       "Parent.out is parentage's run at radius 4, best.tsv best's at radius 2 (radius2.log): "
+       "run parentage at radius 2 again, or best --radius 4"},
+      {"an account of other tables",
+       {"report", "--log", "other.log"},
+       1,
+       "best.tsv was made from other tables: other.log gives sons.PRO as xxh64:0000000000000000, "
+       "the sons.PRO here is " +
+           *fileFingerprint("sons.PRO") + "; run best again on these tables"},
+      {"a shard's table",
+       {"report", "--log", "shard.log"},
+       1,
+       "shard.log: its best.tsv is shard 2/3 of sons.PRO; join the shards with parentage-tools "
+       "merge and report on what it writes"},
+      {"standard error saved in place of the account",
+       {"report", "--log", "stderr.log"},
+       1,
+       "stderr.log:1: not KEY, a tab, then a value: not an account best wrote; run "
+       "parentage-tools best again, which writes it"},
   };
+  const auto replaced = [&](std::string text, const std::string& from, const std::string& to) {
+    text.replace(text.find(from), from.size(), to);
+    return text;
+  };
+  writeFile("radius2.log", replaced(account, "\nradius\t4\n", "\nradius\t2\n"));
+  const std::string sons = *fileFingerprint("sons.PRO");
+  writeFile("other.log", replaced(account, sons, "xxh64:0000000000000000"));
+  writeFile("shard.log", replaced(account, "\nradius\t", "\nshard\t2/3\t21\t40\nradius\t"));
+  writeFile("stderr.log", best.err);
   writeFile("bad.tsv", "a\tb\n1\t2\n3\n");
   writeFile("partial.tsv", "role\tnumber\tname\nmother\t1\tF-1\n");
   const std::string table = readFile("best.tsv");

@@ -87,21 +87,37 @@ TEST(Score, CountsTheBestTrioOfEveryOffspringAsBestWroteIt) {
             "writes every offspring once, in order\n");
   EXPECT_EQ(twice.out, "");
 
-  // Another run's table of as many offspring passes those checks; its trios column, which counts
-  // each offspring's trios at best's radius, then disagrees with Fam.out.
+  // Another run's table of as many offspring passes those checks. best's account beside it
+  // names its radius and tables; without the account, its trios column, which counts each
+  // offspring's trios at best's radius, disagrees with Fam.out.
   writeFile("best.tsv", table);
+  const std::string account = readFile("best.log");
   struct Stale {
     const char* label;
     std::uint64_t seed;  // of the tables Fam.out is made from
     int radius;
+    std::string accountSays;
   };
-  for (const Stale& stale : {Stale{"another radius", 8, 2}, Stale{"other tables", 9, 4}}) {
+  const Stale cases[] = {
+      {"another radius", 8, 2,
+       "Fam.out is parentage's run at radius 2, ./best.tsv best's at radius 4 (./best.log): run "
+       "parentage at radius 4 again, or best --radius 2"},
+      {"other tables", 9, 4,
+       "./best.tsv was made from other tables: ./best.log gives sons.PRO as "}};
+  for (const Stale& stale : cases) {
     SCOPED_TRACE(stale.label);
     o.seed = stale.seed;
     const CohortText other = simulateText(o);
     writeFile("parents.PAR", other.parents);
     writeFile("sons.PRO", other.sons);
     ASSERT_EQ(support::runBinary(dir.path(), std::to_string(stale.radius) + "\n").status, 0);
+    writeFile("best.log", account);
+    const support::ToolRun told = runTools(dir.path(), {"score", "--truth", "truth.tsv"});
+    EXPECT_EQ(told.status, 1);
+    EXPECT_EQ(told.err.substr(0, 23 + stale.accountSays.size()),
+              "parentage-tools score: " + stale.accountSays);
+
+    std::filesystem::remove("best.log");
     std::vector<int> listed(static_cast<std::size_t>(o.offspring), 0);
     for (const FamilyTrio& t : readFamilyReport("Fam.out").trios) ++listed[t.offspring - 1];
     std::size_t r = 1;

@@ -97,7 +97,9 @@ std::string runSection(const ReportContents& c) {
   fact("radius", "run-radius",
        c.radius ? std::to_string(*c.radius) + " <span class=\"note\">(from " +
                       markupEscaped(c.radiusSource) + ")</span>"
-                : "none recorded <span class=\"note\">(no Parent.out or Fam.out here)</span>");
+       : !c.radiusSource.empty()
+           ? "none <span class=\"note\">(" + markupEscaped(c.radiusSource) + ")</span>"
+           : "none recorded <span class=\"note\">(no best.log, Parent.out or Fam.out here)</span>");
   for (const auto& [parameter, value] : c.model)
     fact(markupEscaped(parameter), "", markupEscaped(value));
   fact("program", "", "parentage-tools " + markupEscaped(c.version));

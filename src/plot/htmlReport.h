@@ -45,10 +45,10 @@ struct ReportContents {
   std::vector<ReportFile> files;
   std::optional<ReportTables> tables;
   std::optional<int> radius;
-  std::string radiusSource;                                // the report it was read from
+  std::string radiusSource;  // the file it was read from; with no radius, why none
   std::vector<std::pair<std::string, std::string>> model;  // parameter, value and where from
   std::vector<LocusModel> lociModel;
-  std::vector<std::string> bestLog;  // best's own lines on its model, without their prefix
+  std::vector<std::string> bestLog;  // best's own lines on its model, from its account
   std::string bestFile;
   BestRows best;
   const IdNames* names = nullptr;  // from ids.tsv; else the names best.tsv holds, if any

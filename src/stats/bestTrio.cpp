@@ -1,5 +1,7 @@
 #include "stats/bestTrio.h"
 
+#include <algorithm>
+
 #include "assign/cohort.h"
 #include "stats/explanationSearch.h"
 #include "stats/locusTables.h"
@@ -16,12 +18,14 @@ std::vector<LocusAlleles> tableLoci(const std::vector<std::vector<int>>& parentR
 
 std::vector<BestRow> bestAssignments(const Cohort& cohort, const ParentageModel& model,
                                      const Restriction* restriction, unsigned threads,
-                                     SearchMode mode) {
-  const std::size_t sons = cohort.sonCount();
-  std::vector<BestRow> assignments(sons);
+                                     SearchMode mode, OffspringRange range) {
+  const std::size_t end = std::min(range.end, cohort.sonCount());
+  const std::size_t first = std::min(range.first, end);
+  std::vector<BestRow> assignments(end - first);
   const LocusTables tables(cohort, model);
-  overOffspring(
-      sons, cohort, model, tables, restriction, mode, threads,
-      [&](ExplanationSearch& search, std::size_t i) { assignments[i] = search.assignment(i); });
+  overOffspring(end - first, cohort, model, tables, restriction, mode, threads,
+                [&](ExplanationSearch& search, std::size_t i) {
+                  assignments[i] = search.assignment(first + i);
+                });
   return assignments;
 }

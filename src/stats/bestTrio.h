@@ -48,11 +48,19 @@ enum class SearchMode {
   everyone,  // every hypothesis scored and kept, with no bar: the pruned search's reference
 };
 
-// Every offspring's explanation, in order, split over `threads` threads without changing the
-// result. `restriction` may be null: then every candidate can be the answer.
+// Offspring [first, end) of a cohort, from 0 (end past the last: to the last): a shard of the
+// table, each offspring numbered and explained as in the whole.
+struct OffspringRange {
+  std::size_t first = 0;
+  std::size_t end = static_cast<std::size_t>(-1);
+};
+
+// Every offspring's explanation of `range`, in order, split over `threads` threads without
+// changing the result. `restriction` may be null: then every candidate can be the answer.
 std::vector<BestRow> bestAssignments(const Cohort& cohort, const ParentageModel& model,
                                      const Restriction* restriction, unsigned threads,
-                                     SearchMode mode = SearchMode::pruned);
+                                     SearchMode mode = SearchMode::pruned,
+                                     OffspringRange range = {});
 
 // The parameters after EM (Dempster, Laird and Rubin 1977): the unsampled shares as the mean
 // posterior of "not sampled", the error rate as the expected share of misread alleles among the

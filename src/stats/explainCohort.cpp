@@ -22,21 +22,22 @@ ExplanationModel explanationModel(const Data& parents, const Cohort& cohort,
 }
 
 Explanation explainWithin(const Cohort& cohort, const ExplanationModel& model,
-                          const Restriction* restriction, unsigned threads) {
+                          const Restriction* restriction, unsigned threads, OffspringRange range) {
   Explanation explanation;
   explanation.estimate =
       estimateParameters(cohort, model.loci, model.options, restriction, threads);
   const ParentageModel parentage(model.loci, explanation.estimate.parameters);
-  explanation.assignments = bestAssignments(cohort, parentage, restriction, threads);
+  explanation.assignments =
+      bestAssignments(cohort, parentage, restriction, threads, SearchMode::pruned, range);
   return explanation;
 }
 
 Explanation explainCohort(const Data& parents, const Cohort& cohort, const ExplainOptions& options,
-                          std::optional<int> radius, unsigned threads) {
+                          std::optional<int> radius, unsigned threads, OffspringRange range) {
   const ExplanationModel model = explanationModel(parents, cohort, options, threads);
-  if (!radius) return explainWithin(cohort, model, nullptr, threads);
+  if (!radius) return explainWithin(cohort, model, nullptr, threads, range);
   const Classification classes = classifyCohort(cohort, *radius, threads);
   const Trios trios = findTrios(cohort, classes, threads);
   const Restriction restriction{&classes, &trios};
-  return explainWithin(cohort, model, &restriction, threads);
+  return explainWithin(cohort, model, &restriction, threads, range);
 }

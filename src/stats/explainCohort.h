@@ -34,11 +34,13 @@ struct Explanation {
   std::vector<BestRow> assignments;
 };
 
-// `restriction` may be null: then every candidate can be the answer.
+// `restriction` may be null: then every candidate can be the answer. The parameters are
+// estimated on the whole cohort; only the offspring of `range` are explained.
 Explanation explainWithin(const Cohort& cohort, const ExplanationModel& model,
-                          const Restriction* restriction, unsigned threads);
+                          const Restriction* restriction, unsigned threads,
+                          OffspringRange range = {});
 
 // With a radius, exclusion first: only the trios the program lists at it, and its candidates
 // with the other side not sampled, compete. Split over `threads` without changing the result.
 Explanation explainCohort(const Data& parents, const Cohort& cohort, const ExplainOptions& options,
-                          std::optional<int> radius, unsigned threads);
+                          std::optional<int> radius, unsigned threads, OffspringRange range = {});

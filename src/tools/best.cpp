@@ -2,13 +2,16 @@
 
 #include <CLI/CLI.hpp>
 #include <charconv>
+#include <filesystem>
 #include <memory>
 #include <new>
 #include <sstream>
 #include <vector>
 
 #include "assign/cohort.h"
+#include "formats/bestAccount.h"
 #include "formats/bestTable.h"
+#include "formats/fingerprint.h"
 #include "formats/ids.h"
 #include "formats/inputError.h"
 #include "formats/outputFile.h"
@@ -23,6 +26,7 @@
 #include "tools/libraryInput.h"
 #include "tools/seedOption.h"
 #include "tools/textTable.h"
+#include "tools/version.h"
 
 namespace {
 
@@ -89,16 +93,62 @@ Settings settingsOf(const BestOptions& o) {
 std::optional<Problem> optionsProblem(const BestOptions& o) {
   if (o.radius && *o.radius < 0) return Problem{"--radius must be 0 or more", "--radius"};
   if (o.step && *o.step < 1) return Problem{"--step must be 1 or more", "--step"};
-  if (o.calibrate < 0) return Problem{"--calibrate must be 0 or more", "--calibrate"};
+  if (o.calibrate && *o.calibrate < 0) {
+    return Problem{"--calibrate must be 0 or more", "--calibrate"};
+  }
   // The simulated cohort is held whole; a hundred times the default is plenty for the thresholds.
-  if (o.calibrate > MAX_CALIBRATION) {
+  if (o.calibrate && *o.calibrate > MAX_CALIBRATION) {
     return Problem{"--calibrate must be at most " + std::to_string(MAX_CALIBRATION), "--calibrate"};
   }
   if (o.out.empty()) return Problem{"--out needs a file name", "--out"};
   if (o.nulls != "auto" && o.nulls != "off") {
     return Problem{"--nulls must be auto or off, not '" + o.nulls + "'", "--nulls"};
   }
+  if (accountPath(o.out) == std::filesystem::path(o.out)) {
+    return Problem{
+        "--out " + o.out + " ends in .log, where best writes the table's account; give a .tsv",
+        "--out"};
+  }
+  if (!o.shard.empty() && !parseShard(o.shard)) {
+    return Problem{"--shard must be K/N, the K-th of N slices (1 <= K <= N), not '" + o.shard + "'",
+                   "--shard"};
+  }
+  if (!o.parameters.empty()) {
+    // The account decides the whole model, so that every run given it explains alike.
+    const std::pair<const char*, bool> set[] = {
+        {"--radius", o.radius.has_value()},
+        {"--error", o.error != "auto"},
+        {"--unsampled", o.unsampled != "auto"},
+        {"--unsampled-mothers", !o.unsampledMothers.empty()},
+        {"--unsampled-fathers", !o.unsampledFathers.empty()},
+        {"--step", o.step.has_value()},
+        {"--nulls", o.nulls != "auto"}};
+    for (const auto& [name, given] : set) {
+      if (given) {
+        return Problem{
+            std::string(name) + " cannot be given with --parameters, whose account sets it", name};
+      }
+    }
+  }
   return settingsOf(o).problem;
+}
+
+std::string thresholdText(const std::optional<double>& threshold) {
+  return threshold ? "posterior >= " + fixed(*threshold, 4) : std::string("none");
+}
+
+// Why `reused` was made from other tables than those `current` names, or empty.
+std::string otherTables(const BestAccount& reused, const BestAccount& current) {
+  for (const std::string_view key : {AccountKey::PARENTS, AccountKey::SONS}) {
+    const std::optional<AccountTable> then = accountTable(reused, key);
+    const std::optional<AccountTable> now = accountTable(current, key);
+    if (then && now && then->fingerprint == now->fingerprint) continue;
+    return "--parameters " + reused.file + " was made from other tables: its " +
+           (then ? then->file + " is " + then->fingerprint : std::string(key) + " table is none") +
+           ", the " + now->file + " here is " + now->fingerprint +
+           "; give the account of a run on these tables, or leave --parameters out";
+  }
+  return "";
 }
 
 // The share of offspring loci with a missing allele, which the calibration's offspring get too.
@@ -115,18 +165,28 @@ double missingShare(const Data& sons, std::size_t nLoci, int missingCode) {
   return loci == 0 ? 0 : static_cast<double>(missing) / static_cast<double>(loci);
 }
 
-std::string parametersText(const Estimate& e, const ModelOptions& given) {
-  const auto how = [](bool set) { return set ? " (given)" : " (estimated)"; };
+// How each parameter was set: "given", "estimated" or "from FILE".
+struct Sources {
+  std::string error;
+  std::string mothers;
+  std::string fathers;
+};
+
+Sources sourcesOf(const ModelOptions& given) {
+  const auto how = [](bool set) { return std::string(set ? "given" : "estimated"); };
+  return {how(given.error.has_value()), how(given.unsampledMothers.has_value()),
+          how(given.unsampledFathers.has_value())};
+}
+
+std::string parametersText(const Estimate& e, const ModelOptions& given, const Sources& how) {
   std::ostringstream text;
-  text << "error rate " << fixed(e.parameters.error, 4) << how(given.error.has_value())
-       << "; unsampled mothers " << fixed(e.parameters.unsampledMothers, 4)
-       << how(given.unsampledMothers.has_value()) << ", fathers "
-       << fixed(e.parameters.unsampledFathers, 4) << how(given.unsampledFathers.has_value());
+  text << "error rate " << fixed(e.parameters.error, 4) << " (" << how.error
+       << "); unsampled mothers " << fixed(e.parameters.unsampledMothers, 4) << " (" << how.mothers
+       << "), fathers " << fixed(e.parameters.unsampledFathers, 4) << " (" << how.fathers << ")";
   if (!given.error || !given.unsampledMothers || !given.unsampledFathers) {
     text << "; EM " << (e.converged ? "settled" : "stopped unsettled") << " after " << e.rounds
          << (e.rounds == 1 ? " round" : " rounds");
   }
-  text << '\n';
   return text.str();
 }
 
@@ -141,7 +201,7 @@ std::string nullsText(const std::vector<double>& nulls) {
   }
   if (!any) return "";
   return "null alleles (--nulls auto): " + text.str() + "; none at the other loci (under " +
-         fixed(NULL_MODEL_FLOOR, 2) + ")\n";
+         fixed(NULL_MODEL_FLOOR, 2) + ")";
 }
 
 std::string percentText(std::size_t part, std::size_t whole) {
@@ -186,17 +246,27 @@ int runBest(const BestOptions& options, const RunContext& context) {
   if (const std::optional<Problem> problem = optionsProblem(options)) {
     return fail(COMMAND, EXIT_USAGE, problem->text);
   }
-  if (const std::optional<Problem> problem =
-          outputOverInput("--out", options.out,
-                          {std::string(PARENTS_TABLE), std::string(SONS_TABLE), options.ids})) {
-    return fail(COMMAND, EXIT_USAGE, problem->text);
+  const std::filesystem::path accountFile = accountPath(options.out);
+  for (const auto& [option, path] : {std::pair{"--out", std::filesystem::path(options.out)},
+                                     std::pair{"--out's account", accountFile}}) {
+    if (const std::optional<Problem> problem = outputOverInput(
+            option, path, {std::string(PARENTS_TABLE), std::string(SONS_TABLE), options.ids})) {
+      return fail(COMMAND, EXIT_USAGE, problem->text);
+    }
   }
   if (!canBeWritten(options.out)) {
     return fail(COMMAND, EXIT_BAD_INPUT, cannotBeWritten(options.out));
   }
   std::optional<IdNames> names;
+  std::optional<BestAccount> reused;
+  std::optional<AccountModel> reusedModel;
   try {
     if (!options.ids.empty()) names.emplace(readIds(options.ids));
+    if (!options.parameters.empty()) {
+      reused.emplace(readAccount(options.parameters));
+      // A shard's account holds the model of the whole run all the same.
+      reusedModel = accountModel(*reused);
+    }
   } catch (const InputError& e) {
     return fail(COMMAND, EXIT_BAD_INPUT, e.what());
   }
@@ -211,41 +281,140 @@ int runBest(const BestOptions& options, const RunContext& context) {
     return fail(COMMAND, EXIT_BAD_INPUT, problem->text);
   }
 
+  BestAccount account;
+  account.add("version", PARENTAGE_VERSION);
+  account.add("table", options.out);
+  for (const auto& [key, file] : {std::pair{AccountKey::PARENTS, std::string(PARENTS_TABLE)},
+                                  std::pair{AccountKey::SONS, std::string(SONS_TABLE)},
+                                  std::pair{AccountKey::IDS, options.ids}}) {
+    if (file.empty()) {
+      addTable(account, key, std::nullopt);
+      continue;
+    }
+    const std::optional<std::string> print = fileFingerprint(file);
+    if (!print) return fail(COMMAND, EXIT_BAD_INPUT, file + ": cannot be read");
+    addTable(account, key, AccountTable{file, *print});
+  }
+  if (reused) {
+    if (const std::string problem = otherTables(*reused, account); !problem.empty()) {
+      return fail(COMMAND, EXIT_BAD_INPUT, problem);
+    }
+  }
+  const std::size_t offspring = sons->rows.size();
+  account.add(AccountKey::OFFSPRING, std::to_string(offspring));
+  Shard shard = shardOf(1, 1, offspring);
+  if (!options.shard.empty()) {
+    const std::pair<int, int> which = *parseShard(options.shard);
+    shard = shardOf(which.first, which.second, offspring);
+    addShard(account, shard);
+  }
+
   ExplainOptions explain;
-  explain.model = settingsOf(options).model;
-  explain.estimateNulls = options.nulls == "auto";
+  Sources sources;
+  if (reusedModel) {
+    explain.model.error = reusedModel->error;
+    explain.model.unsampledMothers = reusedModel->unsampledMothers;
+    explain.model.unsampledFathers = reusedModel->unsampledFathers;
+    explain.model.step = reusedModel->step;
+    explain.model.nulls = reusedModel->nulls;
+    explain.estimateNulls = false;
+    const std::string from = "from " + options.parameters;
+    sources = {from, from, from};
+  } else {
+    explain.model = settingsOf(options).model;
+    explain.estimateNulls = options.nulls == "auto";
+    sources = sourcesOf(explain.model);
+  }
+  const std::optional<int> radius = reusedModel ? reusedModel->radius : options.radius;
   const ModelOptions& given = explain.model;
   Explanation explanation;
   try {
-    explanation = explainCohort(*parents, cohort, explain, options.radius, threads);
+    explanation = explainCohort(*parents, cohort, explain, radius, threads,
+                                OffspringRange{shard.first, shard.end});
   } catch (const std::bad_alloc&) {
-    return fail(COMMAND, EXIT_BAD_INPUT,
-                outOfMemory(COMMAND, context.threads, options.radius.has_value()));
+    return fail(COMMAND, EXIT_BAD_INPUT, outOfMemory(COMMAND, context.threads, radius.has_value()));
   }
   const Estimate& estimate = explanation.estimate;
   const std::vector<BestRow>& assignments = explanation.assignments;
-  // Said once the table is sure to be written, so that a failed run says only why.
-  std::string messages = parametersText(estimate, given);
-  if (explain.estimateNulls) messages += nullsText(estimate.parameters.nulls);
+  // Said once the table is sure to be written, so that a failed run says only why. Each line
+  // goes into the account under its key too.
+  std::vector<std::pair<std::string_view, std::string>> said;
+  said.emplace_back(AccountKey::ESTIMATE, parametersText(estimate, given, sources));
+  const bool nullsEstimated = reusedModel ? reusedModel->nullsEstimated : explain.estimateNulls;
+  if (nullsEstimated) {
+    if (std::string nulls = nullsText(estimate.parameters.nulls); !nulls.empty()) {
+      said.emplace_back(AccountKey::ESTIMATE, std::move(nulls));
+    }
+  }
 
   Thresholds thresholds;
-  if (options.calibrate > 0) {
-    CalibrationOptions calibration;
-    calibration.offspring = options.calibrate;
-    calibration.seed = options.seed;
-    calibration.radius = options.radius;
-    calibration.step = options.step;
-    calibration.parameters = estimate.parameters;
-    calibration.missing = missingShare(*sons, cohort.nLoci, context.missingCode);
-    calibration.threads = threads;
-    const Calibration result = calibrate(*parents, cohort.nLoci, cohort.mothers, calibration);
-    if (result.problem) {
-      messages +=
-          "no calibration, so the thresholds stay unchecked: " + result.problem->text + '\n';
-    } else {
-      thresholds = result.thresholds;
-      messages += calibrationText(result, calibration);
+  std::vector<std::pair<std::string_view, std::string>> calibrationEntries;
+  if (reusedModel && !options.calibrate) {
+    thresholds.strict = reusedModel->strict;
+    thresholds.relaxed = reusedModel->relaxed;
+    for (const std::string_view key : {std::string_view("calibrate"), std::string_view("seed")}) {
+      if (const AccountEntry* e = reused->find(key)) calibrationEntries.emplace_back(key, e->value);
     }
+    said.emplace_back(AccountKey::ESTIMATE, "confidence thresholds from " + options.parameters +
+                                                ": strict " + thresholdText(thresholds.strict) +
+                                                ", relaxed " + thresholdText(thresholds.relaxed));
+    for (std::string& line : reused->every(AccountKey::CALIBRATION)) {
+      said.emplace_back(AccountKey::CALIBRATION, std::move(line));
+    }
+  } else {
+    const int simulated = options.calibrate.value_or(DEFAULT_CALIBRATION);
+    calibrationEntries.emplace_back("calibrate", std::to_string(simulated));
+    calibrationEntries.emplace_back("seed", std::to_string(options.seed));
+    if (simulated > 0) {
+      CalibrationOptions calibration;
+      calibration.offspring = simulated;
+      calibration.seed = options.seed;
+      calibration.radius = radius;
+      calibration.step = given.step;
+      calibration.parameters = estimate.parameters;
+      calibration.missing = missingShare(*sons, cohort.nLoci, context.missingCode);
+      calibration.threads = threads;
+      const Calibration result = calibrate(*parents, cohort.nLoci, cohort.mothers, calibration);
+      if (result.problem) {
+        said.emplace_back(
+            AccountKey::WARNING,
+            "no calibration, so the thresholds stay unchecked: " + result.problem->text);
+      } else {
+        thresholds = result.thresholds;
+        const std::string lines = calibrationText(result, calibration);
+        for (const std::string_view line : splitLines(lines)) {
+          said.emplace_back(AccountKey::CALIBRATION, line);
+        }
+      }
+    }
+  }
+
+  AccountModel model;
+  model.radius = radius;
+  model.step = given.step;
+  model.nullsEstimated = nullsEstimated;
+  model.nulls = estimate.parameters.nulls;
+  model.error = estimate.parameters.error;
+  model.unsampledMothers = estimate.parameters.unsampledMothers;
+  model.unsampledFathers = estimate.parameters.unsampledFathers;
+  model.errorHow = sources.error;
+  model.mothersHow = sources.mothers;
+  model.fathersHow = sources.fathers;
+  model.strict = thresholds.strict;
+  model.relaxed = thresholds.relaxed;
+  if (reused) account.add("parameters", options.parameters);
+  addModel(account, model);
+  if (!reusedModel && (!given.error || !given.unsampledMothers || !given.unsampledFathers)) {
+    account.add("em", std::to_string(estimate.rounds) + '\t' +
+                          (estimate.converged ? "settled" : "unsettled"));
+  }
+  for (const auto& [key, value] : calibrationEntries) account.add(key, value);
+  account.add("threads", std::to_string(threads));
+  std::string messages;
+  for (const auto& [key, line] : said) {
+    account.add(key, line);
+    messages += line;
+    messages += '\n';
   }
 
   std::string table;
@@ -255,7 +424,9 @@ int runBest(const BestOptions& options, const RunContext& context) {
     return fail(COMMAND, EXIT_BAD_INPUT, e.what());
   }
   note(COMMAND, messages);
-  if (const std::optional<Problem> problem = writeWholeFile(options.out, table)) {
+  const std::string accountBytes = accountText(account, options.out);
+  if (const std::optional<Problem> problem =
+          writeWholeFiles({{options.out, table}, {accountFile, accountBytes}})) {
     return fail(COMMAND, EXIT_BAD_INPUT, problem->text);
   }
   return EXIT_DONE;
@@ -286,13 +457,16 @@ void addBestCommand(CLI::App& app, CommandRun& run) {
       ->add_option("--nulls", options->nulls,
                    "auto: a null allele where loci estimates one of 0.01 or more; off: none")
       ->capture_default_str();
-  command
-      ->add_option("--calibrate", options->calibrate,
-                   "offspring to simulate to check the confidence thresholds; 0: none")
-      ->capture_default_str();
+  command->add_option("--calibrate", options->calibrate,
+                      "offspring to simulate to check the confidence thresholds (default 10000; "
+                      "with --parameters, that run's thresholds); 0: none");
   addSeedOption(*command, options->seed, "seed of the calibration")->capture_default_str();
   command->add_option("--ids", options->ids, "ids.tsv written by convert: adds the names");
-  command->add_option("--out", options->out, "file to write")->capture_default_str();
+  command->add_option("--out", options->out, "file to write, and its account beside it (.log)")
+      ->capture_default_str();
+  command->add_option("--parameters", options->parameters,
+                      "another run's account (best.log) on these tables: its radius, estimates "
+                      "and thresholds, with no EM");
   command->callback([&run, options] {
     run = [options](const RunContext& context) { return runBest(*options, context); };
   });

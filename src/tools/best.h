@@ -16,14 +16,22 @@ struct BestOptions {
   std::string unsampledFathers;
   std::optional<int> step;     // absent: each locus's commonest neighbour difference
   std::string nulls = "auto";  // auto: loci's null-allele estimates in the model; off: none
-  int calibrate = 10000;       // simulated offspring; 0: the nominal thresholds, unchecked
-  std::uint64_t seed = 1;      // of the calibration
-  std::string ids;             // ids.tsv; empty: no name columns
+  // Simulated offspring; 0: the nominal thresholds, unchecked. Absent: 10000, or with
+  // `parameters` the thresholds of that run.
+  std::optional<int> calibrate;
+  std::uint64_t seed = 1;  // of the calibration
+  std::string ids;         // ids.tsv; empty: no name columns
   std::string out = std::string(BEST_FILE);
+  // Another run's account (best.log): its radius, parameters and thresholds, with no EM.
+  std::string parameters;
+  std::string shard;  // "K/N": the K-th of N slices of sons.PRO; empty: all of it
 };
 
+inline constexpr int DEFAULT_CALIBRATION = 10000;
+
 // Reads parents.PAR and sons.PRO in the working directory and writes every offspring's likeliest
-// explanation to options.out. Messages on standard error.
+// explanation to options.out, and best's account of it (accountPath) beside it, together.
+// Messages on standard error.
 int runBest(const BestOptions& options, const RunContext& context);
 
 void addBestCommand(CLI::App& app, CommandRun& run);

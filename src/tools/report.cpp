@@ -9,6 +9,8 @@
 #include <optional>
 
 #include "assign/cohort.h"
+#include "formats/bestAccount.h"
+#include "formats/fingerprint.h"
 #include "formats/ids.h"
 #include "formats/inputError.h"
 #include "formats/outputFile.h"
@@ -17,6 +19,7 @@
 #include "model/genotype.h"
 #include "plot/htmlReport.h"
 #include "report/reportFormat.h"
+#include "report/text.h"
 #include "stats/alleleFrequencies.h"
 #include "stats/bestTrio.h"
 #include "tools/libraryInput.h"
@@ -26,9 +29,6 @@ namespace {
 
 constexpr std::string_view COMMAND = "report";
 constexpr std::string_view DEFAULT_LOCI = "loci.tsv";
-constexpr std::string_view DEFAULT_LOG = "best.log";
-// What starts each line best writes on standard error.
-constexpr std::string_view BEST_PREFIX = "parentage-tools best: ";
 
 std::string utcText(std::time_t when) {
   std::tm parts{};
@@ -75,9 +75,9 @@ int runReport(const ReportOptions& o, const RunContext& context) {
   for (const auto& [option, name] : {std::pair{"--out", &o.out}, std::pair{"--best", &o.best}}) {
     if (name->empty()) return fail(COMMAND, EXIT_USAGE, std::string(option) + " needs a file name");
   }
+  const std::string besideBest = accountPath(o.best).string();
   const std::string logFile =
-      !o.log.empty() ? o.log
-                     : (std::filesystem::exists(DEFAULT_LOG) ? std::string(DEFAULT_LOG) : "");
+      !o.log.empty() ? o.log : (std::filesystem::exists(besideBest) ? besideBest : "");
   const std::string lociFile =
       !o.loci.empty() ? o.loci
                       : (std::filesystem::exists(DEFAULT_LOCI) ? std::string(DEFAULT_LOCI) : "");
@@ -91,7 +91,20 @@ int runReport(const ReportOptions& o, const RunContext& context) {
 
   ReportContents c;
   std::optional<IdNames> names;
+  std::optional<BestAccount> account;
+  std::optional<AccountModel> model;
   try {
+    // The account first: a shard's table is refused for what it is, not for its numbering.
+    if (!logFile.empty()) {
+      account.emplace(readAccount(logFile));
+      model = accountModel(*account);
+      if (const std::optional<Shard> shard = accountShard(*account); shard && shard->count > 1) {
+        throw InputError(logFile, "its " + o.best + " is shard " + std::to_string(shard->index) +
+                                      "/" + std::to_string(shard->count) +
+                                      " of sons.PRO; join the shards with parentage-tools merge "
+                                      "and report on what it writes");
+      }
+    }
     c.best = readBestRows(o.best);
     if (!o.ids.empty()) names.emplace(readIds(o.ids));
     if (!lociFile.empty()) c.loci = readTsvTable(lociFile);
@@ -140,32 +153,79 @@ int runReport(const ReportOptions& o, const RunContext& context) {
     read.emplace_back(PARENTS_TABLE);
     read.emplace_back(SONS_TABLE);
   }
+  if (account && tables) {
+    for (const auto& [key, file] :
+         {std::pair{AccountKey::PARENTS, PARENTS_TABLE}, std::pair{AccountKey::SONS, SONS_TABLE}}) {
+      std::optional<AccountTable> then;
+      try {
+        then = accountTable(*account, key);
+      } catch (const InputError& e) {
+        return fail(COMMAND, EXIT_BAD_INPUT, e.what());
+      }
+      const std::optional<std::string> now = fileFingerprint(file);
+      if (then && now && then->fingerprint != *now) {
+        return fail(COMMAND, EXIT_BAD_INPUT,
+                    o.best + " was made from other tables: " + logFile + " gives " + then->file +
+                        " as " + then->fingerprint + ", the " + std::string(file) + " here is " +
+                        *now + "; run best again on these tables");
+      }
+    }
+  }
+  // parentage's last run here, which best's radius must be when it has one.
+  std::optional<int> parentageRadius;
+  std::string parentageReport;
   for (const auto& [report, marker] :
        {std::pair{PARENT_REPORT, RADIUS_LINE}, std::pair{FAMILY_REPORT, FAMILY_COUNT}}) {
-    if (c.radius) break;
+    if (parentageRadius) break;
     try {
-      c.radius = radiusOf(report, marker);
+      parentageRadius = radiusOf(report, marker);
     } catch (const InputError& e) {
       return fail(COMMAND, EXIT_BAD_INPUT, e.what());
     }
-    if (c.radius) {
-      c.radiusSource = std::string(report) + ", parentage's last run here";
+    if (parentageRadius) {
+      parentageReport = report;
       read.emplace_back(report);
     }
   }
-  // best.tsv does not record the model's parameters; best's own account of them does.
-  if (!logFile.empty()) {
-    const std::optional<std::string> log = readWholeFile(logFile);
-    if (!log) return fail(COMMAND, EXIT_BAD_INPUT, logFile + ": cannot be read");
-    for (const std::string_view line : splitLines(*log)) {
-      if (line.starts_with(BEST_PREFIX)) c.bestLog.emplace_back(line.substr(BEST_PREFIX.size()));
+  if (model) {
+    c.radius = model->radius;
+    if (model->radius && parentageRadius && *parentageRadius != *model->radius) {
+      const std::string best = std::to_string(*model->radius);
+      const std::string other = std::to_string(*parentageRadius);
+      return fail(COMMAND, EXIT_BAD_INPUT,
+                  parentageReport + " is parentage's run at radius " + other + ", " + o.best +
+                      " best's at radius " + best + " (" + logFile + "): run parentage at radius " +
+                      best + " again, or best --radius " + other);
+    }
+    c.radiusSource = logFile;
+    if (!model->radius) {
+      c.radiusSource += ": every candidate competed";
+      if (parentageRadius) {
+        c.radiusSource += "; " + parentageReport + " here is parentage's run at radius " +
+                          std::to_string(*parentageRadius) + ", which best did not use";
+      }
+    }
+    c.model.emplace_back("error rate", fixed(model->error, 4) + " (" + model->errorHow + ")");
+    c.model.emplace_back("unsampled mothers",
+                         fixed(model->unsampledMothers, 4) + " (" + model->mothersHow + ")");
+    c.model.emplace_back("unsampled fathers",
+                         fixed(model->unsampledFathers, 4) + " (" + model->fathersHow + ")");
+    for (const AccountEntry& e : account->entries) {
+      if (e.key == AccountKey::ESTIMATE || e.key == AccountKey::CALIBRATION ||
+          e.key == AccountKey::WARNING) {
+        c.bestLog.push_back(e.value);
+      }
     }
     read.emplace_back(logFile);
   } else {
+    // Without the account, parentage's run is the only radius there is, and it may not be best's.
+    c.radius = parentageRadius;
+    if (parentageRadius) {
+      c.radiusSource = parentageReport + ", parentage's last run here; best's own is not recorded";
+    }
     c.model.emplace_back("error rate and unsampled shares of best's model",
-                         "estimated by EM unless best was given --error or --unsampled; best "
-                         "prints them on standard error: save it as best.log (best ... 2> "
-                         "best.log) to see them here");
+                         "not recorded: best writes them in its account beside best.tsv "
+                         "(best.log); run best again to see them here");
   }
   for (const std::filesystem::path& path : read) {
     if (std::optional<ReportFile> f = fileFacts(path)) c.files.push_back(std::move(*f));
@@ -190,7 +250,7 @@ void addReportCommand(CLI::App& app, CommandRun& run) {
   c->add_option("--best", options->best, "best's table (default best.tsv)");
   c->add_option("--loci", options->loci, "loci's table (default loci.tsv when it is there)");
   c->add_option("--log", options->log,
-                "best's standard error, for its estimates (default best.log when it is there)");
+                "best's account of --best (default: beside it, best.log for best.tsv)");
   c->callback([&run, options] {
     run = [options](const RunContext& context) { return runReport(*options, context); };
   });

@@ -10,7 +10,7 @@ struct ReportOptions {
   std::string ids;  // ids.tsv to name the individuals; empty: best.tsv's own names, if any
   std::string best = std::string(BEST_FILE);
   std::string loci;  // loci's table; empty: loci.tsv when it is in the working directory
-  std::string log;   // best's standard error; empty: best.log when it is there
+  std::string log;   // best's account; empty: accountPath(best) when it is there
 };
 
 // Writes one self-contained HTML page from best.tsv in the working directory, with the tables,

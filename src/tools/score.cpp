@@ -9,8 +9,10 @@
 #include <string_view>
 
 #include "decide/truthScore.h"
+#include "formats/bestAccount.h"
 #include "formats/bestReader.h"
 #include "formats/bestTable.h"
+#include "formats/fingerprint.h"
 #include "formats/inputError.h"
 #include "formats/reports.h"
 #include "formats/truth.h"
@@ -99,6 +101,36 @@ std::string staleBest(std::size_t offspring, std::size_t bestTrios, const std::s
          ": another run's table; run best with Fam.out's radius" + shown + " again";
 }
 
+// What best's account says against scoring its table here: a shard, other tables, or another
+// radius than Fam.out's; empty when nothing.
+std::string accountProblem(const BestAccount& account, const std::string& bestFile,
+                           const std::filesystem::path& sonsPath,
+                           const std::optional<FamilyReport>& report) {
+  if (const std::optional<Shard> shard = accountShard(account); shard && shard->count > 1) {
+    return account.file + ": its " + bestFile + " is shard " + std::to_string(shard->index) + "/" +
+           std::to_string(shard->count) +
+           " of sons.PRO; join the shards with parentage-tools merge and score what it writes";
+  }
+  const std::optional<AccountTable> sons = accountTable(account, AccountKey::SONS);
+  if (sons && std::filesystem::exists(sonsPath)) {
+    if (const std::optional<std::string> now = fileFingerprint(sonsPath);
+        now && *now != sons->fingerprint) {
+      return bestFile + " was made from other tables: " + account.file + " gives sons.PRO as " +
+             sons->fingerprint + ", " + sonsPath.string() + " is " + *now +
+             "; run best again on these tables";
+    }
+  }
+  const AccountModel model = accountModel(account);
+  if (report && report->radius && model.radius && *model.radius != *report->radius) {
+    const std::string best = std::to_string(*model.radius);
+    const std::string fam = std::to_string(*report->radius);
+    return "Fam.out is parentage's run at radius " + fam + ", " + bestFile + " best's at radius " +
+           best + " (" + account.file + "): run parentage at radius " + best +
+           " again, or best --radius " + fam;
+  }
+  return "";
+}
+
 }  // namespace
 
 int runScore(const ScoreOptions& o, const RunContext& context) {
@@ -138,6 +170,12 @@ int runScore(const ScoreOptions& o, const RunContext& context) {
       for (const FamilyTrio& t : report->trios) checkOffspring(t.offspring, n, famFile, t.line);
     }
     if (withBest) {
+      if (const std::filesystem::path accountFile = dir / accountPath(BEST_FILE);
+          std::filesystem::exists(accountFile)) {
+        const std::string problem =
+            accountProblem(readAccount(accountFile), bestPath.string(), sonsPath, report);
+        if (!problem.empty()) return fail(COMMAND, EXIT_BAD_INPUT, problem);
+      }
       const std::vector<BestRow> picks = readBestRows(bestPath).rows;
       const std::vector<int> trios =
           report ? triosPerOffspring(report->trios, n) : std::vector<int>();
