@@ -77,6 +77,17 @@ TEST(Check, NamesEachCauseWhereItIs) {
        {"sons.PRO:1:5: text \"NA\" where a number belongs; write -99 for a missing allele",
         "sons.PRO:1:12: text \"?\" where a number belongs; write -99 for a missing allele"},
        readProblem.c_str()},
+      {"a spreadsheet export: cells joined by a separator, or a header row of names",
+       "id,sex,L1a,L1b\nF1;F;150;154\n",
+       "id\tL1a\n150\t154\n",
+       {"parents.PAR:1:1: text \"id,sex,L1a,L1b\" where a number belongs; this looks like a "
+        "spreadsheet; run parentage-tools convert to make parentage's tables",
+        "parents.PAR:2:1: text \"F1;F;150;154\" where a number belongs; this looks like a "
+        "spreadsheet; run parentage-tools convert to make parentage's tables",
+        "sons.PRO:1:1: text \"id\" where a number belongs; this looks like a spreadsheet; run "
+        "parentage-tools convert to make parentage's tables",
+        "sons.PRO:1:4: text \"L1a\" where a number belongs; write -99 for a missing allele"},
+       readProblem.c_str()},
       {"a BOM",
        "\xEF\xBB\xBF"
        "150 154 210 214 101\n",

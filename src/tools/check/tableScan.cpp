@@ -14,6 +14,8 @@ namespace {
 
 constexpr std::string_view BOM = "\xEF\xBB\xBF";
 const char* const MISSING_HINT = "write -99 for a missing allele";
+const char* const SHEET_HINT =
+    "this looks like a spreadsheet; run parentage-tools convert to make parentage's tables";
 
 bool startsWithLetter(std::string_view s) {
   return !s.empty() && ((s[0] >= 'A' && s[0] <= 'Z') || (s[0] >= 'a' && s[0] <= 'z'));
@@ -87,9 +89,14 @@ class Scanner {
           "a carriage return on its own (a blank line, or a blank before the line end, in a "
           "file with Windows line ends); remove trailing blanks and blank lines, or save with "
           "Unix (LF) line ends");
+    } else if (token.find_first_of(",;") != std::string_view::npos && t.column == 0) {
+      // Cells joined by a spreadsheet's separator, where no table of parentage has one.
+      add(line, column, false, "text",
+          "text " + quotedValue(token) + " where a number belongs; " + SHEET_HINT);
     } else if (startsWithLetter(token) || token.starts_with("?") || token.starts_with(".")) {
       add(line, column, false, "text",
-          "text " + quotedValue(token) + " where a number belongs; " + MISSING_HINT);
+          "text " + quotedValue(token) + " where a number belongs; " +
+              (line == 1 && t.column == 0 ? SHEET_HINT : MISSING_HINT));
     } else {
       add(line, column, false, "text",
           quotedValue(token) + " is not a number; write whole numbers only, " + MISSING_HINT);
