@@ -13,7 +13,9 @@
 
 #include "input/data.h"
 #include "support.h"
+#include "formats/textFile.h"
 #include "tools/convert.h"
+#include "tools/convert/messages.h"
 
 using namespace support;
 
@@ -278,6 +280,28 @@ TEST(Convert, UntypedLociBlankNamesAndHalfGenotypesAreWrittenAsTheSheetsHoldThem
               std::string("#offspring 1 up, from offspring.csv; names in ids.tsv; loci: ") +
                   c.loci + "\n" + c.sonRows);
   }
+}
+
+// A sheet of one locus name throughout gives a screenful, then a count of the rest.
+TEST(Convert, LociOfOneNameAreListedThenCounted) {
+  ScopedTempDir dir;
+  std::string header = "id,sex";
+  std::string row = "F1,F";
+  for (int k = 0; k < 30; ++k) {
+    header += ",L";
+    row += ",150/152";
+  }
+  writeFile("p.csv", header + "\n" + row + "\n");
+  writeFile("o.csv", "id,L\nO1,150/152\n");
+  const ToolRun run = runTools(dir.path(), {"convert", "--parents", "p.csv", "--offspring", "o.csv"});
+  EXPECT_EQ(run.status, 1);
+  const std::vector<std::string_view> lines = splitLines(run.err);
+  ASSERT_EQ(lines.size(), ConvertMessages::FAULTS_SHOWN + 2) << run.err;
+  EXPECT_EQ(lines[0], "parentage-tools convert: p.csv:1:4: a second locus named \"L\"; give each "
+                      "locus its own name");
+  EXPECT_EQ(lines[ConvertMessages::FAULTS_SHOWN],
+            "parentage-tools convert: p.csv: 9 more like the above (loci of one name), not shown");
+  EXPECT_EQ(lines.back(), "parentage-tools convert: nothing written");
 }
 
 TEST(Convert, TooManyMothersIsAnError) {
@@ -572,6 +596,18 @@ TEST(Convert, LabSheetsConvertOrAreRefusedNamingTheColumnAndTheFix) {
        wrote,
        "s.csv",
        "s.csv"},
+      {"the role column given to --ignore too, which it is already left out of",
+       {{"s.csv", mixed}},
+       {"convert", "--sheet", "s.csv", "--role", "role", "--ignore", "role"},
+       wrote,
+       "s.csv",
+       "s.csv"},
+      {"a GenAlEx count of loci past any header, near the integer's end",
+       {{"g.csv", "9223372036854775807,2,1,2\nt,,,a\nSample,Pop,L1,\nF1,a,150,154\n"},
+        {"o.csv", o}},
+       {"convert", "--parents", "g.csv", "--offspring", "o.csv"},
+       "g.csv:1:1: GenAlEx's count of loci, 9223372036854775807, is more than the header row "
+       "(line 3) has columns for; correct the first cell\nnothing written\n"},
       {"role words: dam, sire, progeny, parent with the sex",
        {{"s.csv",
          "id;role;sex;L1;L2\nF1;Parent;F;150/154;210/212\nM1;sire;;150/150;210/214\n"

@@ -201,6 +201,14 @@ void GenotypeSheet::findHeader(CsvReader& reader) {
   // header with them.
   if (skipRecords > 0 && header.size() + 1 == 2 + 2 * genalexLoci) header.emplace_back();
   if (named == 0) throw InputError(fileName, headerRow, 1, "the header row is empty");
+  // Two columns per locus after the first two: a count past the header is a slip, and one near
+  // the integer's end would wrap the column arithmetic below.
+  if (skipRecords > 0 && genalexLoci > header.size()) {
+    throw InputError(fileName, 1, 1,
+                     "GenAlEx's count of loci, " + std::to_string(genalexLoci) +
+                         ", is more than the header row (line " + std::to_string(headerRow) +
+                         ") has columns for; correct the first cell");
+  }
 }
 
 void GenotypeSheet::learnColumns(CsvReader& reader) {
@@ -340,7 +348,8 @@ void GenotypeSheet::placeColumns() {
   for (const std::string& name : layout.ignore) {
     bool found = false;
     for (std::size_t k = 0; k < header.size(); ++k) {
-      if (!taken[k] && sameName(header[k], trimCell(name))) taken[k] = found = true;
+      // The id, sex or role column is read as such, never as a locus: ignoring it again is no slip.
+      if (sameName(header[k], trimCell(name))) taken[k] = found = true;
     }
     if (found) ignoredNames.push_back(name);
   }
@@ -435,7 +444,11 @@ void GenotypeSheet::placeLoci(const std::vector<std::size_t>& candidates) {
       std::replace(locus.name.begin(), locus.name.end(), ' ', '_');
     }
     if (!names.emplace(locus.name, column).second) {
-      fault(column, "a second locus named \"" + locus.name + "\"; give each locus its own name");
+      // Counted past the first few: a sheet of one name throughout would flood the terminal.
+      messages.fault(fileName, "loci of one name",
+                     where(headerRow, column) + "a second locus named \"" + locus.name +
+                         "\"; give each locus its own name");
+      fit = false;
     }
   }
   if (sheetLoci.empty() && fit) throw InputError(fileName, headerRow, 1, "no locus columns");
