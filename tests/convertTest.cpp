@@ -11,9 +11,9 @@
 #include <system_error>
 #include <vector>
 
+#include "formats/textFile.h"
 #include "input/data.h"
 #include "support.h"
-#include "formats/textFile.h"
 #include "tools/convert.h"
 #include "tools/convert/messages.h"
 
@@ -293,12 +293,14 @@ TEST(Convert, LociOfOneNameAreListedThenCounted) {
   }
   writeFile("p.csv", header + "\n" + row + "\n");
   writeFile("o.csv", "id,L\nO1,150/152\n");
-  const ToolRun run = runTools(dir.path(), {"convert", "--parents", "p.csv", "--offspring", "o.csv"});
+  const ToolRun run =
+      runTools(dir.path(), {"convert", "--parents", "p.csv", "--offspring", "o.csv"});
   EXPECT_EQ(run.status, 1);
   const std::vector<std::string_view> lines = splitLines(run.err);
   ASSERT_EQ(lines.size(), ConvertMessages::FAULTS_SHOWN + 2) << run.err;
-  EXPECT_EQ(lines[0], "parentage-tools convert: p.csv:1:4: a second locus named \"L\"; give each "
-                      "locus its own name");
+  EXPECT_EQ(lines[0],
+            "parentage-tools convert: p.csv:1:4: a second locus named \"L\"; give each "
+            "locus its own name");
   EXPECT_EQ(lines[ConvertMessages::FAULTS_SHOWN],
             "parentage-tools convert: p.csv: 9 more like the above (loci of one name), not shown");
   EXPECT_EQ(lines.back(), "parentage-tools convert: nothing written");
