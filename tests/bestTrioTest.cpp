@@ -23,6 +23,8 @@
 #include "simulate/cohortText.h"
 #include "simulate/simulation.h"
 #include "stats/bestTrio.h"
+#include "stats/explanationSearch.h"
+#include "stats/locusTables.h"
 #include "support.h"
 
 using namespace support;
@@ -210,6 +212,37 @@ TEST_F(BestSearch, PrunedPosteriorsAreWithinAMillionthOfEveryPairScored) {
     EXPECT_EQ(tableOf(bestAssignments(c.read->cohort, *c.model, nullptr, 1)), table);
     EXPECT_EQ(tableOf(bestAssignments(c.read->cohort, *c.model, nullptr, 8)), table);
   }
+}
+
+// Every pruning keeps each pair at or above the bar: of all the pairs, none scoring at least the
+// lowest the pruned search kept is missing from it (the posteriors' check above cannot see a
+// pair dropped near the bar, which weighs less than 1e-6).
+TEST_F(BestSearch, PrunedSearchKeepsEveryPairAboveTheLowestItKept) {
+  std::size_t compared = 0;
+  for (const Searched& c : searchedCases()) {
+    SCOPED_TRACE(c.label);
+    const Cohort& cohort = c.read->cohort;
+    const LocusTables tables(cohort, *c.model);
+    ExplanationSearch pruned(cohort, *c.model, tables, nullptr, SearchMode::pruned);
+    ExplanationSearch everyone(cohort, *c.model, tables, nullptr, SearchMode::everyone);
+    for (std::size_t i = 0; i < cohort.sonCount(); ++i) {
+      SCOPED_TRACE("offspring " + std::to_string(i + 1));
+      std::set<std::pair<std::uint32_t, std::uint32_t>> kept;
+      double lowest = INFINITY;
+      for (const Hypothesis& h : pruned.explain(i).hypotheses) {
+        if (h.mother == NOT_SAMPLED || h.father == NOT_SAMPLED) continue;
+        kept.insert({h.mother, h.father});
+        lowest = std::min(lowest, h.score);
+      }
+      for (const Hypothesis& h : everyone.explain(i).hypotheses) {
+        if (h.mother == NOT_SAMPLED || h.father == NOT_SAMPLED || h.score < lowest) continue;
+        EXPECT_TRUE(kept.count({h.mother, h.father}) == 1)
+            << "pair " << h.mother << ", " << h.father << " at " << h.score;
+        ++compared;
+      }
+    }
+  }
+  EXPECT_GT(compared, 0u);
 }
 
 // The pruned search cannot see the rivals it left out, all of them at least its reach below the

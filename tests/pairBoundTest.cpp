@@ -25,6 +25,8 @@ namespace {
 
 class PairBound : public MissingCodeTest {};
 
+// Also where both parents are one-sided to the same allele of a heterozygous offspring: the pair
+// lies at least 10^-L below either bound, L the lower of their levels.
 TEST_F(PairBound, HoldsAtEveryLocusAndIsReachedWhereTheOffspringIsHomozygous) {
   struct Case {
     const char* label;
@@ -49,6 +51,8 @@ TEST_F(PairBound, HoldsAtEveryLocusAndIsReachedWhereTheOffspringIsHomozygous) {
     double worstExcess = -1;  // of ln L_k(M, F) / L_k(0, 0) over the bound, at worst
     double worstGap = 0;      // between the two where the bound should be reached
     std::size_t reached = 0;
+    double worstSided = -INFINITY;  // of ln L_k over the bound less the one-sided levels
+    std::size_t sided = 0;          // pairs one-sided to the same allele
     Punto genotype;
     std::vector<LocusCell> cells;
     std::vector<LocusShares> shares;
@@ -59,7 +63,7 @@ TEST_F(PairBound, HoldsAtEveryLocusAndIsReachedWhereTheOffspringIsHomozygous) {
         const int o1 = son[2 * k];
         const int o2 = son[2 * k + 1];
         if (o1 == UNTYPED) continue;
-        const LocusCell* row = tables.row(k, o1, o2, cells, shares).first;
+        const auto [row, shareRow] = tables.row(k, o1, o2, cells, shares);
         for (std::size_t m = 0; m < cohort.mothers; ++m) {
           const std::int16_t* mother = tables.genotype(m).data() + 2 * k;
           const LocusCell& cm = row[tables.kind(m, k)];
@@ -68,8 +72,15 @@ TEST_F(PairBound, HoldsAtEveryLocusAndIsReachedWhereTheOffspringIsHomozygous) {
             const std::int16_t* father = tables.genotype(f).data() + 2 * k;
             const LocusCell& cf = row[tables.kind(f, k)];
             const double lod = std::log(model.locusRatio(k, o1, o2, mother, father));
-            worstExcess =
-                std::max({worstExcess, lod - (cm.single + cf.beta), lod - (cm.beta + cf.single)});
+            const double bound = std::min(cm.single + cf.beta, cm.beta + cf.single);
+            worstExcess = std::max(worstExcess, lod - bound);
+            const int sm = shareRow[tables.kind(m, k)].side;
+            const int sf = shareRow[tables.kind(f, k)].side;
+            if (sm * sf > 0) {
+              const int level = std::min(std::abs(sm), std::abs(sf));
+              worstSided = std::max(worstSided, lod - (bound + level * std::log(0.1)));
+              ++sided;
+            }
             // A homozygote without a null, or an untyped father: L_k(M, F) = L_k(M, 0) x_F.
             if ((o1 == o2 && model.nullFrequency(k) == 0) || father[0] == UNTYPED) {
               worstGap = std::max(worstGap, std::fabs(lod - (cm.single + cf.beta)));
@@ -82,6 +93,8 @@ TEST_F(PairBound, HoldsAtEveryLocusAndIsReachedWhereTheOffspringIsHomozygous) {
     EXPECT_LE(worstExcess, 1e-9);
     EXPECT_LE(worstGap, 1e-9);
     EXPECT_GT(reached, 0u);
+    EXPECT_LE(worstSided, 1e-9);
+    EXPECT_GT(sided, 0u);
   }
 }
 

@@ -1,7 +1,9 @@
 #include "stats/explanationSearch.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <tuple>
 #include <utility>
@@ -34,6 +36,7 @@ ExplanationSearch::ExplanationSearch(const Cohort& cohortOf, const ParentageMode
   logPrior[1][0] = model.logPrior(true, false, mothers, fathers);
   logPrior[0][1] = model.logPrior(false, true, mothers, fathers);
   logPrior[1][1] = model.logPrior(true, true, mothers, fathers);
+  sideStep = sideLevelLog();
 }
 
 const Explained& ExplanationSearch::explain(std::size_t i) {
@@ -70,6 +73,7 @@ void ExplanationSearch::prepareRows() {
   ownShares.resize(loci);
   heterozygous.resize(loci);
   homozygoteWeight.resize(loci);
+  coverLoci.clear();
   for (std::size_t k = 0; k < loci; ++k) {
     const int o1 = sonIndexed[2 * k];
     const int o2 = sonIndexed[2 * k + 1];
@@ -77,6 +81,7 @@ void ExplanationSearch::prepareRows() {
     typed.push_back(k);
     std::tie(rows[k], shareRows[k]) = tables.row(k, o1, o2, ownCells[k], ownShares[k]);
     heterozygous[k] = static_cast<char>(o1 != o2);
+    if (o1 != o2 && coverLoci.size() < COVER_LOCI) coverLoci.push_back(k);
     homozygoteWeight[k] =
         o1 == o2 && model.nullFrequency(k) > 0 ? model.homozygoteWeight(k, o1) : 1.0;
   }
@@ -225,56 +230,107 @@ void ExplanationSearch::pairsAbove(double& best, double threshold, bool raise,
     return singleLods[a] > singleLods[b] || (singleLods[a] == singleLods[b] && a < b);
   });
   // Fathers by either term of the bound: each mother walks the order in which fewer fathers
-  // clear it, and checks the other term on the way.
-  fatherBySingle = fatherOrder;
+  // clear it, and checks the other term on the way. Both orders hold what the walk reads.
   const auto descending = [](const std::vector<double>& key) {
     return [&key](std::uint32_t a, std::uint32_t b) {
       return key[a] > key[b] || (key[a] == key[b] && a < b);
     };
   };
+  fatherCovers.resize(parents);
+  for (const std::uint32_t f : fatherOrder) fatherCovers[f] = coverOf(f);
+  fatherBySingle = fatherOrder;
   std::sort(fatherOrder.begin(), fatherOrder.end(), descending(betas));
   std::sort(fatherBySingle.begin(), fatherBySingle.end(), descending(singleLods));
-  const auto clearing = [](const std::vector<std::uint32_t>& order, const std::vector<double>& key,
-                           double least) {
+  gather(fatherOrder, byBeta);
+  gather(fatherBySingle, bySingle);
+  const auto clearing = [](const std::vector<Partner>& order, double Partner::*key, double least) {
     return static_cast<std::size_t>(
         std::partition_point(order.begin(), order.end(),
-                             [&](std::uint32_t f) { return key[f] >= least; }) -
+                             [&](const Partner& f) { return f.*key >= least; }) -
         order.begin());
   };
   double bar = std::exp(threshold - pairPrior - PAIR_SLACK);
   for (const std::uint32_t m : motherOrder) {
-    if (fatherOrder.empty() ||
-        pairPrior + singleLods[m] + betas[fatherOrder.front()] + PAIR_SLACK < threshold) {
-      break;
-    }
-    // Father f can pair with m only if beta(f) >= byBeta and single(f) >= bySingle.
-    const double byBeta = threshold - pairPrior - singleLods[m] - PAIR_SLACK;
-    const double bySingle = threshold - pairPrior - betas[m] - PAIR_SLACK;
-    const bool walkBeta =
-        clearing(fatherOrder, betas, byBeta) <= clearing(fatherBySingle, singleLods, bySingle);
-    const std::vector<std::uint32_t>& walk = walkBeta ? fatherOrder : fatherBySingle;
-    for (const std::uint32_t f : walk) {
-      const double viaBeta = pairPrior + singleLods[m] + betas[f] + PAIR_SLACK;
-      const double viaSingle = pairPrior + betas[m] + singleLods[f] + PAIR_SLACK;
-      if ((walkBeta ? viaBeta : viaSingle) < threshold) break;
-      if ((walkBeta ? viaSingle : viaBeta) < threshold) continue;
-      const PairProduct p = pairProduct(m, f);
+    const double single = singleLods[m];
+    const double beta = betas[m];
+    if (byBeta.empty() || pairPrior + single + byBeta.front().beta + PAIR_SLACK < threshold) break;
+    const Cover mother = coverOf(m);
+    // Father f can pair with m only if beta(f) >= leastBeta and single(f) >= leastSingle.
+    double leastBeta = threshold - pairPrior - single - PAIR_SLACK;
+    double leastSingle = threshold - pairPrior - beta - PAIR_SLACK;
+    // Scores f with m if the one-sided loci leave its bound above the threshold.
+    const auto tryFather = [&](const Partner& f) {
+      const double bound = pairPrior + std::min(single + f.beta, beta + f.single) + PAIR_SLACK;
+      if (bound + sameSideLog(mother, f.cover) < threshold) return;
+      const PairProduct p = pairProduct(m, f.row);
       // Most pairs that pass the bound fall short of the bar; their product tells without a
       // log (the bar a hair lower, so that rounding never drops one the log would keep).
-      if (p.sum == 0 && p.product < bar) continue;
+      if (p.sum == 0 && p.product < bar) return;
       const double lod = p.sum + std::log(p.product);
       const double score = pairPrior + lod;
-      if (score < threshold) continue;
-      pairs.push_back({m, f, score, lod});
+      if (score < threshold) return;
+      pairs.push_back({m, f.row, score, lod});
       if (score > best) {
         best = score;
         if (raise) {
           threshold = best;
           bar = std::exp(threshold - pairPrior - PAIR_SLACK);
+          leastBeta = threshold - pairPrior - single - PAIR_SLACK;
+          leastSingle = threshold - pairPrior - beta - PAIR_SLACK;
         }
+      }
+    };
+    if (clearing(byBeta, &Partner::beta, leastBeta) <=
+        clearing(bySingle, &Partner::single, leastSingle)) {
+      for (const Partner& f : byBeta) {
+        if (f.beta < leastBeta) break;
+        if (f.single >= leastSingle) tryFather(f);
+      }
+    } else {
+      for (const Partner& f : bySingle) {
+        if (f.single < leastSingle) break;
+        if (f.beta >= leastBeta) tryFather(f);
       }
     }
   }
+}
+
+void ExplanationSearch::gather(const std::vector<std::uint32_t>& order,
+                               std::vector<Partner>& into) const {
+  into.clear();
+  for (const std::uint32_t p : order) into.push_back({betas[p], singleLods[p], fatherCovers[p], p});
+}
+
+// Parent row p's one-sided loci: bit level * COVER_LOCI + j for coverLoci[j] one-sided at that
+// level or deeper (0 from level 1), in `first` to o1 and in `second` to o2.
+ExplanationSearch::Cover ExplanationSearch::coverOf(std::size_t p) const {
+  // Levels 1 to L as bits 0, COVER_LOCI, ..., of locus 0.
+  static const std::array<std::uint64_t, SIDE_LEVELS + 1> DEPTH = [] {
+    std::array<std::uint64_t, SIDE_LEVELS + 1> depth{};
+    for (std::size_t level = 1; level <= SIDE_LEVELS; ++level) {
+      depth[level] = depth[level - 1] | std::uint64_t{1} << ((level - 1) * COVER_LOCI);
+    }
+    return depth;
+  }();
+  Cover c;
+  for (std::size_t j = 0; j < coverLoci.size(); ++j) {
+    const std::size_t k = coverLoci[j];
+    const int side = shareRows[k][tables.kind(p, k)].side;
+    (side > 0 ? c.first : c.second) |= DEPTH[static_cast<std::size_t>(std::abs(side))] << j;
+  }
+  return c;
+}
+
+// How far below its bounds a pair lies for the loci where both are one-sided to the same allele
+// (pairBound.h): SIDE_STEP per level both reach. The bits counted without a popcount
+// instruction, which the portable build may lack.
+double ExplanationSearch::sameSideLog(const Cover& a, const Cover& b) const {
+  std::uint64_t x = (a.first & b.first) | (a.second & b.second);
+  if (x == 0) return 0;
+  x = x - ((x >> 1) & 0x5555555555555555U);
+  x = (x & 0x3333333333333333U) + ((x >> 2) & 0x3333333333333333U);
+  x = (x + (x >> 4)) & 0x0f0f0f0f0f0f0f0fU;
+  return sideStep * static_cast<double>((x * 0x0101010101010101U) >> 56);
 }
 
 // The SEEDS parent rows of [from, to) with the highest single lods, the first on a tie.

@@ -14,6 +14,7 @@
 #include "stats/bestTrio.h"
 #include "stats/explanation.h"
 #include "stats/locusTables.h"
+#include "stats/pairBound.h"
 #include "stats/parentageModel.h"
 
 struct Cohort;
@@ -45,6 +46,22 @@ class ExplanationSearch {
   void everyCandidate();
   void pairsAbove(double& best, double threshold, bool raise, const double topSingle[2],
                   const double topBeta[2]);
+  // A parent row's one-sided loci (pairBound.h) as bits, SIDE_LEVELS blocks of COVER_LOCI.
+  static constexpr std::size_t COVER_LOCI = 64 / SIDE_LEVELS;
+  struct Cover {
+    std::uint64_t first = 0;
+    std::uint64_t second = 0;
+  };
+  // What the walk over fathers reads of one, in the order it walks.
+  struct Partner {
+    double beta = 0;
+    double single = 0;
+    Cover cover;
+    std::uint32_t row = 0;
+  };
+  void gather(const std::vector<std::uint32_t>& order, std::vector<Partner>& into) const;
+  Cover coverOf(std::size_t p) const;
+  double sameSideLog(const Cover& a, const Cover& b) const;
   void seed(std::size_t from, std::size_t to, std::vector<std::uint32_t>& top) const;
   void keepPairs(double threshold);
   void restricted(std::size_t i);
@@ -69,6 +86,8 @@ class ExplanationSearch {
   std::vector<std::vector<LocusShares>> ownShares;
   std::vector<char> heterozygous;
   std::vector<double> homozygoteWeight;  // w of a homozygous offspring at a null locus, else 1
+  std::vector<std::size_t> coverLoci;    // the first COVER_LOCI typed loci where the offspring is
+                                         // heterozygous, one bit each per level in a Cover
   std::vector<double> singleLods;
   std::vector<double> betas;
   std::vector<std::uint32_t> seedMothers;
@@ -76,6 +95,10 @@ class ExplanationSearch {
   std::vector<std::uint32_t> motherOrder;
   std::vector<std::uint32_t> fatherOrder;  // by beta
   std::vector<std::uint32_t> fatherBySingle;
+  std::vector<Cover> fatherCovers;  // by parent row, for the rows of fatherOrder
+  std::vector<Partner> byBeta;      // fatherOrder as the walk reads it
+  std::vector<Partner> bySingle;
+  double sideStep = 0;
   std::vector<Hypothesis> pairs;
   Explained explained;
 };

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "assign/cohort.h"
+#include "stats/pairBound.h"
 
 namespace {
 
@@ -90,6 +91,7 @@ void LocusTables::fill(std::size_t k, int o1, int o2, LocusCell* cells, LocusSha
       s.x1 = std::max(model.transmitted(k, g1, g2, o1) / m1, TINY);
       s.x2 = std::max(model.transmitted(k, g1, g2, o2) / m2, TINY);
       if (nullPath) s.c = model.transmittedNull(k, g1, g2) / v;
+      if (o1 != o2) s.side = sideLevel(s.x1, s.x2);
     }
     // o1 and o2 swapped give the same cells: a key holds the smaller index first.
     if (nullPath) {

@@ -20,11 +20,14 @@ struct LocusCell {
   double single = 0;
   double beta = 0;
 };
-// The parent's x_1, x_2 and, with a null allele, c = z / v; 1 for an untyped parent.
+// The parent's x_1, x_2 and, with a null allele, c = z / v; 1 for an untyped parent. `side`,
+// for a heterozygous offspring, how one-sided the parent is (stats/pairBound.h): L > 0 where
+// x_2 <= 10^-L x_1, -L where x_1 <= 10^-L x_2, L at most SIDE_LEVELS; else 0.
 struct LocusShares {
   double x1 = 1;
   double x2 = 1;
   double c = 1;
+  int side = 0;
 };
 
 class LocusTables {

@@ -19,6 +19,23 @@ double leftOutLog() {
   return TARGET;
 }
 
+int sideLevel(double x1, double x2) {
+  const bool first = x2 <= x1;
+  const double r = first ? x2 / x1 : x1 / x2;
+  int level = 0;
+  double edge = 0.05;
+  while (level < SIDE_LEVELS && r <= edge) {
+    ++level;
+    edge *= 0.1;
+  }
+  return first ? level : -level;
+}
+
+double sideLevelLog() {
+  static const double STEP = std::log(0.1);
+  return STEP;
+}
+
 double searchReach(std::size_t mothers, std::size_t fathers) {
   const double hypotheses = (static_cast<double>(mothers) + 1) * (static_cast<double>(fathers) + 1);
   return std::log(1e6) + std::log(hypotheses);
