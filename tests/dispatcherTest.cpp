@@ -70,7 +70,7 @@ TEST(Dispatcher, HelpGroupsTheCommandsAndHelpCommandIsItsHelp) {
   const std::vector<std::string> commands = commandsIn(help.out, &groups);
   EXPECT_EQ(groups, (std::vector<std::string>{"prepare", "decide", "read"}));
   EXPECT_EQ(commands, (std::vector<std::string>{"check", "convert", "loci", "simulate", "sweep",
-                                                "best", "tidy", "score", "report"}));
+                                                "best", "merge", "tidy", "score", "report"}));
   for (const std::string& command : commands) {
     SCOPED_TRACE(command);
     const ToolRun viaHelp = runTools(dir.path(), {"help", command});

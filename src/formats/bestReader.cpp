@@ -10,7 +10,8 @@ bool BestRows::has(std::string_view column) const {
   return std::find(columns.begin(), columns.end(), column) != columns.end();
 }
 
-BestRows parseBestRows(std::string_view text, const std::string& fileName) {
+BestRows parseBestRows(std::string_view text, const std::string& fileName,
+                       std::size_t firstOffspring) {
   const std::vector<std::string_view> lines = splitLines(text);
   if (lines.empty() || lines[0].empty()) {
     throw InputError(fileName, 1, "no header; run parentage-tools best first");
@@ -63,10 +64,11 @@ BestRows parseBestRows(std::string_view text, const std::string& fileName) {
       }
     }
     // Another run's table, or one cut or joined by hand.
-    if (row.offspring != static_cast<int>(table.rows.size())) {
+    const std::size_t expected = firstOffspring + table.rows.size() - 1;
+    if (row.offspring != static_cast<int>(expected)) {
       throw InputError(fileName, line,
                        "offspring " + std::to_string(row.offspring) + ", expected offspring " +
-                           std::to_string(table.rows.size()) +
+                           std::to_string(expected) +
                            ": best writes every offspring once, in order");
     }
   }

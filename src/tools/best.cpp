@@ -467,6 +467,8 @@ void addBestCommand(CLI::App& app, CommandRun& run) {
   command->add_option("--parameters", options->parameters,
                       "another run's account (best.log) on these tables: its radius, estimates "
                       "and thresholds, with no EM");
+  command->add_option("--shard", options->shard,
+                      "K/N: explain only the K-th of N slices of sons.PRO (join them with merge)");
   command->callback([&run, options] {
     run = [options](const RunContext& context) { return runBest(*options, context); };
   });

@@ -16,6 +16,7 @@
 #include "tools/command.h"
 #include "tools/convert.h"
 #include "tools/loci.h"
+#include "tools/merge.h"
 #include "tools/nearestName.h"
 #include "tools/report.h"
 #include "tools/score.h"
@@ -42,6 +43,7 @@ constexpr CommandRow COMMANDS[] = {
     {"simulate", addSimulateCommand},
     {"sweep", addSweepCommand, true},
     {"best", addBestCommand, true},
+    {"merge", addMergeCommand},
     {"read", nullptr},
     {"tidy", addTidyCommand},
     {"score", addScoreCommand, true},
