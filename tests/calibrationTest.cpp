@@ -109,7 +109,7 @@ class CalibrationRun : public MissingCodeTest {
     cohort.mothers = static_cast<int>(MOTHERS);
     cohort.fathers = static_cast<int>(MOTHERS);
     cohort.offspring = 1;
-    writeSimulation(cohort, dir.path());
+    ASSERT_EQ(support::textOf(writeSimulation(cohort, dir.path())), "");
     parents.emplace("parents.PAR", MISSING_VALUE, "#");
   }
 

@@ -82,7 +82,7 @@ TEST(Simulation, SameOptionsSameBytesInMemoryAndOnDisk) {
   const CohortText first = simulateText(o, "x");
   EXPECT_EQ(simulateText(o, "x").sons, first.sons);
   support::ScopedTempDir dir;
-  writeSimulation(o, dir.path() / "out", "x");
+  ASSERT_EQ(support::textOf(writeSimulation(o, dir.path() / "out", "x")), "");
   EXPECT_EQ(readFile(dir.path() / "out/parents.PAR"), first.parents);
   EXPECT_EQ(readFile(dir.path() / "out/sons.PRO"), first.sons);
   EXPECT_EQ(readFile(dir.path() / "out/truth.tsv"), first.truth);

@@ -135,11 +135,10 @@ std::uintmax_t simulationBytes(const SimulationOptions& options, const std::stri
   return 2 * comment + parents + sons + truth;
 }
 
-void writeSimulation(const SimulationOptions& options, const std::filesystem::path& dir,
-                     const std::string& provenance) {
-  std::error_code error;
-  std::filesystem::create_directories(dir, error);
-  if (error) throw std::runtime_error(dir.string() + ": cannot be created");
+namespace {
+
+void writeFiles(const SimulationOptions& options, const std::filesystem::path& dir,
+                const std::string& provenance) {
   OutputFile parentsFile(dir / PARENTS_TABLE);
   OutputFile sonsFile(dir / SONS_TABLE);
   OutputFile truthFile(dir / TRUTH_FILE);
@@ -156,4 +155,21 @@ void writeSimulation(const SimulationOptions& options, const std::filesystem::pa
   generate(options, provenance, {parents, sons, truth});
   for (OutputFile* file : {&parentsFile, &sonsFile, &truthFile}) file->close();
   commitTogether({&parentsFile, &sonsFile, &truthFile});
+}
+
+}  // namespace
+
+std::optional<Problem> writeSimulation(const SimulationOptions& options,
+                                       const std::filesystem::path& dir,
+                                       const std::string& provenance) {
+  std::error_code error;
+  std::filesystem::create_directories(dir, error);
+  if (error) return Problem{dir.string() + ": cannot be created"};
+  try {
+    writeFiles(options, dir, provenance);
+  } catch (const std::runtime_error& e) {
+    // The output files' own failures, each naming its file.
+    return Problem{e.what()};
+  }
+  return std::nullopt;
 }

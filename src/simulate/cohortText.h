@@ -4,8 +4,10 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 
+#include "model/problem.h"
 #include "simulate/simulation.h"
 
 // The bytes of parents.PAR, sons.PRO and truth.tsv. A non-empty `provenance` becomes the first
@@ -23,7 +25,8 @@ CohortText simulateText(const SimulationOptions& options, const std::string& pro
 std::uintmax_t simulationBytes(const SimulationOptions& options, const std::string& provenance);
 
 // Writes the same bytes as simulateText into DIR/parents.PAR, DIR/sons.PRO and DIR/truth.tsv,
-// without holding the tables in memory. Creates DIR; throws std::runtime_error naming a file that
-// can not be written, and then leaves the three files as they were (see commitTogether).
-void writeSimulation(const SimulationOptions& options, const std::filesystem::path& dir,
-                     const std::string& provenance = "");
+// without holding the tables in memory. Creates DIR. Returns the problem naming a file that can
+// not be written, and then leaves the three files as they were (see commitTogether), or nullopt.
+std::optional<Problem> writeSimulation(const SimulationOptions& options,
+                                       const std::filesystem::path& dir,
+                                       const std::string& provenance = "");

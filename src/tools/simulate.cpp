@@ -174,10 +174,8 @@ int runSimulate(const SimulateOptions& o, const RunContext& context) {
   if (const std::optional<Problem> problem = spaceProblem(o.out, simulationBytes(s, line))) {
     return fail(COMMAND, EXIT_BAD_INPUT, problem->text);
   }
-  try {
-    writeSimulation(s, o.out, line);
-  } catch (const std::runtime_error& e) {
-    return fail(COMMAND, EXIT_BAD_INPUT, e.what());
+  if (const std::optional<Problem> problem = writeSimulation(s, o.out, line)) {
+    return fail(COMMAND, EXIT_BAD_INPUT, problem->text);
   }
   return EXIT_DONE;
 }
