@@ -100,13 +100,21 @@ void parentRoundTrip(const std::string& text) {
 }
 
 void idsRoundTrip(const std::string& text) {
-  std::vector<IdEntry> entries;
+  IdsFile file;
   try {
-    entries = parseIds(text, "ids.tsv");
+    file = parseIdsFile(text, "ids.tsv");
   } catch (const InputError&) {
     return;
   }
-  const std::vector<IdEntry> again = parseIds(formatIds(entries), "again");
+  const std::vector<IdEntry>& entries = file.entries;
+  const IdsFile reread =
+      parseIdsFile(formatIds(entries, file.tables ? &*file.tables : nullptr), "again");
+  if (reread.tables.has_value() != file.tables.has_value() ||
+      (file.tables && (reread.tables->parents != file.tables->parents ||
+                       reread.tables->sons != file.tables->sons))) {
+    __builtin_trap();
+  }
+  const std::vector<IdEntry>& again = reread.entries;
   if (again.size() != entries.size()) __builtin_trap();
   for (std::size_t i = 0; i < again.size(); ++i) {
     if (again[i].role != entries[i].role || again[i].number != entries[i].number ||

@@ -120,7 +120,11 @@ TEST(BestCommand, BadOptionsAndTablesGiveOneMessageAndTheirStatus) {
   fs::create_directory("good");
   writeFile("good/parents.PAR", SMALL_PARENTS);
   writeFile("good/sons.PRO", SMALL_SONS);
-  writeFile("good/ids.tsv", "role\tnumber\tname\nmother\t101\tF-1\n");
+  writeFile("good/ids.tsv",
+            support::idsFor(SMALL_PARENTS, SMALL_SONS, "role\tnumber\tname\nmother\t101\tF-1\n"));
+  // The same individuals in another order: ids.tsv of the other tables would misname them.
+  writeFile("good/foreign.tsv",
+            support::idsFor(SMALL_SONS, SMALL_PARENTS, "role\tnumber\tname\nmother\t101\tF-1\n"));
   fs::create_directory("empty");
   writeFile("empty/parents.PAR", SMALL_PARENTS);
   writeFile("empty/sons.PRO", "# nothing\n");
@@ -134,7 +138,7 @@ TEST(BestCommand, BadOptionsAndTablesGiveOneMessageAndTheirStatus) {
     const char* dir;
     std::vector<std::string> args;
     int status;
-    const char* message;
+    std::string message;
   };
   const std::vector<std::string> fast = {"best", "--calibrate", "0", "--radius", "2"};
   auto with = [&fast](std::vector<std::string> more) {
@@ -195,6 +199,11 @@ TEST(BestCommand, BadOptionsAndTablesGiveOneMessageAndTheirStatus) {
       {"ids.tsv absent", "good", with({"--ids", "missing.tsv"}), 1, "missing.tsv"},
       {"ids.tsv without a name", "good", with({"--ids", "ids.tsv"}), 1,
        "ids.tsv: has no name for offspring 1"},
+      {"ids.tsv of other tables", "good", with({"--ids", "foreign.tsv"}), 1,
+       "best: foreign.tsv: was written with other tables: parents.PAR has fingerprint " +
+           fingerprintOf(SMALL_PARENTS) + ", it records " + fingerprintOf(SMALL_SONS) +
+           "; use the ids.tsv that convert wrote with parents.PAR and sons.PRO, or convert the "
+           "sheets again"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);

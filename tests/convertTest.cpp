@@ -103,7 +103,7 @@ TEST(Convert, EverySpreadsheetShapeGivesTablesParentageRunsOn) {
               "(3 offspring) and ./ids.tsv; 2 loci\n");
     EXPECT_EQ(readFile("parents.PAR"), PARENTS_PAR);
     EXPECT_EQ(readFile("sons.PRO"), SONS_PRO);
-    EXPECT_EQ(readFile("ids.tsv"), IDS_TSV);
+    EXPECT_EQ(readFile("ids.tsv"), support::idsFor(PARENTS_PAR, SONS_PRO, IDS_TSV));
     const support::Run parentage = runBinary(dir.path(), "2\n");
     EXPECT_EQ(parentage.status, 0) << parentage.console;
     EXPECT_EQ(readFile("Fam.out"), FAM_OUT);
@@ -864,8 +864,9 @@ TEST(Convert, LabSheetsConvertOrAreRefusedNamingTheColumnAndTheFix) {
     EXPECT_EQ(readFile("sons.PRO"),
               "#offspring 1 up, from " + c.sonSource + comment + "150 154 210 212\n");
     const std::string ids = readFile("ids.tsv");
-    EXPECT_TRUE(
-        ids.starts_with("role\tnumber\tname\nmother\t1\t" + c.mother + "\nfather\t2000\tM1\n"))
+    EXPECT_TRUE(ids.starts_with(
+        support::idsFor(readFile("parents.PAR"), readFile("sons.PRO"),
+                        "role\tnumber\tname\nmother\t1\t" + c.mother + "\nfather\t2000\tM1\n")))
         << ids;
   }
 }
@@ -1143,7 +1144,7 @@ TEST(Convert, RandomSheetsGiveBackTheirGenotypesOrAreRefused) {
     }
     EXPECT_EQ(readFile("parents.PAR"), parents);
     EXPECT_EQ(readFile("sons.PRO"), sons);
-    EXPECT_EQ(readFile("ids.tsv"), ids);
+    EXPECT_EQ(readFile("ids.tsv"), support::idsFor(parents, sons, ids));
   }
 }
 

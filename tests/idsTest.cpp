@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/fingerprint.h"
 #include "formats/ids.h"
 #include "support.h"
 
@@ -46,11 +47,94 @@ TEST(Ids, NamesTheLineThatDoesNotParse) {
        "ids.tsv:2: the name holds a carriage return"},
       {"duplicate", head + "father\t2000\tA\nmother\t2000\tB\nfather\t2000\tC\n",
        "ids.tsv:4: a second father 2000"},
+      {"a comment, then no header", "# names\nmother\t1\tF\n",
+       "ids.tsv:2: expected the header \"role<TAB>number<TAB>name\""},
+      {"tables line cut short", "#tables\tparents.PAR\txxh64:1\n" + head,
+       "ids.tsv:1: expected \"#tables<TAB>parents.PAR<TAB>FINGERPRINT<TAB>sons.PRO<TAB>"
+       "FINGERPRINT\" as convert writes it; delete the line to read the names unchecked"},
+      {"tables line naming other files", "#tables\tp.PAR\tx\ts.PRO\ty\n" + head,
+       "ids.tsv:1: expected \"#tables<TAB>parents.PAR<TAB>FINGERPRINT<TAB>sons.PRO<TAB>"
+       "FINGERPRINT\" as convert writes it; delete the line to read the names unchecked"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     EXPECT_EQ(errorOf([&] { parseIds(c.text, "ids.tsv"); }), c.error);
   }
+}
+
+TEST(Ids, TheTablesLineReadsBack) {
+  const IdsTables tables{"xxh64:0123456789abcdef", "xxh64:fedcba9876543210"};
+  const std::vector<IdEntry> entries = {{Role::offspring, 1, "O-1"}};
+  const std::string text = formatIds(entries, &tables);
+  EXPECT_EQ(text,
+            "#tables\tparents.PAR\txxh64:0123456789abcdef\tsons.PRO\txxh64:fedcba9876543210\n"
+            "role\tnumber\tname\noffspring\t1\tO-1\n");
+  const IdsFile file = parseIdsFile(text, "ids.tsv");
+  ASSERT_TRUE(file.tables.has_value());
+  EXPECT_EQ(file.tables->parents, tables.parents);
+  EXPECT_EQ(file.tables->sons, tables.sons);
+  ASSERT_EQ(file.entries.size(), 1u);
+  EXPECT_FALSE(parseIdsFile("# made by hand\nrole\tnumber\tname\n", "x").tables.has_value());
+}
+
+// XXH64 with seed 0, as any xxhsum gives it.
+TEST(Ids, FingerprintIsThePublishedHash) {
+  EXPECT_EQ(fingerprintOf(""), "xxh64:ef46db3751d8e999");
+  EXPECT_EQ(fingerprintOf("a"), "xxh64:d24ec4f1a98c6e5b");
+  EXPECT_EQ(fingerprintOf("abc"), "xxh64:44bc2cf5ad770999");
+}
+
+// ids.tsv is read only beside the tables it was written with; one made by hand with a warning.
+TEST(Ids, ReadOnlyForTheTablesItWasWrittenWith) {
+  support::ScopedTempDir dir;
+  const std::string parents = "150 154 1\n152 156 2000\n";
+  const std::string sons = "150 152\n";
+  const std::string body = "role\tnumber\tname\nmother\t1\tF-1\n";
+  support::writeFile("parents.PAR", parents);
+  support::writeFile("sons.PRO", sons);
+  struct Case {
+    const char* label;
+    std::string ids;
+    std::string error;    // empty: read
+    std::string warning;  // what the read says
+  };
+  const Case cases[] = {
+      {"its own tables", support::idsFor(parents, sons, body), "", ""},
+      {"sons.PRO of another conversion", support::idsFor(parents, sons + "150 150\n", body),
+       "ids.tsv: was written with other tables: sons.PRO has fingerprint " + fingerprintOf(sons) +
+           ", it records " + fingerprintOf(sons + "150 150\n") +
+           "; use the ids.tsv that convert wrote with parents.PAR and sons.PRO, or convert the "
+           "sheets again",
+       ""},
+      {"parents.PAR of another conversion", support::idsFor(sons, sons, body),
+       "ids.tsv: was written with other tables: parents.PAR has fingerprint " +
+           fingerprintOf(parents) + ", it records " + fingerprintOf(sons) +
+           "; use the ids.tsv that convert wrote with parents.PAR and sons.PRO, or convert the "
+           "sheets again",
+       ""},
+      {"made by hand", body, "",
+       "ids.tsv: records no fingerprint of the tables (made by hand?), so its names are not "
+       "checked against parents.PAR and sons.PRO; convert writes ids.tsv with the fingerprints"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    support::writeFile("ids.tsv", c.ids);
+    std::string warning = "stale";
+    const std::string error = errorOf([&] {
+      const IdNames names = readIdsFor("ids.tsv", "parents.PAR", "sons.PRO", warning);
+      EXPECT_NE(names.find(Role::mother, 1), nullptr);
+    });
+    EXPECT_EQ(error, c.error.empty() ? "no error" : c.error);
+    if (c.error.empty()) {
+      EXPECT_EQ(warning, c.warning);
+    }
+  }
+  support::writeFile("ids.tsv", support::idsFor(parents, sons, body));
+  std::string warning;
+  readIdsFor("ids.tsv", "parents.PAR", "elsewhere/sons.PRO", warning);
+  EXPECT_EQ(warning,
+            "ids.tsv: its names are not checked against the tables: elsewhere/sons.PRO cannot be "
+            "read");
 }
 
 }  // namespace

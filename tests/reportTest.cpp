@@ -129,6 +129,13 @@ TEST(ReportCommand, WritesThePageAfterBestOrNothingWithAMessage) {
        {"report", "--ids", "partial.tsv"},
        1,
        "partial.tsv: has no name for offspring 1"},
+      {"ids of other tables",
+       {"report", "--ids", "foreign.tsv"},
+       1,
+       "foreign.tsv: was written with other tables: sons.PRO has fingerprint " +
+           fingerprintOf(readFile("sons.PRO")) + ", it records " + fingerprintOf("") +
+           "; use the ids.tsv that convert wrote with parents.PAR and sons.PRO, or convert the "
+           "sheets again"},
       {"loci table that does not read",
        {"report", "--loci", "bad.tsv"},
        1,
@@ -169,7 +176,10 @@ TEST(ReportCommand, WritesThePageAfterBestOrNothingWithAMessage) {
   writeFile("shard.log", replaced(account, "\nradius\t", "\nshard\t2/3\t21\t40\nradius\t"));
   writeFile("stderr.log", best.err);
   writeFile("bad.tsv", "a\tb\n1\t2\n3\n");
-  writeFile("partial.tsv", "role\tnumber\tname\nmother\t1\tF-1\n");
+  const std::string parents = readFile("parents.PAR");
+  writeFile("partial.tsv",
+            support::idsFor(parents, readFile("sons.PRO"), "role\tnumber\tname\nmother\t1\tF-1\n"));
+  writeFile("foreign.tsv", support::idsFor(parents, "", "role\tnumber\tname\n"));
   const std::string table = readFile("best.tsv");
   const std::string parentReport = readFile("Parent.out");
   const std::string familyReport = readFile("Fam.out");

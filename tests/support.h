@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/fingerprint.h"
 #include "formats/inputError.h"
 #include "input/data.h"
 #include "model/genotype.h"
@@ -241,10 +242,17 @@ inline const std::string SMALL_PARENTS =
     "150 154 210 214 101\n150 150 212 216 102\n158 160 -99 -99 103\n"
     "154 156 210 212 2001\n146 150 214 218 2002\n160 164 220 224 2003\n";
 inline const std::string SMALL_SONS = "150 154 210 214\n154 156 212 216\n170 172 230 232\n";
+// `ids` (header and rows) behind the tables line that convert writes for these tables.
+inline std::string idsFor(const std::string& parents, const std::string& sons,
+                          const std::string& ids) {
+  return "#tables\tparents.PAR\t" + fingerprintOf(parents) + "\tsons.PRO\t" + fingerprintOf(sons) +
+         "\n" + ids;
+}
 inline const std::string SMALL_IDS =
-    "role\tnumber\tname\nmother\t101\tF-1\nmother\t102\tF-2\nmother\t103\tF-3\n"
-    "father\t2001\tM-1\nfather\t2002\tM-2\nfather\t2003\tM-3\n"
-    "offspring\t1\tpup-a\noffspring\t2\tpup-b\noffspring\t3\tpup-c\n";
+    idsFor(SMALL_PARENTS, SMALL_SONS,
+           "role\tnumber\tname\nmother\t101\tF-1\nmother\t102\tF-2\nmother\t103\tF-3\n"
+           "father\t2001\tM-1\nfather\t2002\tM-2\nfather\t2003\tM-3\n"
+           "offspring\t1\tpup-a\noffspring\t2\tpup-b\noffspring\t3\tpup-c\n");
 
 // The prompt that starts every run of parentage, and its three reports in the order written.
 inline const std::string PROMPT = "Input the radius value (0, 2, 4, 6,8 ...): ";

@@ -65,7 +65,7 @@ TEST(Tidy, BadInputWritesNothingAndNamesFileAndLine) {
     const char* label;
     const char* file;  // replaced after the run
     std::string text;
-    const char* error;
+    std::string error;
   };
   const Case cases[] = {
       {"no Fam.out", "Fam.out", "", "./Fam.out: cannot be read\n"},
@@ -86,9 +86,16 @@ TEST(Tidy, BadInputWritesNothingAndNamesFileAndLine) {
        "Radius = 0\n\nSONS\t\tMOTHERS\t\t\t\tFATHERS\t\n" + std::string(65, '-') + "\n",
        "./Fam.out:1: radius 2, but ./Parent.out has radius 0: the reports come from different "
        "runs; run parentage again\n"},
-      {"a parent ids.tsv lacks", "ids.tsv", "role\tnumber\tname\nmother\t101\tF-1\n",
+      {"a parent ids.tsv lacks", "ids.tsv",
+       support::idsFor(SMALL_PARENTS, SMALL_SONS, "role\tnumber\tname\nmother\t101\tF-1\n"),
        "./Fam.out:5: offspring 1 is not in ids.tsv; use the ids.tsv that convert wrote with "
        "these tables\n"},
+      {"ids.tsv of tables converted in another order", "ids.tsv",
+       support::idsFor(SMALL_SONS, SMALL_PARENTS, "role\tnumber\tname\n"),
+       "ids.tsv: was written with other tables: ./parents.PAR has fingerprint " +
+           fingerprintOf(SMALL_PARENTS) + ", it records " + fingerprintOf(SMALL_SONS) +
+           "; use the ids.tsv that convert wrote with ./parents.PAR and ./sons.PRO, or convert "
+           "the sheets again\n"},
       {"damaged ids.tsv", "ids.tsv", "role,number,name\n",
        "ids.tsv:1: expected the header \"role<TAB>number<TAB>name\"\n"},
   };

@@ -4,12 +4,15 @@
 #include <set>
 #include <utility>
 
+#include "formats/fingerprint.h"
 #include "formats/inputError.h"
 #include "formats/textFile.h"
+#include "model/tables.h"
 
 namespace {
 
 constexpr std::string_view HEADER = "role\tnumber\tname";
+constexpr std::string_view TABLES_MARK = "#tables";
 constexpr std::array<Role, 4> ROLES = {Role::mother, Role::father, Role::offspring, Role::locus};
 
 std::size_t slot(Role role) { return static_cast<std::size_t>(role); }
@@ -40,18 +43,49 @@ const std::string* IdNames::find(Role role, int number) const {
   return it == names.end() ? nullptr : &it->second;
 }
 
-std::vector<IdEntry> parseIds(std::string_view text, const std::string& file) {
+namespace {
+
+std::string_view field(std::string_view line, std::size_t n) {
+  for (; n > 0; --n) {
+    const std::size_t tab = line.find('\t');
+    if (tab == std::string_view::npos) return {};
+    line.remove_prefix(tab + 1);
+  }
+  return line.substr(0, line.find('\t'));
+}
+
+IdsTables tablesLine(std::string_view line, const std::string& file, std::size_t number) {
+  const bool shaped = field(line, 0) == TABLES_MARK && field(line, 1) == PARENTS_TABLE &&
+                      field(line, 3) == SONS_TABLE && !field(line, 2).empty() &&
+                      !field(line, 4).empty() && field(line, 5).empty();
+  if (!shaped) {
+    throw InputError(file, number,
+                     "expected \"#tables<TAB>parents.PAR<TAB>FINGERPRINT<TAB>sons.PRO<TAB>"
+                     "FINGERPRINT\" as convert writes it; delete the line to read the names "
+                     "unchecked");
+  }
+  return {std::string(field(line, 2)), std::string(field(line, 4))};
+}
+
+}  // namespace
+
+IdsFile parseIdsFile(std::string_view text, const std::string& file) {
   std::vector<std::string_view> lines = splitLines(text);
   // Accept a table saved again by a spreadsheet with Windows line ends.
   for (std::string_view& line : lines) {
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
   }
-  if (lines.empty() || lines[0] != HEADER) {
-    throw InputError(file, 1, "expected the header \"role<TAB>number<TAB>name\"");
+  IdsFile ids;
+  std::size_t head = 0;
+  for (; head < lines.size() && lines[head].starts_with('#'); ++head) {
+    if (field(lines[head], 0) == TABLES_MARK) ids.tables = tablesLine(lines[head], file, head + 1);
   }
-  std::vector<IdEntry> entries;
+  if (head == lines.size() || lines[head] != HEADER) {
+    throw InputError(file, head + 1, "expected the header \"role<TAB>number<TAB>name\"");
+  }
+  std::vector<IdEntry>& entries = ids.entries;
   std::set<std::pair<Role, int>> seen;
-  for (std::size_t i = 1; i < lines.size(); ++i) {
+  for (std::size_t i = head + 1; i < lines.size(); ++i) {
     const std::string_view line = lines[i];
     if (line.empty()) continue;
     const std::size_t a = line.find('\t');
@@ -88,15 +122,56 @@ std::vector<IdEntry> parseIds(std::string_view text, const std::string& file) {
     }
     entries.push_back(std::move(entry));
   }
-  return entries;
+  return ids;
+}
+
+std::vector<IdEntry> parseIds(std::string_view text, const std::string& file) {
+  return parseIdsFile(text, file).entries;
 }
 
 std::vector<IdEntry> readIds(const std::filesystem::path& path) {
   return parseIds(readTextFile(path), path.string());
 }
 
-std::string formatIds(const std::vector<IdEntry>& entries) {
-  std::string text(HEADER);
+IdNames readIdsFor(const std::filesystem::path& ids, const std::filesystem::path& parents,
+                   const std::filesystem::path& sons, std::string& warning) {
+  warning.clear();
+  const IdsFile file = parseIdsFile(readTextFile(ids), ids.string());
+  if (!file.tables) {
+    warning = ids.string() +
+              ": records no fingerprint of the tables (made by hand?), so its names "
+              "are not checked against " +
+              parents.string() + " and " + sons.string() +
+              "; convert writes ids.tsv with the fingerprints";
+    return IdNames(file.entries);
+  }
+  for (const auto& [table, recorded] :
+       {std::pair{&parents, &file.tables->parents}, std::pair{&sons, &file.tables->sons}}) {
+    const std::optional<std::string> actual = fileFingerprint(*table);
+    if (!actual) {
+      warning = ids.string() +
+                ": its names are not checked against the tables: " + table->string() +
+                " cannot be read";
+      return IdNames(file.entries);
+    }
+    if (*actual != *recorded) {
+      throw InputError(ids.string(), "was written with other tables: " + table->string() +
+                                         " has fingerprint " + *actual + ", it records " +
+                                         *recorded + "; use the ids.tsv that convert wrote with " +
+                                         parents.string() + " and " + sons.string() +
+                                         ", or convert the sheets again");
+    }
+  }
+  return IdNames(file.entries);
+}
+
+std::string formatIds(const std::vector<IdEntry>& entries, const IdsTables* tables) {
+  std::string text;
+  if (tables != nullptr) {
+    text += std::string(TABLES_MARK) + '\t' + std::string(PARENTS_TABLE) + '\t' + tables->parents +
+            '\t' + std::string(SONS_TABLE) + '\t' + tables->sons + '\n';
+  }
+  text += HEADER;
   text += '\n';
   for (const IdEntry& e : entries) {
     text += roleName(e.role);

@@ -3,9 +3,13 @@
 // ids.tsv: the names behind the numbers of parents.PAR and sons.PRO, written by `convert`.
 // Header "role\tnumber\tname", then one row per individual; role is mother, father or offspring.
 // A row of role locus names the locus of that number (1 for the first), for `loci`.
+// Above the header, convert writes the tables' fingerprints (formats/fingerprint.h) on one line:
+// "#tables\tparents.PAR\tFINGERPRINT\tsons.PRO\tFINGERPRINT"; other lines there starting with #
+// are comments.
 
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,10 +48,29 @@ class IdNames {
 // and report no page, that would name some individuals and leave others nameless.
 void requireNames(const IdNames& names, const Trio& trio, const std::string& idsFile);
 
-// Throws InputError ("FILE:LINE: what") on a bad header or row, a duplicate role and number, or
-// a file that cannot be read.
+// The fingerprints of the two tables an ids.tsv was written with.
+struct IdsTables {
+  std::string parents;
+  std::string sons;
+};
+
+struct IdsFile {
+  std::vector<IdEntry> entries;
+  std::optional<IdsTables> tables;  // absent from an ids.tsv made by hand
+};
+
+// Throws InputError ("FILE:LINE: what") on a bad header, tables line or row, a duplicate role and
+// number, or a file that cannot be read.
+IdsFile parseIdsFile(std::string_view text, const std::string& fileName);
 std::vector<IdEntry> parseIds(std::string_view text, const std::string& fileName);
 std::vector<IdEntry> readIds(const std::filesystem::path& path);
 
-// The file's text, header included.
-std::string formatIds(const std::vector<IdEntry>& entries);
+// ids.tsv read for the tables at `parents` and `sons`, which hold the same individuals under the
+// same numbers only if their bytes are the ones convert wrote: InputError naming ids.tsv and the
+// table whose fingerprint differs. An ids.tsv that records none, or whose tables cannot be read,
+// is read unchecked, and `warning` says so; otherwise `warning` is left empty.
+IdNames readIdsFor(const std::filesystem::path& ids, const std::filesystem::path& parents,
+                   const std::filesystem::path& sons, std::string& warning);
+
+// The file's text, header included, and the tables line when `tables` is given.
+std::string formatIds(const std::vector<IdEntry>& entries, const IdsTables* tables = nullptr);

@@ -257,11 +257,9 @@ int runBest(const BestOptions& options, const RunContext& context) {
   if (!canBeWritten(options.out)) {
     return fail(COMMAND, EXIT_BAD_INPUT, cannotBeWritten(options.out));
   }
-  std::optional<IdNames> names;
   std::optional<BestAccount> reused;
   std::optional<AccountModel> reusedModel;
   try {
-    if (!options.ids.empty()) names.emplace(readIds(options.ids));
     if (!options.parameters.empty()) {
       reused.emplace(readAccount(options.parameters));
       // A shard's account holds the model of the whole run all the same.
@@ -274,6 +272,16 @@ int runBest(const BestOptions& options, const RunContext& context) {
   const unsigned threads = context.threads;
   std::optional<InputTables> tables = readInputTables(COMMAND, context);
   if (!tables) return EXIT_BAD_INPUT;
+  // After the tables, whose own faults come first: ids.tsv is checked against their bytes.
+  std::optional<IdNames> names;
+  std::string idsWarning;
+  try {
+    if (!options.ids.empty()) {
+      names.emplace(readIdsFor(options.ids, PARENTS_TABLE, SONS_TABLE, idsWarning));
+    }
+  } catch (const InputError& e) {
+    return fail(COMMAND, EXIT_BAD_INPUT, e.what());
+  }
   const std::unique_ptr<Data>& parents = tables->parents;
   const std::unique_ptr<Data>& sons = tables->sons;
   const Cohort& cohort = tables->cohort;
@@ -339,6 +347,7 @@ int runBest(const BestOptions& options, const RunContext& context) {
   // Said once the table is sure to be written, so that a failed run says only why. Each line
   // goes into the account under its key too.
   std::vector<std::pair<std::string_view, std::string>> said;
+  if (!idsWarning.empty()) said.emplace_back(AccountKey::WARNING, idsWarning);
   said.emplace_back(AccountKey::ESTIMATE, parametersText(estimate, given, sources));
   const bool nullsEstimated = reusedModel ? reusedModel->nullsEstimated : explain.estimateNulls;
   if (nullsEstimated) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <tuple>
 
+#include "formats/fingerprint.h"
 #include "formats/ids.h"
 #include "formats/outputFile.h"
 #include "formats/textFile.h"
@@ -165,7 +166,10 @@ int runConvert(const ConvertOptions& options, const RunContext& context) {
   if (messages.hasFaults()) return fail(COMMAND, EXIT_BAD_INPUT, "nothing written");
 
   fs::create_directories(dir, error);
-  const std::string ids = formatIds(tables.ids);
+  // The fingerprints tie ids.tsv to these bytes: the same fish converted in another order get
+  // other numbers, and best, report and tidy refuse the names then.
+  const IdsTables written{fingerprintOf(tables.parents), fingerprintOf(tables.sons)};
+  const std::string ids = formatIds(tables.ids, &written);
   tables.ids = {};
   // All three or none: a new parents.PAR beside an old ids.tsv would put wrong names on parents.
   std::size_t replaced = 0;

@@ -106,7 +106,11 @@ int runReport(const ReportOptions& o, const RunContext& context) {
       }
     }
     c.best = readBestRows(o.best);
-    if (!o.ids.empty()) names.emplace(readIds(o.ids));
+    if (!o.ids.empty()) {
+      std::string warning;
+      names.emplace(readIdsFor(o.ids, PARENTS_TABLE, SONS_TABLE, warning));
+      if (!warning.empty()) note(COMMAND, warning);
+    }
     if (!lociFile.empty()) c.loci = readTsvTable(lociFile);
   } catch (const InputError& e) {
     std::string message = e.what();

@@ -8,6 +8,7 @@
 #include "formats/inputError.h"
 #include "formats/outputFile.h"
 #include "formats/reports.h"
+#include "model/tables.h"
 #include "report/reportFormat.h"
 
 namespace {
@@ -97,7 +98,12 @@ int runTidy(const TidyOptions& options, const RunContext& /*context*/) {
   std::string candidates;
   try {
     std::optional<IdNames> names;
-    if (!options.ids.empty()) names.emplace(readIds(options.ids));
+    if (!options.ids.empty()) {
+      // parentage runs where its tables are, so they lie beside the reports.
+      std::string warning;
+      names.emplace(readIdsFor(options.ids, dir / PARENTS_TABLE, dir / SONS_TABLE, warning));
+      if (!warning.empty()) note(COMMAND, warning);
+    }
     const FamilyReport fam = readFamilyReport(famPath);
     const ParentReport parents = readParentReport(parentPath);
     checkOneRadius(fam, parents, famPath.string(), parentPath.string());
