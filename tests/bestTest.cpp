@@ -115,6 +115,24 @@ TEST(BestCommand, WritesOneRowPerOffspringWithTheTriosOfFamOut) {
       << again.err;
 }
 
+// An ids.tsv made by hand records no tables: its names are used, and best says they are unchecked,
+// on standard error and in its account.
+TEST(BestCommand, AnIdsFileMadeByHandIsReadWithAWarning) {
+  ScopedTempDir dir;
+  writeFile("parents.PAR", SMALL_PARENTS);
+  writeFile("sons.PRO", SMALL_SONS);
+  writeFile("ids.tsv", SMALL_IDS.substr(SMALL_IDS.find('\n') + 1));
+  const ToolRun run = runTools(dir.path(), {"best", "--radius", "2", "--calibrate", "0", "--error",
+                                            "0.01", "--unsampled", "0.1", "--ids", "ids.tsv"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string warning =
+      "ids.tsv: records no fingerprint of the tables (made by hand?), so its names are not checked "
+      "against parents.PAR and sons.PRO; convert writes ids.tsv with the fingerprints";
+  EXPECT_TRUE(run.err.starts_with("parentage-tools best: " + warning + "\n")) << run.err;
+  EXPECT_NE(readFile("best.log").find(warning), std::string::npos);
+  EXPECT_NE(readFile("best.tsv").find("\tpup-a\t"), std::string::npos);
+}
+
 TEST(BestCommand, BadOptionsAndTablesGiveOneMessageAndTheirStatus) {
   ScopedTempDir dir;
   fs::create_directory("good");
