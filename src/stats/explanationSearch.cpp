@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <tuple>
 #include <utility>
@@ -14,6 +15,9 @@
 #include "stats/pairBound.h"
 
 namespace {
+
+// A locus cell's single and beta, summed lane by lane.
+using CellSum = double __attribute__((vector_size(2 * sizeof(double))));
 
 // Best single parents of each sex whose pairs are scored before any bound is used.
 constexpr std::size_t SEEDS = 4;
@@ -135,30 +139,52 @@ void ExplanationSearch::everyCandidate() {
   const std::size_t parents = tables.parents();
   singleLods.resize(parents);
   betas.resize(parents);
-  // Locus by locus over every parent: the same sums, in the same order, as singles().
-  std::fill(singleLods.begin(), singleLods.end(), 0.0);
-  std::fill(betas.begin(), betas.end(), 0.0);
-  for (const std::size_t k : typed) {
-    const LocusCell* row = rows[k];
-    const std::uint32_t* kinds = tables.kindsAt(k);
-    for (std::size_t p = 0; p < parents; ++p) {
-      const LocusCell& c = row[kinds[p]];
-      singleLods[p] += c.single;
-      betas[p] += c.beta;
-    }
-  }
+  // Parent by parent, its typed loci summed in registers in the same order as singles(), two
+  // parents at a time and a cell's single and beta as one pair of lanes (each lane adds what a
+  // scalar sum would, so the sums are the same to the bit); the tops found on the way.
+  typedRows.clear();
+  for (const std::size_t k : typed) typedRows.push_back(rows[k]);
+  const std::size_t nTyped = typed.size();
   double best = logPrior[0][0];
   double topSingle[2] = {-INF, -INF};
   double topBeta[2] = {-INF, -INF};
+  const auto cellOf = [](const LocusCell& c) {
+    CellSum v;
+    std::memcpy(&v, &c, sizeof v);
+    return v;
+  };
+  const auto keep = [&](std::size_t p, CellSum sum) {
+    singleLods[p] = sum[0];
+    betas[p] = sum[1];
+    const std::size_t side = p < mothers ? 0 : 1;
+    best = std::max(best, logPrior[1 - side][side] + sum[0]);
+    topSingle[side] = std::max(topSingle[side], sum[0]);
+    topBeta[side] = std::max(topBeta[side], sum[1]);
+  };
+  std::size_t next = 0;
+  for (; next + 1 < parents; next += 2) {
+    const std::uint32_t* a = tables.kindsOf(next);
+    const std::uint32_t* b = tables.kindsOf(next + 1);
+    CellSum sumA = {0, 0};
+    CellSum sumB = {0, 0};
+    for (std::size_t j = 0; j < nTyped; ++j) {
+      const LocusCell* row = typedRows[j];
+      const std::size_t k = typed[j];
+      sumA += cellOf(row[a[k]]);
+      sumB += cellOf(row[b[k]]);
+    }
+    keep(next, sumA);
+    keep(next + 1, sumB);
+  }
+  if (next < parents) {
+    const std::uint32_t* a = tables.kindsOf(next);
+    CellSum sumA = {0, 0};
+    for (std::size_t j = 0; j < nTyped; ++j) sumA += cellOf(typedRows[j][a[typed[j]]]);
+    keep(next, sumA);
+  }
   const auto singleScore = [&](std::size_t p) {
     return (p < mothers ? logPrior[1][0] : logPrior[0][1]) + singleLods[p];
   };
-  for (std::size_t p = 0; p < parents; ++p) {
-    const bool mother = p < mothers;
-    best = std::max(best, singleScore(p));
-    topSingle[mother ? 0 : 1] = std::max(topSingle[mother ? 0 : 1], singleLods[p]);
-    topBeta[mother ? 0 : 1] = std::max(topBeta[mother ? 0 : 1], betas[p]);
-  }
   // A single parent negligible against the best so far is so against the final best: the
   // pruned search's weigh leaves it out, and it need not be kept meanwhile.
   const bool everyone = mode == SearchMode::everyone;
@@ -337,12 +363,16 @@ double ExplanationSearch::sameSideLog(const Cover& a, const Cover& b) const {
 void ExplanationSearch::seed(std::size_t from, std::size_t to,
                              std::vector<std::uint32_t>& top) const {
   top.clear();
+  // What a row must beat to join a full top: most rows fail this one test.
+  double least = -INF;
   for (std::size_t p = from; p < to; ++p) {
-    if (top.size() == SEEDS && singleLods[p] <= singleLods[top.back()]) continue;
+    const double single = singleLods[p];
+    if (top.size() == SEEDS && single <= least) continue;
     if (top.size() == SEEDS) top.pop_back();
     std::size_t at = top.size();
-    while (at > 0 && singleLods[top[at - 1]] < singleLods[p]) --at;
+    while (at > 0 && singleLods[top[at - 1]] < single) --at;
     top.insert(top.begin() + static_cast<std::ptrdiff_t>(at), static_cast<std::uint32_t>(p));
+    if (top.size() == SEEDS) least = singleLods[top.back()];
   }
 }
 

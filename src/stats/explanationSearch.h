@@ -82,6 +82,7 @@ class ExplanationSearch {
   std::vector<std::size_t> typed;
   std::vector<const LocusCell*> rows;
   std::vector<const LocusShares*> shareRows;
+  std::vector<const LocusCell*> typedRows;  // rows of the typed loci, in their order
   std::vector<std::vector<LocusCell>> ownCells;
   std::vector<std::vector<LocusShares>> ownShares;
   std::vector<char> heterozygous;

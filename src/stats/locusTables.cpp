@@ -26,7 +26,6 @@ LocusTables::LocusTables(const Cohort& cohortOf, const ParentageModel& modelOf) 
   genotypes.reserve(parentCount);
   for (const Progenitor& p : cohortOf.parents) genotypes.push_back(model.indexed(p.genotype()));
   parentKinds.assign(parentCount * loci, 0);
-  kindsByLocus.assign(parentCount * loci, 0);
   lociTables.resize(loci);
   for (std::size_t k = 0; k < loci; ++k) {
     Locus& l = lociTables[k];
@@ -44,7 +43,6 @@ LocusTables::LocusTables(const Cohort& cohortOf, const ParentageModel& modelOf) 
         l.kinds.push_back({g1, g2});
       }
       parentKinds[p * loci + k] = static_cast<std::uint32_t>(d);
-      kindsByLocus[k * parentCount + p] = static_cast<std::uint32_t>(d);
     }
     const std::size_t sonKinds = n * (n + 1) / 2;
     l.cached = sonKinds * l.kinds.size() <= TABLE_CELLS;

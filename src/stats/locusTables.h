@@ -36,9 +36,9 @@ class LocusTables {
 
   std::size_t parents() const { return parentCount; }
   const IndexedGenotype& genotype(std::size_t p) const { return genotypes[p]; }
-  // Every parent's kind at locus k, in parents-row order; kind 0 is an untyped parent locus.
-  const std::uint32_t* kindsAt(std::size_t k) const {
-    return kindsByLocus.data() + k * parentCount;
+  // Parent p's kind at every locus, in locus order; kind 0 is an untyped parent locus.
+  const std::uint32_t* kindsOf(std::size_t p) const {
+    return parentKinds.data() + p * lociTables.size();
   }
   std::uint32_t kind(std::size_t p, std::size_t k) const {
     return parentKinds[p * lociTables.size() + k];
@@ -64,7 +64,6 @@ class LocusTables {
   const ParentageModel& model;
   std::size_t parentCount = 0;
   std::vector<IndexedGenotype> genotypes;
-  std::vector<std::uint32_t> parentKinds;   // [parent * loci + locus]
-  std::vector<std::uint32_t> kindsByLocus;  // [locus * parents + parent], for scans
+  std::vector<std::uint32_t> parentKinds;  // [parent * loci + locus]
   std::vector<Locus> lociTables;
 };
