@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -230,10 +231,10 @@ std::string threadedRuns(const std::filesystem::path& dir, const ThreadSetting& 
     outputs +=
         "== " + args.front() + " " + std::to_string(run.status) + "\n" + run.console + run.errors;
     if (step.written == nullptr) continue;
-    std::istringstream written(readFile(dir / step.written));
-    for (std::string line; std::getline(written, line);) {
-      if (line.find("Made ") == std::string::npos) outputs += line + '\n';
-    }
+    // The page stamps when it was made and when each file it read last changed, to the minute,
+    // and a run may cross a minute: those stamps are the one thing a thread count does not fix.
+    static const std::regex STAMP("[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2} UTC");
+    outputs += std::regex_replace(readFile(dir / step.written), STAMP, "(time)");
   }
   return outputs;
 }
