@@ -147,8 +147,8 @@ TEST(ReportCommand, WritesThePageAfterBestOrNothingWithAMessage) {
       {"an account of another radius than parentage's run",
        {"report", "--log", "radius2.log"},
        1,
-       "Parent.out is parentage's run at radius 4, best.tsv best's at radius 2 (radius2.log): "
-       "run parentage at radius 2 again, or best --radius 4"},
+       "Parent.out is parentage's run at radius 4, but best.tsv was made at radius 2 "
+       "(radius2.log): run parentage at radius 2 again, or best --radius 4"},
       {"an account of other tables",
        {"report", "--log", "other.log"},
        1,

@@ -100,10 +100,11 @@ TEST(Score, CountsTheBestTrioOfEveryOffspringAsBestWroteIt) {
   };
   const Stale cases[] = {
       {"another radius", 8, 2,
-       "Fam.out is parentage's run at radius 2, ./best.tsv best's at radius 4 (./best.log): run "
-       "parentage at radius 4 again, or best --radius 2"},
+       "Fam.out is parentage's run at radius 2, but ./best.tsv was made at radius 4 (./best.log): "
+       "run parentage at radius 4 again, or best --radius 2"},
       {"other tables", 9, 4,
-       "./best.tsv was made from other tables: ./best.log gives sons.PRO as "}};
+       "./best.tsv was made from other tables: ./best.log gives sons.PRO as "},
+  };
   for (const Stale& stale : cases) {
     SCOPED_TRACE(stale.label);
     o.seed = stale.seed;

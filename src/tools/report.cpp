@@ -197,9 +197,9 @@ int runReport(const ReportOptions& o, const RunContext& context) {
       const std::string best = std::to_string(*model->radius);
       const std::string other = std::to_string(*parentageRadius);
       return fail(COMMAND, EXIT_BAD_INPUT,
-                  parentageReport + " is parentage's run at radius " + other + ", " + o.best +
-                      " best's at radius " + best + " (" + logFile + "): run parentage at radius " +
-                      best + " again, or best --radius " + other);
+                  parentageReport + " is parentage's run at radius " + other + ", but " + o.best +
+                      " was made at radius " + best + " (" + logFile +
+                      "): run parentage at radius " + best + " again, or best --radius " + other);
     }
     c.radiusSource = logFile;
     if (!model->radius) {

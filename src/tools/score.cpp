@@ -124,9 +124,9 @@ std::string accountProblem(const BestAccount& account, const std::string& bestFi
   if (report && report->radius && model.radius && *model.radius != *report->radius) {
     const std::string best = std::to_string(*model.radius);
     const std::string fam = std::to_string(*report->radius);
-    return "Fam.out is parentage's run at radius " + fam + ", " + bestFile + " best's at radius " +
-           best + " (" + account.file + "): run parentage at radius " + best +
-           " again, or best --radius " + fam;
+    return "Fam.out is parentage's run at radius " + fam + ", but " + bestFile +
+           " was made at radius " + best + " (" + account.file + "): run parentage at radius " +
+           best + " again, or best --radius " + fam;
   }
   return "";
 }
