@@ -455,6 +455,12 @@ TEST(BestCommand, ItsAccountLetsAnotherRunExplainEveryOffspringAlike) {
   EXPECT_EQ(reused.strict, accountModel(account).strict);
   EXPECT_EQ(reused.errorHow, "from best.log");
 
+  // A table written into a device has no folder beside it, and no account.
+  fs::create_symlink("/dev/null", "device.tsv");
+  ASSERT_EQ(
+      runTools(dir.path(), {"best", "--parameters", "best.log", "--out", "device.tsv"}).status, 0);
+  EXPECT_FALSE(fs::exists("device.log"));
+
   // Asked, it calibrates again on the reused parameters.
   ASSERT_EQ(runTools(dir.path(), {"best", "--parameters", "best.log", "--calibrate", "200", "--out",
                                   "recalibrated.tsv"})

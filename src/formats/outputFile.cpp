@@ -144,6 +144,13 @@ class FolderLock {
 
 }  // namespace
 
+bool writesIntoStream(const std::filesystem::path& path) {
+  if (namedDescriptor(path.string())) return true;
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0) return false;
+  return !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode);
+}
+
 OutputFile::OutputFile(const std::filesystem::path& path) : target(path) {
   if (const std::optional<int> named = namedDescriptor(path.string())) {
     fd = ::fcntl(*named, F_DUPFD_CLOEXEC, 3);

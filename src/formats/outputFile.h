@@ -47,6 +47,11 @@ class OutputFile {
   bool committed = false;
 };
 
+// True when an OutputFile at PATH would write into what is there (a named descriptor, a device, a
+// pipe, a terminal, a link to one of those) rather than replace a file: such an output has no
+// folder to put a file beside it.
+bool writesIntoStream(const std::filesystem::path& path);
+
 // For a temporary made elsewhere (a scratch file): removed by the same signal handler until it
 // is forgotten. -1 (nothing to forget) when all 64 places are taken.
 int rememberTemporary(const std::string& path);

@@ -434,8 +434,12 @@ int runBest(const BestOptions& options, const RunContext& context) {
   }
   note(COMMAND, messages);
   const std::string accountBytes = accountText(account, options.out);
-  if (const std::optional<Problem> problem =
-          writeWholeFiles({{options.out, table}, {accountFile, accountBytes}})) {
+  // A table written into a stream has no folder for its account: it is said on standard error.
+  const std::optional<Problem> problem =
+      writesIntoStream(options.out)
+          ? writeWholeFile(options.out, table)
+          : writeWholeFiles({{options.out, table}, {accountFile, accountBytes}});
+  if (problem) {
     return fail(COMMAND, EXIT_BAD_INPUT, problem->text);
   }
   return EXIT_DONE;

@@ -209,8 +209,12 @@ int runMerge(const MergeOptions& options, const RunContext& /*context*/) {
     }
   }
   const std::string account = accountText(mergedAccount(pieces, options.out), options.out);
-  if (const std::optional<Problem> problem =
-          writeWholeFiles({{options.out, table}, {outAccount, account}})) {
+  // A table written into a stream has no folder for its account, which is then not written.
+  const std::optional<Problem> problem =
+      writesIntoStream(options.out)
+          ? writeWholeFile(options.out, table)
+          : writeWholeFiles({{options.out, table}, {outAccount, account}});
+  if (problem) {
     return fail(COMMAND, EXIT_BAD_INPUT, problem->text);
   }
   return EXIT_DONE;
