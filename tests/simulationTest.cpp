@@ -14,6 +14,7 @@
 #include "input/data.h"
 #include "model/family.h"
 #include "model/genotype.h"
+#include "simulate/allelePool.h"
 #include "simulate/cohortText.h"
 #include "simulate/simulation.h"
 #include "simulate/simulationCheck.h"
@@ -193,6 +194,7 @@ TEST(Simulation, ProblemsNameTheOption) {
        "--mothers and --fathers"},
       {"negative fathers", [](SimulationOptions& o) { o.fathers = -3; }, "--fathers", "--fathers"},
       {"share above one", [](SimulationOptions& o) { o.error = 1.5; }, "--error", "--error"},
+      {"gross share above one", [](SimulationOptions& o) { o.gross = 2; }, "--gross", "--gross"},
       {"negative share", [](SimulationOptions& o) { o.unsampledMothers = -0.1; },
        "--unsampled-mothers", "--unsampled-mothers"},
       {"allele range reversed",
@@ -349,6 +351,38 @@ TEST(Simulation, NullAllelesHideAsHomozygotesAndMissingGenotypes) {
   // Without nulls, 8 to 20 alleles leave at most about a fifth homozygous.
   EXPECT_LT(homozygous[1] / n, 0.2);
   EXPECT_GT(homozygous[0] / (n - missing[0]), homozygous[1] / n + 0.35);
+}
+
+// A gross error reads another allele of the pool, where a shift can leave it (past either end, or
+// into a gap of the ladder); the counts give the realised rate either way.
+TEST(Simulation, GrossErrorsReadAnotherAlleleOfThePool) {
+  for (const double gross : {0.0, 1.0}) {
+    SCOPED_TRACE("gross " + std::to_string(gross));
+    SimulationOptions o = cohortOptions();
+    o.offspring = 2000;
+    o.error = 0.2;
+    o.gross = gross;
+    o.missing = 0;
+    const CohortText text = simulateText(o);
+    const std::vector<AllelePool> pools = simulationPools(o);
+    std::size_t outside = 0;
+    for (const Data& data : {table(text.parents), table(text.sons)}) {
+      for (const std::vector<int>& row : data.rows) {
+        for (std::size_t c = 0; c < 2 * pools.size(); ++c) {
+          const std::vector<int>& values = pools[c / 2].values;
+          outside += std::find(values.begin(), values.end(), row[c]) == values.end();
+        }
+      }
+    }
+    if (gross == 1) {
+      EXPECT_EQ(outside, 0u);
+    } else {
+      EXPECT_GT(outside, 100u);
+    }
+    ASSERT_GT(text.typing.reads, 0u);
+    EXPECT_NEAR(static_cast<double>(text.typing.misreads) / static_cast<double>(text.typing.reads),
+                0.2, 0.01);
+  }
 }
 
 TEST(Simulation, SibsShareAllelesWithinTheirFamilyOnly) {

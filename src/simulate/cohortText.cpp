@@ -55,7 +55,7 @@ struct Texts {
   Text& truth;
 };
 
-void generate(const SimulationOptions& options, const std::string& provenance, Texts out) {
+TypingCounts generate(const SimulationOptions& options, const std::string& provenance, Texts out) {
   if (!provenance.empty()) {
     for (Text* t : {&out.parents, &out.sons}) {
       t->text += "# " + commentText(provenance);
@@ -81,10 +81,11 @@ void generate(const SimulationOptions& options, const std::string& provenance, T
     out.truth.number(truth.father);
     out.truth.endLine();
   };
-  simulate(options, sink);
+  const TypingCounts typing = simulate(options, sink);
   out.parents.finish();
   out.sons.finish();
   out.truth.finish();
+  return typing;
 }
 
 }  // namespace
@@ -93,8 +94,8 @@ CohortText simulateText(const SimulationOptions& options, const std::string& pro
   Text parents;
   Text sons;
   Text truth;
-  generate(options, provenance, {parents, sons, truth});
-  return {std::move(parents.text), std::move(sons.text), std::move(truth.text)};
+  const TypingCounts typing = generate(options, provenance, {parents, sons, truth});
+  return {std::move(parents.text), std::move(sons.text), std::move(truth.text), typing};
 }
 
 std::uintmax_t simulationBytes(const SimulationOptions& options, const std::string& provenance) {

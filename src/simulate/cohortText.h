@@ -10,12 +10,13 @@
 #include "model/problem.h"
 #include "simulate/simulation.h"
 
-// The bytes of parents.PAR, sons.PRO and truth.tsv. A non-empty `provenance` becomes the first
-// line, a comment, of both tables.
+// The bytes of parents.PAR, sons.PRO and truth.tsv, and what the typing did. A non-empty
+// `provenance` becomes the first line, a comment, of both tables.
 struct CohortText {
   std::string parents;
   std::string sons;
   std::string truth;
+  TypingCounts typing;
 };
 CohortText simulateText(const SimulationOptions& options, const std::string& provenance = "");
 

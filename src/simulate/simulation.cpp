@@ -38,6 +38,7 @@ class Simulator {
         rng(o.seed),
         loci(static_cast<std::size_t>(lociOf(o))),
         errorChance(o.error),
+        grossChance(o.gross),
         missingChance(o.missing),
         nullChances(o.nulls.begin(), o.nulls.end()),
         written(2 * loci),
@@ -234,11 +235,12 @@ class Simulator {
       for (std::size_t c = 2 * k; c < 2 * k + 2; ++c) {
         int allele = g[c];
         // The typing sees nothing of a null allele, so it cannot misread it either.
-        if (allele != NULL_ALLELE && errorChance.happens(rng)) {
-          const int by = options.shift * pools[k].step;
-          // Down only while the allele stays a positive number the reader takes as it is.
-          const bool up = (rng.next() & 1) != 0 || allele - by < 1;
-          allele += up ? by : -by;
+        if (allele != NULL_ALLELE) {
+          ++typing.reads;
+          if (errorChance.happens(rng)) {
+            ++typing.misreads;
+            allele = misread(allele, pools[k]);
+          }
         }
         written[c] = allele;
       }
@@ -255,10 +257,29 @@ class Simulator {
     return written;
   }
 
+  // A typing error: a gross one to another allele of the pool (where it has another), or a shift.
+  int misread(int allele, const AllelePool& pool) {
+    const bool another = pool.values.size() > 1;
+    if (another && grossChance.happens(rng)) {
+      int to = allele;
+      while (to == allele) to = pool.draw(rng);
+      return to;
+    }
+    const int by = options.shift * pool.step;
+    // Down only while the allele stays a positive number the reader takes as it is.
+    const bool up = (rng.next() & 1) != 0 || allele - by < 1;
+    return allele + (up ? by : -by);
+  }
+
+ public:
+  TypingCounts typing;
+
+ private:
   const SimulationOptions& options;
   Rng rng;
   std::size_t loci;
   Chance errorChance;
+  Chance grossChance;
   Chance missingChance;
   std::vector<Chance> nullChances;  // per locus with a null entry
   std::vector<AllelePool> pools;
@@ -269,8 +290,10 @@ class Simulator {
 
 }  // namespace
 
-void simulate(const SimulationOptions& options, const CohortSink& sink) {
-  Simulator(options).run(sink);
+TypingCounts simulate(const SimulationOptions& options, const CohortSink& sink) {
+  Simulator simulator(options);
+  simulator.run(sink);
+  return simulator.typing;
 }
 
 std::vector<AllelePool> simulationPools(const SimulationOptions& options) {

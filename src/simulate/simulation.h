@@ -49,6 +49,9 @@ struct SimulationOptions {
   // Applied to every written genotype except the reused parents, which are real data.
   double error = 0;
   int shift = 1;
+  // Of the typing errors, the share that are gross: any other allele of the locus's pool, drawn
+  // by the pool's frequencies, in place of a shift.
+  double gross = 0;
   double missing = 0;
   // Shares of offspring (of pairs, with `pairs`) whose true mother or father is not written.
   double unsampledMothers = 0;
@@ -65,5 +68,12 @@ struct CohortSink {
   std::function<void(const std::vector<int>& alleles, const Trio& truth)> son;
 };
 
+// What the typing did: the alleles written typed (a null's copy and a missing locus not counted)
+// and how many of them were misread, whose ratio is the realised error rate.
+struct TypingCounts {
+  std::size_t reads = 0;
+  std::size_t misreads = 0;
+};
+
 // Needs simulationProblem(options) (simulate/simulationCheck.h) to find no fault.
-void simulate(const SimulationOptions& options, const CohortSink& sink);
+TypingCounts simulate(const SimulationOptions& options, const CohortSink& sink);

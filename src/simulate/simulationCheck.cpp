@@ -79,6 +79,7 @@ std::optional<Problem> simulationProblem(const SimulationOptions& o) {
   if (o.pairs > MAX_PAIRS)
     return fault("--pairs", "--pairs must be at most " + std::to_string(MAX_PAIRS));
   if (!isShare(o.error)) return fault("--error", "--error must be a share between 0 and 1");
+  if (!isShare(o.gross)) return fault("--gross", "--gross must be a share between 0 and 1");
   if (!isShare(o.missing)) return fault("--missing", "--missing must be a share between 0 and 1");
   if (!isShare(o.unsampledMothers))
     return fault("--unsampled-mothers", "--unsampled-mothers must be a share between 0 and 1");

@@ -70,7 +70,8 @@ std::string provenance(const SimulateOptions& o) {
        << " --missing " << shortest(o.simulation.missing) << " --unsampled-mothers "
        << shortest(o.simulation.unsampledMothers) << " --unsampled-fathers "
        << shortest(o.simulation.unsampledFathers);
-  // Only where used, so that the line of a cohort without nulls stays what it was.
+  // Only where used, so that the line of a cohort without them stays what it was.
+  if (o.simulation.gross != 0) line << " --gross " << shortest(o.simulation.gross);
   if (o.nullLoci != 0) {
     line << " --null-loci " << o.nullLoci << " --null " << shortest(o.nullFrequency);
   }
@@ -213,6 +214,9 @@ void addSimulateCommand(CLI::App& app, CommandRun& run) {
   c->add_option("--error", options->simulation.error, "per allele, the share shifted up or down")
       ->capture_default_str();
   c->add_option("--shift", options->simulation.shift, "ladder steps of a typing error")
+      ->capture_default_str();
+  c->add_option("--gross", options->simulation.gross,
+                "of the typing errors, the share read as any other allele of the locus")
       ->capture_default_str();
   c->add_option("--missing", options->simulation.missing,
                 "per locus genotype, the share written -99 -99")
