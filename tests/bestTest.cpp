@@ -43,7 +43,8 @@ TEST(BestCommand, WritesOneRowPerOffspringWithTheTriosOfFamOut) {
   ASSERT_EQ(runBinary(dir.path(), "2\n").status, 0);
   const FamilyReport fam = readFamilyReport("Fam.out");
 
-  // Three offspring are too few to estimate anything from: the shares and the error rate given.
+  // Three offspring are too few to estimate anything from: the shares and the error rate given,
+  // and the tail's shape stays at its priors.
   const std::vector<std::string> given = {"--error", "0.01", "--unsampled", "0.1"};
   std::vector<std::string> args = {"best", "--radius", "2", "--calibrate", "0", "--ids", "ids.tsv"};
   args.insert(args.end(), given.begin(), given.end());
@@ -51,7 +52,8 @@ TEST(BestCommand, WritesOneRowPerOffspringWithTheTriosOfFamOut) {
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err,
             "parentage-tools best: error rate 0.0100 (given); unsampled mothers 0.1000 (given), "
-            "fathers 0.1000 (given)\n");
+            "fathers 0.1000 (given); misreads 94.9% ladder shifts (decay 0.1040 per further "
+            "step), 5.1% gross (estimated); estimate settled after 1 round\n");
   EXPECT_EQ(run.out, "");
   const std::string table = readFile("best.tsv");
   const std::vector<std::string_view> lines = splitLines(table);

@@ -410,34 +410,48 @@ TEST_F(BestSearch, WithARadiusOnlyFamOutsTriosAndTheirCandidatesCompete) {
   }
 }
 
-TEST_F(BestSearch, EmFindsTheUnsampledSharesAndTheErrorRate) {
+// The estimate against what the simulator did: the realised error rate within 10% (the error
+// rate the old EM came to was 20-45% low at E = 0.05 with half unsampled and at 80% unsampled,
+// where a read that says nothing was counted as misreads), the shares within 0.03, and the tail's
+// gross share near the truth.
+TEST_F(BestSearch, TheEstimateLandsNearTheTruth) {
   struct Case {
-    double error, mothers, fathers;
+    double error, mothers, fathers, gross;
   };
-  const Case cases[] = {{0.005, 0.1, 0.3}, {0.01, 0.2, 0.2}, {0.03, 0.0, 0.25}};
+  const Case cases[] = {{0.002, 0.1, 0.1, 0}, {0.01, 0.0, 0.0, 0}, {0.02, 0.1, 0.3, 0},
+                        {0.05, 0.5, 0.5, 0},  {0.01, 0.8, 0.8, 0}, {0.02, 0.1, 0.1, 0.3},
+                        {0.005, 0.1, 0.3, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE("error " + std::to_string(c.error) + ", unsampled " + std::to_string(c.mothers) +
-                 " / " + std::to_string(c.fathers));
-    SimulationOptions options = cohortOptions(51, 120, 120, 2000, 10);
+                 " / " + std::to_string(c.fathers) + ", gross " + std::to_string(c.gross));
+    SimulationOptions options = cohortOptions(51, 200, 200, 2000, 10);
     options.allelesMin = 8;
     options.allelesMax = 15;
     options.error = c.error;
+    options.gross = c.gross;
     options.missing = 0.01;
     options.unsampledMothers = c.mothers;
     options.unsampledFathers = c.fathers;
-    const Read read(cohortText(options));
-    const Estimate estimate = estimateParameters(read.cohort, read.loci(), {}, nullptr, 4);
+    const CohortText text = cohortText(options);
+    const double realised =
+        static_cast<double>(text.typing.misreads) / static_cast<double>(text.typing.reads);
+    const Read read(text);
+    const Estimate estimate = estimateParameters(read.cohort, read.loci(), {}, 4);
     EXPECT_TRUE(estimate.converged);
-    EXPECT_NEAR(estimate.parameters.error, c.error, 0.3 * c.error);
+    EXPECT_NEAR(estimate.parameters.error, realised, 0.1 * realised);
     EXPECT_NEAR(estimate.parameters.unsampledMothers, c.mothers, 0.03);
     EXPECT_NEAR(estimate.parameters.unsampledFathers, c.fathers, 0.03);
+    EXPECT_NEAR(1 - estimate.parameters.shiftShare, c.gross, 0.1);
   }
-  // A share that is given stays as given, and EM moves only the rest.
+}
+
+TEST_F(BestSearch, GivenSettingsStayAsGiven) {
+  // A share that is given stays as given, and only the rest move.
   const Read read(cohortText(cohortOptions(52, 60, 60, 400, 8)));
   ModelOptions given;
   given.error = 0.05;
   given.unsampledFathers = 0.5;
-  const Estimate estimate = estimateParameters(read.cohort, read.loci(), given, nullptr, 2);
+  const Estimate estimate = estimateParameters(read.cohort, read.loci(), given, 2);
   EXPECT_EQ(estimate.parameters.error, 0.05);
   EXPECT_EQ(estimate.parameters.unsampledFathers, 0.5);
   EXPECT_NEAR(estimate.parameters.unsampledMothers, 0.1, 0.05);

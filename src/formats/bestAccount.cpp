@@ -162,6 +162,8 @@ void addModel(BestAccount& account, const AccountModel& model) {
   account.add(AccountKey::ERROR_RATE, withHow(model.error, model.errorHow));
   account.add(AccountKey::UNSAMPLED_MOTHERS, withHow(model.unsampledMothers, model.mothersHow));
   account.add(AccountKey::UNSAMPLED_FATHERS, withHow(model.unsampledFathers, model.fathersHow));
+  account.add(AccountKey::SHIFT_SHARE, exactText(model.shiftShare));
+  account.add(AccountKey::SHIFT_DECAY, exactText(model.shiftDecay));
   for (const auto& [key, value] : {std::pair{AccountKey::STRICT, model.strict},
                                    std::pair{AccountKey::RELAXED, model.relaxed}}) {
     account.add(key, value ? exactText(*value) : NONE);
@@ -189,6 +191,12 @@ AccountModel accountModel(const BestAccount& account) {
   model.error = probability(account, AccountKey::ERROR_RATE);
   model.unsampledMothers = probability(account, AccountKey::UNSAMPLED_MOTHERS);
   model.unsampledFathers = probability(account, AccountKey::UNSAMPLED_FATHERS);
+  if (account.find(AccountKey::SHIFT_SHARE) != nullptr) {
+    model.shiftShare = probability(account, AccountKey::SHIFT_SHARE);
+  }
+  if (account.find(AccountKey::SHIFT_DECAY) != nullptr) {
+    model.shiftDecay = probability(account, AccountKey::SHIFT_DECAY);
+  }
   model.errorHow = fieldAt(account.need(AccountKey::ERROR_RATE).value, 1);
   model.mothersHow = fieldAt(account.need(AccountKey::UNSAMPLED_MOTHERS).value, 1);
   model.fathersHow = fieldAt(account.need(AccountKey::UNSAMPLED_FATHERS).value, 1);
@@ -204,6 +212,8 @@ std::vector<std::string_view> modelKeys() {
           AccountKey::ERROR_RATE,
           AccountKey::UNSAMPLED_MOTHERS,
           AccountKey::UNSAMPLED_FATHERS,
+          AccountKey::SHIFT_SHARE,
+          AccountKey::SHIFT_DECAY,
           AccountKey::STRICT,
           AccountKey::RELAXED};
 }

@@ -28,6 +28,9 @@ inline constexpr std::string_view NULLS = "nulls";          // auto or off, then
 inline constexpr std::string_view ERROR_RATE = "error";     // value, how it was set
 inline constexpr std::string_view UNSAMPLED_MOTHERS = "unsampled_mothers";
 inline constexpr std::string_view UNSAMPLED_FATHERS = "unsampled_fathers";
+// The misreads' shift share and decay; absent from an account written before they were estimated.
+inline constexpr std::string_view SHIFT_SHARE = "shift_share";
+inline constexpr std::string_view SHIFT_DECAY = "shift_decay";
 inline constexpr std::string_view STRICT = "strict";            // a threshold, or none
 inline constexpr std::string_view RELAXED = "relaxed";          // a threshold, or none
 inline constexpr std::string_view ESTIMATE = "estimate";        // a line best printed
@@ -89,6 +92,9 @@ struct AccountModel {
   double error = 0;
   double unsampledMothers = 0;
   double unsampledFathers = 0;
+  // Where absent from the account, the values the model had before they were estimated.
+  double shiftShare = 0.95;
+  double shiftDecay = 0.1;
   // How each was set, for people ("estimated", "given", "from best.log"); not read back.
   std::string errorHow;
   std::string mothersHow;

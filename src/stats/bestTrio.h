@@ -15,9 +15,12 @@ struct Cohort;
 struct Classification;
 struct Trios;
 
-// What a user may set; an absent share or error rate is estimated by EM (estimateParameters).
+// What a user may set; an absent share or error rate is estimated (estimateParameters). The
+// tail's shape is set only where the values are known (the calibration scores with the rows').
 struct ModelOptions {
   std::optional<double> error;
+  std::optional<double> shiftShare;
+  std::optional<double> shiftDecay;
   std::optional<int> step;  // one ladder step for every locus in place of each locus's own
   std::optional<double> unsampledMothers;
   std::optional<double> unsampledFathers;
@@ -62,17 +65,27 @@ std::vector<BestRow> bestAssignments(const Cohort& cohort, const ParentageModel&
                                      SearchMode mode = SearchMode::pruned,
                                      OffspringRange range = {});
 
-// The parameters after EM (Dempster, Laird and Rubin 1977): the unsampled shares as the mean
-// posterior of "not sampled", the error rate as the expected share of misread alleles among the
-// typed alleles of each explanation's members, each round on the same evenly spread offspring
-// (all of them up to a few thousand). Beta priors worth 10 offspring at the starting shares and
-// 1,000 alleles at the starting error rate keep a handful of offspring from running to an edge.
-// Options that are set stay as set.
+// The parameters at the largest marginal likelihood of the offspring (stats/parentageModel.h
+// gives the likelihood and the estimator), on the same evenly spread offspring (all of them up to
+// a few thousand), with every candidate a possible answer. Options that are set stay as set.
+// A given setting is rejected below this p-value.
+inline constexpr double GIVEN_REJECTED = 0.001;
+struct GivenCheck {
+  ModelParameters free;  // the estimate with nothing given
+  int degrees = 0;       // the settings given: the test's degrees of freedom
+  double statistic = 0;  // twice the log-likelihood ratio of the free estimate to the given one
+  double pValue = 1;
+  bool rejected() const { return pValue < GIVEN_REJECTED; }
+};
 struct Estimate {
   ModelParameters parameters;
-  int rounds = 0;
+  int rounds = 0;  // searches
   bool converged = false;
+  double logLikelihood = 0;  // ln of the marginal likelihood of the offspring used, at parameters
+  std::size_t offspring = 0;
+  // With `checkGiven` and an error rate or a share given: the likelihood-ratio test of those
+  // settings against the estimate with none given.
+  std::optional<GivenCheck> check;
 };
 Estimate estimateParameters(const Cohort& cohort, const std::vector<LocusAlleles>& loci,
-                            const ModelOptions& options, const Restriction* restriction,
-                            unsigned threads);
+                            const ModelOptions& options, unsigned threads, bool checkGiven = false);

@@ -75,6 +75,8 @@ Calibration calibrate(const Data& parents, std::size_t nLoci, std::size_t mother
   simulation.offspring = options.offspring;
   simulation.error = options.parameters.error;
   simulation.shift = 1;
+  // The gross share of the misreads as estimated; the shifts one step, the commonest.
+  simulation.gross = 1 - options.parameters.shiftShare;
   simulation.missing = options.missing;
   simulation.unsampledMothers = options.parameters.unsampledMothers;
   simulation.unsampledFathers = options.parameters.unsampledFathers;
@@ -110,11 +112,13 @@ Calibration calibrate(const Data& parents, std::size_t nLoci, std::size_t mother
   const Data simParents = Data::fromRows(std::move(parentRows), MISSING_VALUE);
   const Data simSons = Data::fromRows(std::move(sonRows), MISSING_VALUE);
   const Cohort cohort = makeCohort(simParents, simSons, MISSING_VALUE);
-  // Scored as the rows were: every parameter given, so no EM, and the null alleles simulated.
-  // The shift's shape is no option: both sides have ModelParameters' own.
+  // Scored as the rows were: every parameter given, so nothing estimated, and the null alleles
+  // simulated.
   ExplainOptions scoring;
   scoring.model.step = options.step;
   scoring.model.error = options.parameters.error;
+  scoring.model.shiftShare = options.parameters.shiftShare;
+  scoring.model.shiftDecay = options.parameters.shiftDecay;
   scoring.model.unsampledMothers = options.parameters.unsampledMothers;
   scoring.model.unsampledFathers = options.parameters.unsampledFathers;
   scoring.model.nulls = options.parameters.nulls;

@@ -12,6 +12,7 @@ ExplanationModel explanationModel(const Data& parents, const Cohort& cohort,
                                   const ExplainOptions& options, unsigned threads) {
   ExplanationModel model;
   model.options = options.model;
+  model.checkGiven = options.checkGiven;
   const Data& sons = *cohort.sons;
   if (options.estimateNulls) {
     model.options.nulls =
@@ -24,9 +25,11 @@ ExplanationModel explanationModel(const Data& parents, const Cohort& cohort,
 Explanation explainWithin(const Cohort& cohort, const ExplanationModel& model,
                           const Restriction* restriction, unsigned threads, OffspringRange range) {
   Explanation explanation;
+  // A radius only limits what a row may name: the parameters are the cohort's either way.
   explanation.estimate =
-      estimateParameters(cohort, model.loci, model.options, restriction, threads);
-  const ParentageModel parentage(model.loci, explanation.estimate.parameters);
+      estimateParameters(cohort, model.loci, model.options, threads, model.checkGiven);
+  const ParentageModel parentage(unreadFrequencies(model.loci, explanation.estimate.parameters),
+                                 explanation.estimate.parameters);
   explanation.assignments =
       bestAssignments(cohort, parentage, restriction, threads, SearchMode::pruned, range);
   return explanation;

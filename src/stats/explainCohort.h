@@ -17,12 +17,14 @@ struct Cohort;
 struct ExplainOptions {
   ModelOptions model;
   bool estimateNulls = true;  // model.nulls replaced by modelNulls of the tables; false: as given
+  bool checkGiven = false;    // the settings given are tested against the estimate (GivenCheck)
 };
 
 // What the tables alone decide, the same at every radius.
 struct ExplanationModel {
   std::vector<LocusAlleles> loci;
   ModelOptions options;  // as given, with the null alleles decided
+  bool checkGiven = false;
 };
 
 // `cohort` is made from `parents` and its own sons table.

@@ -1,4 +1,6 @@
-// estimateParameters (stats/bestTrio.h): EM over the posteriors of every offspring's explanations.
+// estimateParameters (stats/bestTrio.h): the parameters at the maximum of the offspring's
+// marginal likelihood (stats/parentageModel.h), each round over the explanations the search keeps
+// at the last round's values.
 
 #include <algorithm>
 #include <cmath>
@@ -6,127 +8,412 @@
 #include <vector>
 
 #include "assign/cohort.h"
+#include "model/parallel.h"
 #include "stats/bestTrio.h"
 #include "stats/explanationSearch.h"
 
 namespace {
 
-// EM: offspring per round at most, rounds at most, and when to stop.
-constexpr std::size_t EM_OFFSPRING = 3000;
-constexpr int EM_ROUNDS = 60;
-constexpr double EM_SHARE_STEP = 5e-4;
-constexpr double EM_ERROR_STEP = 0.005;  // relative
-// EM keeps estimates off the edges, where a prior of 0 could never move again.
+// Offspring used at most, searches at most, and when a round's change counts as settled.
+constexpr std::size_t FIT_OFFSPRING = 3000;
+constexpr int FIT_ROUNDS = 30;
+constexpr double SHARE_STEP = 5e-4;
+constexpr double ERROR_STEP = 0.02;  // relative
+constexpr double SHAPE_STEP = 0.005;
+// Within one round: coordinate cycles at most, and the shares' EM steps at most and its stop.
+constexpr int CYCLES = 2;
+constexpr int SHARE_ITERATIONS = 500;
+constexpr double SHARE_TOLERANCE = 1e-7;
+// The bounds of each parameter; estimates stay off the edges, where a prior of 0 could never move
+// again.
 constexpr double SHARE_FLOOR = 1e-3;
-// Beta priors on the shares and the error rate, as pseudo-counts: they hold a handful of
-// offspring near the starting values and weigh nothing against a cohort.
-constexpr double SHARE_PSEUDO_OFFSPRING = 10;
-constexpr double ERROR_PSEUDO_ALLELES = 1000;
 constexpr double ERROR_FLOOR = 1e-5;
 constexpr double ERROR_CEILING = 0.25;
-// Hypotheses below this posterior do not weigh in the error rate's expectation.
-constexpr double EM_WEIGHT_FLOOR = 1e-6;
+constexpr double SHIFT_FLOOR = 1e-3;
+constexpr double SHIFT_CEILING = 0.999;
+constexpr double DECAY_FLOOR = 1e-3;
+constexpr double DECAY_CEILING = 0.9;
+// Golden-section tolerances: on ln E, on logit s and on ln r; and how far either way of its value
+// each search looks (a value found at the window's edge is looked past in the next cycle).
+constexpr double ERROR_TOLERANCE = 1e-2;
+constexpr double SHAPE_TOLERANCE = 5e-2;
+constexpr double FIRST_WINDOW = 1.0;
+constexpr double WINDOW = 0.3;
+// Beta priors on s and on r worth this many misreads at the start's values: they keep the tail's
+// shape where a cohort shows too few misreads to tell, and weigh nothing against many.
+constexpr double SHAPE_PSEUDO_MISREADS = 5;
+// A Beta prior on each share worth this many offspring at the start's share: it holds a handful of
+// offspring near it and weighs nothing against a cohort.
+constexpr double SHARE_PSEUDO_OFFSPRING = 10;
+// An explanation this far below its offspring's best at the search's values is not carried into
+// the round: it cannot weigh at values the round can reach without a new search.
+constexpr double KEEP_BELOW_BEST = 12;
+// A likelihood that moves less than this over a whole range has nothing to say of the parameter.
+constexpr double FLAT = 1e-9;
 
-struct EmShares {
-  double motherUnsampled = 0;
-  double fatherUnsampled = 0;
-  double misread = 0;
-  double alleles = 0;
+struct Member {
+  std::uint32_t mother = NOT_SAMPLED;
+  std::uint32_t father = NOT_SAMPLED;
+  double lod = 0;
 };
 
-// Offspring i's expected unsampled sides and misread alleles, over its explanations.
-EmShares emShares(ExplanationSearch& search, const LocusTables& tables, const ParentageModel& model,
-                  std::size_t i) {
-  const Explained& e = search.explain(i);
-  const IndexedGenotype& son = search.son();
-  EmShares s;
-  double weight = 0;
-  for (std::size_t j = 0; j < e.hypotheses.size(); ++j) {
-    const Hypothesis& h = e.hypotheses[j];
-    const double p = e.posteriors[j];
-    if (h.mother == NOT_SAMPLED) s.motherUnsampled += p;
-    if (h.father == NOT_SAMPLED) s.fatherUnsampled += p;
-    if (p < EM_WEIGHT_FLOOR) continue;
-    weight += p;
-    const std::int16_t* mother =
-        h.mother == NOT_SAMPLED ? nullptr : tables.genotype(h.mother).data();
-    const std::int16_t* father =
-        h.father == NOT_SAMPLED ? nullptr : tables.genotype(h.father).data();
-    for (const std::size_t k : search.typedLoci()) {
-      const ParentageModel::Misreads m =
-          model.misreads(k, son[2 * k], son[2 * k + 1], mother ? mother + 2 * k : nullptr,
-                         father ? father + 2 * k : nullptr);
-      s.misread += p * m.expected;
-      s.alleles += p * m.alleles;
+struct Son {
+  IndexedGenotype genotype;
+  double base = 0;  // ln L(0, 0)
+  std::vector<Member> explanations;
+};
+
+double logit(double x) { return std::log(x / (1 - x)); }
+
+// ln of the Beta priors on s and r.
+double shapePrior(const ModelParameters& p) {
+  const ModelParameters start;
+  const auto beta = [](double x, double mean) {
+    return SHAPE_PSEUDO_MISREADS * (mean * std::log(x) + (1 - mean) * std::log(1 - x));
+  };
+  return beta(p.shiftShare, start.shiftShare) + beta(p.shiftDecay, start.shiftDecay);
+}
+double logistic(double y) { return 1 / (1 + std::exp(-y)); }
+
+// Where in [lo, hi] f is largest, to within `tolerance`, f taken as unimodal there (golden-section
+// search), with its value; `start`, which f(start) gives, where nothing beats it. A flat f keeps
+// the start.
+template <typename F>
+std::pair<double, double> largest(const F& f, double lo, double hi, double tolerance, double start,
+                                  double atStart) {
+  const double golden = (std::sqrt(5.0) - 1) / 2;
+  double a = lo;
+  double b = hi;
+  double c = b - golden * (b - a);
+  double d = a + golden * (b - a);
+  double fc = f(c);
+  double fd = f(d);
+  double low = std::min({fc, fd, atStart});
+  double high = std::max({fc, fd, atStart});
+  while (b - a > tolerance) {
+    if (fc >= fd) {
+      b = d;
+      d = c;
+      fd = fc;
+      c = b - golden * (b - a);
+      fc = f(c);
+    } else {
+      a = c;
+      c = d;
+      fc = fd;
+      d = a + golden * (b - a);
+      fd = f(d);
     }
+    low = std::min({low, fc, fd});
+    high = std::max({high, fc, fd});
   }
-  if (weight > 0) {
-    s.misread /= weight;
-    s.alleles /= weight;
+  const std::pair<double, double> best = fc >= fd ? std::pair{c, fc} : std::pair{d, fd};
+  if (high - low < FLAT || best.second <= atStart) return {start, atStart};
+  return best;
+}
+
+// The fit's state: the offspring it uses, the explanations each round carries and the cohort's
+// candidate counts. The lods depend on the error model alone, so the shares move over them
+// without a lod computed again.
+class Fit {
+ public:
+  Fit(const Cohort& cohortOf, const std::vector<LocusAlleles>& lociOf, const ModelOptions& given,
+      unsigned threadsOf)
+      : cohort(cohortOf),
+        loci(lociOf),
+        options(given),
+        threads(threadsOf),
+        mothers(cohortOf.mothers),
+        fathers(cohortOf.parents.size() - cohortOf.mothers),
+        sons(std::min(cohortOf.sonCount(), FIT_OFFSPRING)) {}
+
+  Estimate run(const ModelParameters& from) {
+    Estimate estimate;
+    ModelParameters p = from;
+    for (estimate.rounds = 1; estimate.rounds <= FIT_ROUNDS; ++estimate.rounds) {
+      search(p);
+      ModelParameters next = p;
+      estimate.logLikelihood = round(next, estimate.rounds == 1 ? FIRST_WINDOW : WINDOW);
+      const bool settled = std::fabs(next.unsampledMothers - p.unsampledMothers) < SHARE_STEP &&
+                           std::fabs(next.unsampledFathers - p.unsampledFathers) < SHARE_STEP &&
+                           std::fabs(next.error - p.error) < ERROR_STEP * p.error &&
+                           std::fabs(next.shiftShare - p.shiftShare) < SHAPE_STEP &&
+                           std::fabs(next.shiftDecay - p.shiftDecay) < SHAPE_STEP;
+      p = next;
+      if (settled) {
+        estimate.converged = true;
+        break;
+      }
+    }
+    estimate.rounds = std::min(estimate.rounds, FIT_ROUNDS);
+    estimate.parameters = p;
+    estimate.offspring = sons.size();
+    return estimate;
   }
-  return s;
+
+ private:
+  // Every used offspring's explanations at p, with their lods and ln L(0, 0).
+  void search(const ModelParameters& p) {
+    frequencies = unreadFrequencies(loci, p);
+    const ParentageModel model(frequencies, p);
+    const LocusTables tables(cohort, model);
+    if (parents.empty()) {
+      parents.reserve(tables.parents());
+      for (std::size_t q = 0; q < tables.parents(); ++q) parents.push_back(tables.genotype(q));
+    }
+    const std::size_t all = cohort.sonCount();
+    overOffspring(sons.size(), cohort, model, tables, nullptr, SearchMode::pruned, threads,
+                  [&](ExplanationSearch& s, std::size_t j) {
+                    const Explained& e = s.explain(j * all / sons.size());
+                    Son& son = sons[j];
+                    son.genotype = s.son();
+                    son.explanations.clear();
+                    const double top = e.hypotheses[e.best].score;
+                    for (const Hypothesis& h : e.hypotheses) {
+                      if (h.score < top - KEEP_BELOW_BEST) continue;
+                      son.explanations.push_back({h.mother, h.father, h.lod});
+                    }
+                    son.base = base(model, son.genotype);
+                  });
+  }
+
+  static double base(const ParentageModel& model, const IndexedGenotype& g) {
+    double sum = 0;
+    for (std::size_t k = 0; k < model.lociCount(); ++k) {
+      const int o1 = g[2 * k];
+      const int o2 = g[2 * k + 1];
+      if (o1 == UNTYPED) continue;
+      const double u1 = model.unrelated(k, o1);
+      sum += o1 != o2 ? std::log(2 * u1 * model.unrelated(k, o2))
+                      : std::log(u1 * (u1 + 2 * model.nullFrequency(k)));
+    }
+    return sum;
+  }
+
+  // ParentageModel::lod with one log per few loci, not one per locus: the ratios are multiplied
+  // while the product stays well inside a double.
+  static double lod(const ParentageModel& model, const IndexedGenotype& son,
+                    const std::int16_t* mother, const std::int16_t* father) {
+    constexpr double LOW = 1e-150;
+    constexpr double HIGH = 1e150;
+    constexpr double FLOOR = 1e-300;
+    double sum = 0;
+    double product = 1;
+    for (std::size_t k = 0; k < model.lociCount(); ++k) {
+      const int o1 = son[2 * k];
+      if (o1 == UNTYPED) continue;
+      product *= std::max(model.locusRatio(k, o1, son[2 * k + 1], mother ? mother + 2 * k : nullptr,
+                                           father ? father + 2 * k : nullptr),
+                          FLOOR);
+      if (product < LOW || product > HIGH) {
+        sum += std::log(product);
+        product = 1;
+      }
+    }
+    return sum + std::log(product);
+  }
+
+  // The lods and bases at p's error model, with the round's frequencies.
+  void score(const ModelParameters& p) {
+    const ParentageModel model(frequencies, p);
+    constexpr std::size_t BLOCKS_PER_THREAD = 4;
+    const BlockSplit split(sons.size(), threads, BLOCKS_PER_THREAD);
+    if (split.blocks == 0) return;
+    inBlocks(split.blocks, split.threads, [&](std::size_t block, unsigned) {
+      for (std::size_t j = split.first(block); j < split.first(block + 1); ++j) {
+        Son& son = sons[j];
+        son.base = base(model, son.genotype);
+        for (Member& m : son.explanations) {
+          m.lod =
+              lod(model, son.genotype, m.mother == NOT_SAMPLED ? nullptr : parents[m.mother].data(),
+                  m.father == NOT_SAMPLED ? nullptr : parents[m.father].data());
+        }
+      }
+    });
+  }
+
+  // ln of the offspring's marginal likelihood at the shares, over the lods as they stand; with
+  // `unsampled`, each side's expected count of "not sampled" too.
+  double marginal(double um, double uf, double* unsampled = nullptr) const {
+    const double prior[2][2] = {{logPriorOf(false, false, um, uf, mothers, fathers),
+                                 logPriorOf(false, true, um, uf, mothers, fathers)},
+                                {logPriorOf(true, false, um, uf, mothers, fathers),
+                                 logPriorOf(true, true, um, uf, mothers, fathers)}};
+    double sum = 0;
+    std::vector<double> scores;
+    for (const Son& son : sons) {
+      scores.clear();
+      double top = -HUGE_VAL;
+      for (const Member& m : son.explanations) {
+        const double s = prior[m.mother != NOT_SAMPLED][m.father != NOT_SAMPLED] + m.lod;
+        scores.push_back(s);
+        top = std::max(top, s);
+      }
+      double total = 0;
+      double mother = 0;
+      double father = 0;
+      for (std::size_t h = 0; h < scores.size(); ++h) {
+        const double w = std::exp(scores[h] - top);
+        total += w;
+        if (son.explanations[h].mother == NOT_SAMPLED) mother += w;
+        if (son.explanations[h].father == NOT_SAMPLED) father += w;
+      }
+      sum += son.base + top + std::log(total);
+      if (unsampled != nullptr) {
+        unsampled[0] += mother / total;
+        unsampled[1] += father / total;
+      }
+    }
+    return sum;
+  }
+
+  // EM for the shares that are not given, over the lods as they stand (Dempster, Laird and Rubin
+  // 1977: the share is the mean posterior of "not sampled"); returns the marginal at the end.
+  double shares(ModelParameters& p) const {
+    const bool freeMothers = !options.unsampledMothers && mothers > 0;
+    const bool freeFathers = !options.unsampledFathers && fathers > 0;
+    const ModelParameters start;
+    const double n = static_cast<double>(sons.size()) + SHARE_PSEUDO_OFFSPRING;
+    const auto step = [&](double unsampled, double prior) {
+      return std::clamp((unsampled + SHARE_PSEUDO_OFFSPRING * prior) / n, SHARE_FLOOR,
+                        1 - SHARE_FLOOR);
+    };
+    for (int i = 0; i < SHARE_ITERATIONS && (freeMothers || freeFathers); ++i) {
+      double unsampled[2] = {0, 0};
+      marginal(p.unsampledMothers, p.unsampledFathers, unsampled);
+      const double um =
+          freeMothers ? step(unsampled[0], start.unsampledMothers) : p.unsampledMothers;
+      const double uf =
+          freeFathers ? step(unsampled[1], start.unsampledFathers) : p.unsampledFathers;
+      const bool settled = std::fabs(um - p.unsampledMothers) < SHARE_TOLERANCE &&
+                           std::fabs(uf - p.unsampledFathers) < SHARE_TOLERANCE;
+      p.unsampledMothers = um;
+      p.unsampledFathers = uf;
+      if (settled) break;
+    }
+    return marginal(p.unsampledMothers, p.unsampledFathers);
+  }
+
+  // One round over the explanations of the last search: the shares by EM, then each free
+  // parameter of the error model in turn at the marginal's largest, until a cycle moves none of
+  // them. Returns the marginal at p, now the round's values.
+  double round(ModelParameters& p, double window) {
+    double best = shares(p) + shapePrior(p);
+    struct Coordinate {
+      bool free;
+      double ModelParameters::*field;
+      double (*to)(double);
+      double (*from)(double);
+      double lo, hi, tolerance;
+    };
+    const auto ln = [](double x) { return std::log(x); };
+    const auto exp = [](double y) { return std::exp(y); };
+    const Coordinate coordinates[] = {
+        {!options.error, &ModelParameters::error, ln, exp, std::log(ERROR_FLOOR),
+         std::log(ERROR_CEILING), ERROR_TOLERANCE},
+        {!options.shiftShare, &ModelParameters::shiftShare, logit, logistic, logit(SHIFT_FLOOR),
+         logit(SHIFT_CEILING), SHAPE_TOLERANCE},
+        {!options.shiftDecay, &ModelParameters::shiftDecay, ln, exp, std::log(DECAY_FLOOR),
+         std::log(DECAY_CEILING), SHAPE_TOLERANCE}};
+    bool scored = true;  // the lods are p's
+    for (int cycle = 0; cycle < CYCLES; ++cycle) {
+      bool moved = false;
+      for (const Coordinate& c : coordinates) {
+        if (!c.free) continue;
+        if (!scored) {
+          score(p);
+          scored = true;
+        }
+        const double start = c.to(p.*c.field);
+        ModelParameters trial = p;
+        const auto at = [&](double y) {
+          trial.*c.field = c.from(y);
+          score(trial);
+          return marginal(trial.unsampledMothers, trial.unsampledFathers) + shapePrior(trial);
+        };
+        const double lo = std::max(c.lo, start - window);
+        const double hi = std::min(c.hi, start + window);
+        const auto [y, value] = largest(at, lo, hi, c.tolerance, start, best);
+        scored = false;
+        if (y == start) continue;
+        moved = moved || std::fabs(y - start) > 2 * c.tolerance;
+        p.*c.field = c.from(y);
+        best = value;
+      }
+      if (!scored) {
+        score(p);
+        scored = true;
+      }
+      best = shares(p) + shapePrior(p);
+      if (!moved) break;
+    }
+    if (!scored) score(p);
+    return best;
+  }
+
+  const Cohort& cohort;
+  const std::vector<LocusAlleles>& loci;
+  const ModelOptions& options;
+  unsigned threads;
+  std::size_t mothers;
+  std::size_t fathers;
+  std::vector<Son> sons;
+  std::vector<IndexedGenotype> parents;
+  // The true frequencies at the search's values, which the round keeps: they move little with the
+  // error model, and the next round's search takes them from its own values.
+  std::vector<LocusAlleles> frequencies;
+};
+
+// The chance that a chi-square of `df` (1 to 3) degrees of freedom reaches x.
+double chiSquareTail(double x, int df) {
+  if (x <= 0) return 1;
+  const double pi = std::acos(-1.0);
+  switch (df) {
+    case 1:
+      return std::erfc(std::sqrt(x / 2));
+    case 2:
+      return std::exp(-x / 2);
+    default:
+      return std::erfc(std::sqrt(x / 2)) + std::sqrt(2 * x / pi) * std::exp(-x / 2);
+  }
 }
 
 }  // namespace
 
 Estimate estimateParameters(const Cohort& cohort, const std::vector<LocusAlleles>& loci,
-                            const ModelOptions& options, const Restriction* restriction,
-                            unsigned threads) {
-  Estimate estimate;
-  ModelParameters& p = estimate.parameters;
+                            const ModelOptions& options, unsigned threads, bool checkGiven) {
+  ModelParameters p;
   if (options.error) p.error = *options.error;
   if (options.unsampledMothers) p.unsampledMothers = *options.unsampledMothers;
   if (options.unsampledFathers) p.unsampledFathers = *options.unsampledFathers;
+  if (options.shiftShare) p.shiftShare = *options.shiftShare;
+  if (options.shiftDecay) p.shiftDecay = *options.shiftDecay;
   p.nulls = options.nulls;
-  const bool free = !options.error || !options.unsampledMothers || !options.unsampledFathers;
-  const std::size_t sons = cohort.sonCount();
-  if (!free || sons == 0) {
+  const bool allGiven = options.error && options.unsampledMothers && options.unsampledFathers &&
+                        options.shiftShare && options.shiftDecay;
+  if (cohort.sonCount() == 0 || (allGiven && !checkGiven)) {
+    Estimate estimate;
+    estimate.parameters = p;
     estimate.converged = true;
     return estimate;
   }
-  const std::size_t used = std::min(sons, EM_OFFSPRING);
-  std::vector<EmShares> shares(used);
-  for (estimate.rounds = 1; estimate.rounds <= EM_ROUNDS; ++estimate.rounds) {
-    const ParentageModel model(loci, p);
-    const LocusTables tables(cohort, model);
-    overOffspring(used, cohort, model, tables, restriction, SearchMode::pruned, threads,
-                  [&](ExplanationSearch& search, std::size_t j) {
-                    shares[j] = emShares(search, tables, model, j * sons / used);
-                  });
-    EmShares total;
-    for (const EmShares& s : shares) {
-      total.motherUnsampled += s.motherUnsampled;
-      total.fatherUnsampled += s.fatherUnsampled;
-      total.misread += s.misread;
-      total.alleles += s.alleles;
-    }
-    const double n = static_cast<double>(used) + SHARE_PSEUDO_OFFSPRING;
-    const ModelParameters start;
-    const auto share = [&](double unsampled, double prior) {
-      return std::clamp((unsampled + SHARE_PSEUDO_OFFSPRING * prior) / n, SHARE_FLOOR,
-                        1 - SHARE_FLOOR);
-    };
-    ModelParameters next = p;
-    if (!options.unsampledMothers && cohort.mothers > 0) {
-      next.unsampledMothers = share(total.motherUnsampled, start.unsampledMothers);
-    }
-    if (!options.unsampledFathers && cohort.parents.size() > cohort.mothers) {
-      next.unsampledFathers = share(total.fatherUnsampled, start.unsampledFathers);
-    }
-    if (!options.error) {
-      next.error = std::clamp((total.misread + ERROR_PSEUDO_ALLELES * start.error) /
-                                  (total.alleles + ERROR_PSEUDO_ALLELES),
-                              ERROR_FLOOR, ERROR_CEILING);
-    }
-    const bool settled = std::fabs(next.unsampledMothers - p.unsampledMothers) < EM_SHARE_STEP &&
-                         std::fabs(next.unsampledFathers - p.unsampledFathers) < EM_SHARE_STEP &&
-                         std::fabs(next.error - p.error) < EM_ERROR_STEP * p.error;
-    p = next;
-    if (settled) {
-      estimate.converged = true;
-      break;
-    }
+  Estimate estimate = Fit(cohort, loci, options, threads).run(p);
+  const int given = (options.error ? 1 : 0) + (options.unsampledMothers ? 1 : 0) +
+                    (options.unsampledFathers ? 1 : 0);
+  if (checkGiven && given > 0) {
+    ModelOptions none;
+    none.shiftShare = options.shiftShare;
+    none.shiftDecay = options.shiftDecay;
+    none.nulls = options.nulls;
+    ModelParameters start;
+    start.nulls = options.nulls;
+    const Estimate free = Fit(cohort, loci, none, threads).run(start);
+    GivenCheck check;
+    check.free = free.parameters;
+    check.degrees = given;
+    check.statistic = std::max(0.0, 2 * (free.logLikelihood - estimate.logLikelihood));
+    check.pValue = chiSquareTail(check.statistic, given);
+    estimate.check = check;
   }
-  estimate.rounds = std::min(estimate.rounds, EM_ROUNDS);
   return estimate;
 }

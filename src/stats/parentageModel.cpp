@@ -198,6 +198,17 @@ std::vector<double> fromTypedOf(const LocusAlleles& locus, const Misread& m,
   return out;
 }
 
+// The deconvolution's rounds at most and its stop, on the largest change of a frequency; the
+// rounds after an allele is taken out; the loci whose rare alleles are tested (each test costs a
+// deconvolution), the frequency under which an allele is tested, and the chi-square of one degree
+// of freedom at p = 0.001, above which its absence is rejected.
+constexpr int UNREAD_ROUNDS = 200;
+constexpr double UNREAD_TOLERANCE = 1e-7;
+constexpr int UNREAD_RETRY_ROUNDS = 30;
+constexpr std::size_t UNREAD_TESTED_ALLELES = 100;
+constexpr double UNREAD_RARE = 0.05;
+constexpr double UNREAD_REJECTED = 10.828;
+
 std::string pastTheBound(std::size_t k, std::size_t n) {
   return "locus " + std::to_string(k + 1) + " holds " + std::to_string(n) +
          " distinct alleles, more than the model takes (" + std::to_string(MAX_MODEL_ALLELES) +
@@ -205,6 +216,136 @@ std::string pastTheBound(std::size_t k, std::size_t n) {
 }
 
 }  // namespace
+
+namespace {
+
+// One locus's reads and the misread's shape, for the frequencies behind them.
+class Unread {
+ public:
+  Unread(const LocusAlleles& locus, const ModelParameters& parameters, std::vector<double> readOf,
+         double readsOf)
+      : n(locus.alleles.size()),
+        e(parameters.error),
+        read(std::move(readOf)),
+        reads(readsOf),
+        shape(misreadOf(locus, parameters)),
+        shifted(n * n, 0.0),
+        typed(n),
+        next(n) {
+    // The shift part of P(o | t) does not depend on p: made once.
+    for (std::size_t t = 0; t < n; ++t) {
+      if (shape.ladder[t] <= 0) continue;
+      for (std::size_t o = 0; o < n; ++o) {
+        const std::int64_t d = stepsBetween(locus.alleles[o], locus.alleles[t], locus.step);
+        if (o != t && d > 0) {
+          shifted[o * n + t] = shape.shift[t] *
+                               std::pow(parameters.shiftDecay, static_cast<double>(d - 1)) /
+                               shape.ladder[t];
+        }
+      }
+    }
+  }
+
+  // EM over the true allele of each read, from p.
+  void deconvolve(std::vector<double>& p, int rounds) {
+    for (int round = 0; round < rounds; ++round) {
+      population(p);
+      double change = 0;
+      for (std::size_t t = 0; t < n; ++t) {
+        double sum = 0;
+        for (std::size_t o = 0; o < n; ++o) sum += read[o] * misread(p, o, t) / typed[o];
+        next[t] = p[t] * sum;
+        change = std::max(change, std::fabs(next[t] - p[t]));
+      }
+      p.swap(next);
+      if (change < UNREAD_TOLERANCE) break;
+    }
+  }
+
+  // ln of the chance of the reads, each a population allele typed.
+  double logLikelihood(const std::vector<double>& p) {
+    population(p);
+    double sum = 0;
+    for (std::size_t o = 0; o < n; ++o) {
+      if (read[o] > 0) sum += reads * read[o] * std::log(typed[o]);
+    }
+    return sum;
+  }
+
+ private:
+  double misread(const std::vector<double>& p, std::size_t o, std::size_t t) const {
+    if (o == t) return 1 - e;
+    const double others = 1 - p[t];
+    const double spread = others > 0 ? (1 - shape.shift[t]) * p[o] / others : 0.0;
+    return e * (shifted[o * n + t] + spread);
+  }
+  void population(const std::vector<double>& p) {
+    for (std::size_t o = 0; o < n; ++o) {
+      double m = 0;
+      for (std::size_t t = 0; t < n; ++t) m += p[t] * misread(p, o, t);
+      typed[o] = std::max(m, TINY);
+    }
+  }
+
+  std::size_t n;
+  double e;
+  std::vector<double> read;  // each allele's share of the reads
+  double reads;
+  Misread shape;
+  std::vector<double> shifted;
+  std::vector<double> typed;  // m(o) at the last p
+  std::vector<double> next;
+};
+
+LocusAlleles unreadLocus(LocusAlleles locus, const ModelParameters& parameters) {
+  const std::size_t n = locus.alleles.size();
+  if (n < 2 || n > UNREAD_MAX_ALLELES || parameters.error <= 0 || locus.unseen <= 0) {
+    return locus;
+  }
+  // The reads as counted, without the pseudo-count of each allele.
+  std::vector<double> read = locus.frequency;
+  double reads = 0;
+  for (double& r : read) {
+    r = std::max(r / locus.unseen - 1, 0.0);
+    reads += r;
+  }
+  if (reads <= 0) return locus;
+  for (double& r : read) r /= reads;
+  Unread unread(locus, parameters, read, reads);
+  std::vector<double>& p = locus.frequency;
+  p = read;
+  unread.deconvolve(p, UNREAD_ROUNDS);
+  // An allele whose reads its neighbours' misreads explain as well (no likelihood-ratio test
+  // rejects its absence) is taken as no true allele: left as a true allele of small frequency,
+  // it would be what every parent typed with it carries, and only a high error rate would say
+  // otherwise. The rarest are tried first.
+  if (n > UNREAD_TESTED_ALLELES) return locus;
+  std::vector<std::size_t> order(n);
+  for (std::size_t t = 0; t < n; ++t) order[t] = t;
+  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return p[a] < p[b]; });
+  double with = unread.logLikelihood(p);
+  for (const std::size_t t : order) {
+    if (p[t] <= 0 || p[t] >= UNREAD_RARE) continue;
+    std::vector<double> without = p;
+    without[t] = 0;
+    const double rest = 1 - p[t];
+    for (double& x : without) x /= rest;
+    unread.deconvolve(without, UNREAD_RETRY_ROUNDS);
+    const double at = unread.logLikelihood(without);
+    if (2 * (with - at) >= UNREAD_REJECTED) continue;
+    p = std::move(without);
+    with = at;
+  }
+  return locus;
+}
+
+}  // namespace
+
+std::vector<LocusAlleles> unreadFrequencies(std::vector<LocusAlleles> loci,
+                                            const ModelParameters& parameters) {
+  for (LocusAlleles& locus : loci) locus = unreadLocus(std::move(locus), parameters);
+  return loci;
+}
 
 std::optional<Problem> tooManyAlleles(const std::vector<LocusAlleles>& loci) {
   for (std::size_t k = 0; k < loci.size(); ++k) {
@@ -313,13 +454,19 @@ double ParentageModel::lod(const IndexedGenotype& offspring, const IndexedGenoty
   return sum;
 }
 
+double logPriorOf(bool motherSampled, bool fatherSampled, double unsampledMothers,
+                  double unsampledFathers, std::size_t mothers, std::size_t fathers) {
+  const double mother =
+      motherSampled ? (1 - unsampledMothers) / static_cast<double>(mothers) : unsampledMothers;
+  const double father =
+      fatherSampled ? (1 - unsampledFathers) / static_cast<double>(fathers) : unsampledFathers;
+  return std::log(std::max(mother, TINY)) + std::log(std::max(father, TINY));
+}
+
 double ParentageModel::logPrior(bool motherSampled, bool fatherSampled, std::size_t mothers,
                                 std::size_t fathers) const {
-  const double um = values.unsampledMothers;
-  const double uf = values.unsampledFathers;
-  const double mother = motherSampled ? (1 - um) / static_cast<double>(mothers) : um;
-  const double father = fatherSampled ? (1 - uf) / static_cast<double>(fathers) : uf;
-  return std::log(std::max(mother, TINY)) + std::log(std::max(father, TINY));
+  return logPriorOf(motherSampled, fatherSampled, values.unsampledMothers, values.unsampledFathers,
+                    mothers, fathers);
 }
 
 ParentageModel::Misreads ParentageModel::misreads(std::size_t k, int o1, int o2,

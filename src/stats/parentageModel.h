@@ -87,7 +87,24 @@
 //                        <= [w x_M + (1 - w) (c_M + x_M) / 2] max(x_F, c_F),
 // the bracket being L_k(M, 0) / L_k(0, 0) (x = c = 1 for the unsampled side): the search's
 // bound holds with max(x_F, c_F) in place of max(x_1, x_2). With v = 0 every formula is the one
-// above. The misreads of the error rate's EM count no misread for a null.
+// above.
+//
+// The estimator (estimateParameters, stats/parameterEstimate.cpp). The parameters theta = (E, s,
+// r, u_m, u_f) maximise the marginal likelihood of the offspring, each scored alone:
+//   ln L(theta) = sum_i ln sum_h pi(h) L_i(h),   L_i(h) = L_i(0, 0) e^lod_i(h),
+// L_i(0, 0) = prod_k 2 u(o1) u(o2) (heterozygous) or u(o) (u(o) + 2v) (homozygous), with p the
+// true frequencies behind the typed ones (unreadFrequencies). Each round searches every used
+// offspring at the round's values and keeps its explanations within e^-12 of its best; over those
+// the lods are computed again at each trial value: the shares by EM (u_m is the mean posterior of
+// "not sampled"; the lods do not change), then ln E, logit s and ln r in turn by golden-section
+// search, until a cycle moves none; the next round searches again at the new values, until a
+// round moves nothing much. With the true frequencies the likelihood peaks at the simulated
+// truth; with the typed ones, which hold every misread as an allele of its own, a parent typed
+// with a misread allele is taken to carry it, and the peak lies 20-30% above the true E.
+// An EM over the misreads themselves (expected misreads per read) is no substitute: a read that
+// carries no information (an untransmitted allele, an unsampled side) counts 1 - p(g)(1 - E)/m(g)
+// misreads, which averages below E over typed frequencies and drags the estimate low, the more so
+// the more sides are unsampled.
 
 // Everything a product over loci touches is summed in logs, so that many loci never underflow.
 
@@ -118,6 +135,16 @@ inline constexpr std::int16_t UNTYPED = -1;
 // The most distinct alleles of one locus: the model keeps two tables of n^2 doubles per locus (1
 // GiB at this bound), and an allele index must fit IndexedGenotype.
 inline constexpr std::size_t MAX_MODEL_ALLELES = 8000;
+
+// The true allele frequencies behind the typed ones: the p at which reads of population alleles,
+// m(o) = sum_t p(t) P(o | t), come out likeliest to be the frequencies given (EM over the true
+// allele of each read). Typed frequencies count every misread as an allele of its own, which
+// takes a misread for the truth about as often as it happens; the model then explains misreads
+// without errors, and the error rate's estimate runs high. Loci past UNREAD_MAX_ALLELES, where
+// each round costs its alleles squared, keep the typed frequencies.
+inline constexpr std::size_t UNREAD_MAX_ALLELES = 400;
+std::vector<LocusAlleles> unreadFrequencies(std::vector<LocusAlleles> loci,
+                                            const ModelParameters& parameters);
 
 // "locus K holds N distinct alleles, ..." for the first locus past MAX_MODEL_ALLELES, with the
 // usual cause and its fix; nullopt when every locus fits.
@@ -158,7 +185,7 @@ class ParentageModel {
   double lod(const IndexedGenotype& offspring, const IndexedGenotype* mother,
              const IndexedGenotype* father) const;
 
-  // ln pi(h) with n_m mothers and n_f fathers.
+  // ln pi(h) with n_m mothers and n_f fathers, at the model's shares.
   double logPrior(bool motherSampled, bool fatherSampled, std::size_t mothers,
                   std::size_t fathers) const;
 
@@ -187,6 +214,10 @@ class ParentageModel {
   std::vector<Locus> loci;
   ModelParameters values;
 };
+
+// ln pi(h) at shares u_m, u_f with n_m mothers and n_f fathers.
+double logPriorOf(bool motherSampled, bool fatherSampled, double unsampledMothers,
+                  double unsampledFathers, std::size_t mothers, std::size_t fathers);
 
 // Below e^-NEGLIGIBLE_LOG of the likeliest, a hypothesis cannot show in a double sum of a few
 // million: posteriorsOf gives it 0.

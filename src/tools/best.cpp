@@ -165,11 +165,18 @@ double missingShare(const Data& sons, std::size_t nLoci, int missingCode) {
   return loci == 0 ? 0 : static_cast<double>(missing) / static_cast<double>(loci);
 }
 
+// Whether any parameter is left to the estimate.
+bool estimated(const ModelOptions& given) {
+  return !given.error || !given.unsampledMothers || !given.unsampledFathers || !given.shiftShare ||
+         !given.shiftDecay;
+}
+
 // How each parameter was set: "given", "estimated" or "from FILE".
 struct Sources {
   std::string error;
   std::string mothers;
   std::string fathers;
+  std::string shape = "estimated";  // the misreads' shift share and decay
 };
 
 Sources sourcesOf(const ModelOptions& given) {
@@ -179,13 +186,17 @@ Sources sourcesOf(const ModelOptions& given) {
 }
 
 std::string parametersText(const Estimate& e, const ModelOptions& given, const Sources& how) {
+  const ModelParameters& p = e.parameters;
   std::ostringstream text;
-  text << "error rate " << fixed(e.parameters.error, 4) << " (" << how.error
-       << "); unsampled mothers " << fixed(e.parameters.unsampledMothers, 4) << " (" << how.mothers
-       << "), fathers " << fixed(e.parameters.unsampledFathers, 4) << " (" << how.fathers << ")";
-  if (!given.error || !given.unsampledMothers || !given.unsampledFathers) {
-    text << "; EM " << (e.converged ? "settled" : "stopped unsettled") << " after " << e.rounds
-         << (e.rounds == 1 ? " round" : " rounds");
+  text << "error rate " << fixed(p.error, 4) << " (" << how.error << "); unsampled mothers "
+       << fixed(p.unsampledMothers, 4) << " (" << how.mothers << "), fathers "
+       << fixed(p.unsampledFathers, 4) << " (" << how.fathers << "); misreads "
+       << fixed(100 * p.shiftShare, 1) << "% ladder shifts (decay " << fixed(p.shiftDecay, 4)
+       << " per further step), " << fixed(100 * (1 - p.shiftShare), 1) << "% gross (" << how.shape
+       << ")";
+  if (estimated(given)) {
+    text << "; estimate " << (e.converged ? "settled" : "stopped unsettled") << " after "
+         << e.rounds << (e.rounds == 1 ? " round" : " rounds");
   }
   return text.str();
 }
@@ -323,11 +334,13 @@ int runBest(const BestOptions& options, const RunContext& context) {
     explain.model.error = reusedModel->error;
     explain.model.unsampledMothers = reusedModel->unsampledMothers;
     explain.model.unsampledFathers = reusedModel->unsampledFathers;
+    explain.model.shiftShare = reusedModel->shiftShare;
+    explain.model.shiftDecay = reusedModel->shiftDecay;
     explain.model.step = reusedModel->step;
     explain.model.nulls = reusedModel->nulls;
     explain.estimateNulls = false;
     const std::string from = "from " + options.parameters;
-    sources = {from, from, from};
+    sources = {from, from, from, from};
   } else {
     explain.model = settingsOf(options).model;
     explain.estimateNulls = options.nulls == "auto";
@@ -406,6 +419,8 @@ int runBest(const BestOptions& options, const RunContext& context) {
   model.error = estimate.parameters.error;
   model.unsampledMothers = estimate.parameters.unsampledMothers;
   model.unsampledFathers = estimate.parameters.unsampledFathers;
+  model.shiftShare = estimate.parameters.shiftShare;
+  model.shiftDecay = estimate.parameters.shiftDecay;
   model.errorHow = sources.error;
   model.mothersHow = sources.mothers;
   model.fathersHow = sources.fathers;
@@ -413,7 +428,7 @@ int runBest(const BestOptions& options, const RunContext& context) {
   model.relaxed = thresholds.relaxed;
   if (reused) account.add("parameters", options.parameters);
   addModel(account, model);
-  if (!reusedModel && (!given.error || !given.unsampledMothers || !given.unsampledFathers)) {
+  if (!reusedModel && estimated(given)) {
     account.add("em", std::to_string(estimate.rounds) + '\t' +
                           (estimate.converged ? "settled" : "unsettled"));
   }
