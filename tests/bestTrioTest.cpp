@@ -245,6 +245,25 @@ TEST_F(BestSearch, PrunedSearchKeepsEveryPairAboveTheLowestItKept) {
   EXPECT_GT(compared, 0u);
 }
 
+// An offspring typed at no locus keeps every pair, an ordinary one a few: after it, a search
+// holds room for a few hypotheses per candidate again, not for the outlier's all.
+TEST_F(BestSearch, BuffersShrinkBackAfterAnOutlierOffspring) {
+  SimulationOptions options = cohortOptions(42, 60, 60, 2, 8);
+  options.error = 0.01;
+  CohortText text = cohortText(options);
+  std::string untyped;
+  for (int k = 0; k < 8; ++k) untyped += k == 0 ? "-99 -99" : " -99 -99";
+  const Read read(text.parents, untyped + "\n" + text.sons.substr(text.sons.find('\n') + 1));
+  const ParentageModel model(read.loci(), {});
+  const LocusTables tables(read.cohort, model);
+  ExplanationSearch search(read.cohort, model, tables, nullptr, SearchMode::pruned);
+  ASSERT_EQ(search.explain(0).hypotheses.size(), 1 + 120 + 60 * 60u);
+  const std::size_t outlier = search.heldHypotheses();
+  ASSERT_LT(search.explain(1).hypotheses.size(), 2 * 121u);
+  EXPECT_LE(search.heldHypotheses(), 2 * 4 * 121u);
+  EXPECT_LT(search.heldHypotheses(), outlier / 4);
+}
+
 // The pruned search cannot see the rivals it left out, all of them at least its reach below the
 // best: its delta is the runner-up's when that lies nearer, else the reach, which is at least
 // ln 10^6. So it never claims more than every hypothesis scored shows, and says all it knows.

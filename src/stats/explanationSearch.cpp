@@ -56,7 +56,20 @@ const Explained& ExplanationSearch::explain(std::size_t i) {
     everyCandidate();
   }
   weigh(explained, reachHere);
+  giveBack(pairs);
+  giveBack(explained.hypotheses);
+  giveBack(explained.posteriors);
   return explained;
+}
+
+// A buffer an outlier offspring grew past a few per parent row is given back once an offspring
+// needs an eighth of it: what each thread holds follows the input, not its worst offspring.
+template <typename T>
+void ExplanationSearch::giveBack(std::vector<T>& buffer) const {
+  const std::size_t ordinary = 4 * (tables.parents() + 1);
+  if (buffer.capacity() > ordinary && buffer.size() < buffer.capacity() / 8) {
+    buffer.shrink_to_fit();
+  }
 }
 
 BestRow ExplanationSearch::assignment(std::size_t i) {

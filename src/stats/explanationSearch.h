@@ -32,6 +32,8 @@ class ExplanationSearch {
   // Of the offspring last explained: its genotype and the loci typed in it.
   const IndexedGenotype& son() const { return sonIndexed; }
   const std::vector<std::size_t>& typedLoci() const { return typed; }
+  // The hypotheses its buffers have room for.
+  std::size_t heldHypotheses() const { return pairs.capacity() + explained.hypotheses.capacity(); }
 
  private:
   struct PairProduct {
@@ -39,6 +41,8 @@ class ExplanationSearch {
     double product = 1;
   };
 
+  template <typename T>
+  void giveBack(std::vector<T>& buffer) const;
   void prepareRows();
   void singles(std::size_t p, double& single, double& beta) const;
   double pairLod(std::size_t mother, std::size_t father) const;
