@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <map>
 #include <vector>
 
 #include "model/alleles.h"
@@ -35,6 +36,44 @@ TEST(AlleleFrequencies, KeepLociApartAndSurviveAnUntypedLocus) {
   EXPECT_EQ(loci[0].step, 3);
   EXPECT_TRUE(loci[1].alleles.empty());
   EXPECT_EQ(loci[1].step, 1);
+}
+
+// The counts are kept flat over the values seen while they span little; met first low, then
+// high, then far apart (SNP codes, sizes, identifiers typed as alleles), they count the same.
+TEST(AlleleFrequencies, CountTheSameHoweverFarApartTheAllelesLie) {
+  struct Case {
+    const char* label;
+    std::vector<int> values;  // of one locus, in reading order, two per row
+  };
+  const Case cases[] = {
+      {"close, the lowest last", {104, 102, 102, 100, 104, 104}},
+      {"the highest first", {2000000000, 1, 3, 1, 5, 1}},
+      {"far apart after a close start", {100, 102, 100, 104, 1500000, 100}},
+      {"the extremes", {2147483647, 1, 2147483647, 2147483647, 0, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::vector<std::vector<int>> sons;
+    std::map<int, int> expected;
+    for (std::size_t i = 0; i < c.values.size(); i += 2) {
+      sons.push_back({c.values[i], c.values[i + 1]});
+      ++expected[c.values[i]];
+      ++expected[c.values[i + 1]];
+    }
+    const LocusAlleles locus = locusAlleles({}, sons, 1)[0];
+    std::vector<int> alleles;
+    std::vector<double> frequency;
+    const double total = static_cast<double>(c.values.size() + expected.size());
+    for (const auto& [allele, count] : expected) {
+      alleles.push_back(allele);
+      frequency.push_back((count + 1) / total);
+    }
+    EXPECT_EQ(locus.alleles, alleles);
+    ASSERT_EQ(locus.frequency.size(), frequency.size());
+    for (std::size_t a = 0; a < frequency.size(); ++a) {
+      EXPECT_NEAR(locus.frequency[a], frequency[a], 1e-12);
+    }
+  }
 }
 
 TEST(AlleleFrequencies, LadderStepIsTheCommonestNeighbourDifference) {

@@ -11,15 +11,74 @@ double LocusAlleles::frequencyOf(int allele) const {
   return frequency[static_cast<std::size_t>(at - alleles.begin())];
 }
 
+namespace {
+
+// One locus's allele counts: in a flat array over the values seen while they span at most
+// DENSE_SPAN (allele sizes do), else in a map; by value, ascending, either way.
+class AlleleCounts {
+ public:
+  void add(int allele) {
+    // Below `low` wraps past the array's size: one test for either side.
+    const auto at = static_cast<std::size_t>(static_cast<long long>(allele) - low);
+    if (at < dense.size()) {
+      ++dense[at];
+    } else if (!sparse.empty() || !fitDense(allele)) {
+      ++sparse[allele];
+    } else {
+      ++dense[static_cast<std::size_t>(static_cast<long long>(allele) - low)];
+    }
+  }
+
+  template <typename Each>
+  void forEach(const Each& each) const {
+    for (std::size_t i = 0; i < dense.size(); ++i) {
+      if (dense[i] > 0) each(static_cast<int>(low + static_cast<long long>(i)), dense[i]);
+    }
+    for (const auto& [allele, count] : sparse) each(allele, count);
+  }
+
+ private:
+  static constexpr long long DENSE_SPAN = 1 << 20;
+
+  // Widens the array to hold `allele`; false, with every count moved to the map, past the span.
+  bool fitDense(int allele) {
+    const long long value = allele;
+    if (dense.empty()) {
+      low = value;
+      dense.assign(1, 0);
+      return true;
+    }
+    const long long high = low + static_cast<long long>(dense.size()) - 1;
+    if (value >= low && value <= high) return true;
+    const long long from = std::min(low, value);
+    const long long to = std::max(high, value);
+    if (to - from >= DENSE_SPAN) {
+      forEach([&](int a, long long count) { sparse[a] = count; });
+      dense.clear();
+      return false;
+    }
+    if (value < low) dense.insert(dense.begin(), static_cast<std::size_t>(low - value), 0);
+    low = from;
+    dense.resize(static_cast<std::size_t>(to - from + 1), 0);
+    return true;
+  }
+
+  long long low = 0;
+  std::vector<long long> dense;
+  std::map<int, long long> sparse;
+};
+
+}  // namespace
+
 std::vector<LocusAlleles> locusAlleles(const std::vector<std::vector<int>>& parentRows,
                                        const std::vector<std::vector<int>>& sonRows,
                                        std::size_t nLoci) {
-  std::vector<std::map<int, long long>> counts(nLoci);
+  std::vector<AlleleCounts> counts(nLoci);
   for (const auto* rows : {&parentRows, &sonRows}) {
     for (const std::vector<int>& row : *rows) {
       const std::size_t columns = std::min(row.size(), 2 * nLoci);
       for (std::size_t c = 0; c < columns; ++c) {
-        if (isTyped(row[c])) ++counts[c / 2][row[c]];
+        if (isTyped(row[c])) counts[c / 2].add(row[c]);
       }
     }
   }
@@ -27,12 +86,14 @@ std::vector<LocusAlleles> locusAlleles(const std::vector<std::vector<int>>& pare
   for (std::size_t k = 0; k < nLoci; ++k) {
     LocusAlleles& locus = loci[k];
     long long total = 0;
-    for (const auto& [allele, count] : counts[k]) {
+    std::vector<long long> seen;
+    counts[k].forEach([&](int allele, long long count) {
       locus.alleles.push_back(allele);
+      seen.push_back(count);
       total += count + 1;
-    }
-    for (const auto& entry : counts[k]) {
-      locus.frequency.push_back(static_cast<double>(entry.second + 1) / static_cast<double>(total));
+    });
+    for (const long long count : seen) {
+      locus.frequency.push_back(static_cast<double>(count + 1) / static_cast<double>(total));
     }
     locus.unseen = 1.0 / static_cast<double>(std::max(total, 1LL));
     locus.step = ladderStep(locus.alleles);
