@@ -68,6 +68,9 @@ TEST(ReportCommand, WritesThePageAfterBestOrNothingWithAMessage) {
   const support::ToolRun best =
       runTools(dir.path(), {"best", "--radius", "4", "--calibrate", "200"});
   ASSERT_EQ(best.status, 0);
+  // The README's path: best --radius, then report, with no run of parentage here.
+  ASSERT_EQ(runTools(dir.path(), {"report", "--out", "page.html"}).status, 0);
+  EXPECT_EQ(byId(readFile("page.html"), "run-radius"), "4 ");
   ASSERT_EQ(support::runBinary(dir.path(), "4\n").status, 0);
   // best's account beside best.tsv gives the page its radius and every line best said.
   const support::ToolRun done = runTools(dir.path(), {"report", "--out", "page.html"});
