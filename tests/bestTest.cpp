@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "formats/bestAccount.h"
+#include "formats/bestReader.h"
 #include "formats/fingerprint.h"
 #include "formats/reports.h"
 #include "formats/textFile.h"
@@ -510,6 +511,51 @@ TEST(BestCommand, ItsAccountLetsAnotherRunExplainEveryOffspringAlike) {
     EXPECT_EQ(run.err, "parentage-tools best: " + c.message + "\n");
   }
   EXPECT_EQ(readFile("best.tsv"), table);
+}
+
+}  // namespace
+
+namespace {
+
+// An offspring typed at no locus gets no parent, and one typed as a mother again no level; each
+// is said once, on standard error and in the account.
+TEST(BestCommand, DoubtfulOffspringGetNoLevelAndBestSaysWhy) {
+  ScopedTempDir dir;
+  const CohortText text = cohortText(cohortOptions(7, 20, 20, 100, 10));
+  std::string mother;  // the first mother's alleles, and her number
+  for (const std::string_view line : splitLines(text.parents)) {
+    if (line.starts_with('#')) continue;
+    mother = std::string(line);
+    break;
+  }
+  const std::string id = mother.substr(mother.rfind(' ') + 1);
+  std::string untyped;
+  for (int i = 0; i < 20; ++i) untyped += i == 0 ? "-99" : " -99";
+  writeFile("parents.PAR", text.parents);
+  writeFile("sons.PRO", text.sons + untyped + "\n" + mother.substr(0, mother.rfind(' ')) + "\n");
+  const ToolRun run = runTools(dir.path(), {"best", "--calibrate", "0"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string lines[] = {
+      "offspring 101 gets no parent and no confidence level: typed at no locus",
+      "offspring 102 gets no confidence level: its genotype is mother " + id +
+          "'s at 10 of the 10 loci typed in both: one individual typed twice, a parent typed "
+          "again among the offspring, or a mix-up"};
+  const std::string account = readFile("best.log");
+  for (const std::string& line : lines) {
+    EXPECT_NE(run.err.find("parentage-tools best: " + line + "\n"), std::string::npos) << run.err;
+    EXPECT_NE(account.find(line), std::string::npos) << account;
+  }
+  const BestRows table = readBestRows("best.tsv");
+  ASSERT_EQ(table.rows.size(), 102u);
+  const BestRow& none = table.rows[100];
+  EXPECT_EQ(none.mother, 0);
+  EXPECT_EQ(none.father, 0);
+  EXPECT_EQ(none.confidence, "");
+  EXPECT_EQ(table.rows[101].mother, std::stoi(id));
+  EXPECT_EQ(table.rows[101].confidence, "");
+  std::size_t strict = 0;
+  for (const BestRow& row : table.rows) strict += row.confidence == "strict";
+  EXPECT_GT(strict, 50u);  // the others keep their levels
 }
 
 }  // namespace

@@ -44,6 +44,32 @@ std::vector<std::string> linesOf(const std::string& text) {
   return lines;
 }
 
+// A row typed as another one (at most one locus apart) is listed at the later row, naming the
+// earlier, within a table and across the two.
+TEST(Check, ListsRowsOfOneGenotypeWithBothLines) {
+  ScopedTempDir dir;
+  const std::string parents =
+      "150 154 210 214 300 302 410 412 500 502 1\n"
+      "152 156 212 216 304 306 414 416 504 506 2\n"
+      "158 160 218 220 308 310 418 420 508 510 2000\n"
+      "150 154 210 214 300 302 410 412 500 502 2001\n";
+  const std::string sons =
+      "150 152 210 212 300 304 410 414 500 504\n"
+      "156 152 216 212 306 304 416 414 506 504\n"
+      "150 152 210 212 300 304 410 414 -99 -99\n";
+  const ToolRun run = checkHere(parents, sons);
+  EXPECT_EQ(run.status, 0);
+  const std::string why =
+      " loci typed in both: one individual typed twice, a parent typed again among the offspring, "
+      "or a mix-up; keep one row, or type the samples again";
+  EXPECT_EQ(run.out, "parents.PAR:4:1: warning: the genotype of parents.PAR:1 at 5 of the 5" + why +
+                         "\nsons.PRO:2:1: warning: the genotype of parents.PAR:2 at 5 of the 5" +
+                         why + "\nsons.PRO:3:1: warning: the genotype of sons.PRO:1 at 4 of the 4" +
+                         why +
+                         "\n0 problems, 3 warnings\n"
+                         "parentage would run: 3 offspring, 2 mothers, 2 fathers, 5 loci\n");
+}
+
 TEST(Check, CleanTablesGiveTheRunParentageWouldMake) {
   ScopedTempDir dir;
   const ToolRun run = checkHere(PARENTS, SONS);

@@ -181,6 +181,7 @@ constexpr std::array<BestColumn, 15> COLUMNS = {{
 std::span<const BestColumn> bestColumns() { return COLUMNS; }
 
 std::string_view confidenceOf(const BestRow& row, const Thresholds& thresholds) {
+  if (row.doubtful) return "";
   if (thresholds.strict && row.posterior >= *thresholds.strict) return "strict";
   if (thresholds.relaxed && row.posterior >= *thresholds.relaxed) return "relaxed";
   return "";

@@ -32,6 +32,9 @@ struct BestRow : Trio {
   std::vector<int> offsets;          // per locus, -1 where not compared; empty with no parent named
   // As read: "strict", "relaxed" or "". The writer writes confidenceOf(row, thresholds) instead.
   std::string confidence;
+  // Not a column: a doubt about the sample itself (stats/doubtfulSamples.h) that no posterior
+  // outweighs. A row with one gets no confidence level; the run says why.
+  bool doubtful = false;
   std::string offspringName;  // as read from the name columns; empty without them
   std::string motherName;
   std::string fatherName;
@@ -49,7 +52,8 @@ struct Thresholds {
   std::optional<double> relaxed = RELAXED_SHARE;
 };
 
-// The confidence column: "strict", "relaxed" or "" for a row of any shape, by its posterior.
+// The confidence column: "strict", "relaxed" or "" for a row of any shape, by its posterior; ""
+// for a doubtful row.
 std::string_view confidenceOf(const BestRow& row, const Thresholds& thresholds);
 
 inline constexpr std::string_view BEST_FILE = "best.tsv";

@@ -21,8 +21,10 @@
 #include "report/text.h"
 #include "stats/bestTrio.h"
 #include "stats/calibration.h"
+#include "stats/doubtfulSamples.h"
 #include "stats/explainCohort.h"
 #include "stats/panelStats.h"
+#include "stats/sampleIdentity.h"
 #include "tools/libraryInput.h"
 #include "tools/seedOption.h"
 #include "tools/textTable.h"
@@ -31,6 +33,8 @@
 namespace {
 
 constexpr std::string_view COMMAND = "best";
+// Doubtful offspring past this many are counted on standard error, listed in the account.
+constexpr std::size_t SHOWN_DOUBTS = 10;
 constexpr int MAX_CALIBRATION = 1000000;
 // Far below this the model's smallest terms would only be told apart by their exponents; lods
 // stay finite at any rate (the model is in logs), and no panel errs this rarely.
@@ -356,7 +360,11 @@ int runBest(const BestOptions& options, const RunContext& context) {
     return fail(COMMAND, EXIT_BAD_INPUT, outOfMemory(COMMAND, context.threads, radius.has_value()));
   }
   const Estimate& estimate = explanation.estimate;
-  const std::vector<BestRow>& assignments = explanation.assignments;
+  std::vector<BestRow>& assignments = explanation.assignments;
+  const std::vector<SampleDoubt> doubts = doubtfulOffspring(
+      parents->rows, sons->rows, cohort.nLoci, cohort.mothers,
+      identicalGenotypes(parents->rows, sons->rows, cohort.nLoci, threads), threads);
+  markDoubtful(assignments, doubts);
   // Said once the table is sure to be written, so that a failed run says only why. Each line
   // goes into the account under its key too.
   std::vector<std::pair<std::string_view, std::string>> said;
@@ -411,6 +419,25 @@ int runBest(const BestOptions& options, const RunContext& context) {
     }
   }
 
+  // Every doubt goes into the account; standard error shows the first few.
+  std::vector<std::string> doubtLines;
+  for (const SampleDoubt& d : doubts) {
+    if (d.offspring < shard.first || d.offspring >= shard.end) continue;
+    doubtLines.push_back("offspring " + std::to_string(d.offspring + 1) +
+                         (d.kind == DoubtKind::untyped ? " gets no parent and no confidence level: "
+                                                       : " gets no confidence level: ") +
+                         d.why);
+  }
+  for (std::size_t i = 0; i < doubtLines.size() && i < SHOWN_DOUBTS; ++i) {
+    said.emplace_back(AccountKey::WARNING, doubtLines[i]);
+  }
+  if (doubtLines.size() > SHOWN_DOUBTS) {
+    said.emplace_back(AccountKey::WARNING,
+                      std::to_string(doubtLines.size() - SHOWN_DOUBTS) +
+                          " more offspring get no confidence level for such a doubt; " +
+                          accountFile.string() + " lists each");
+  }
+
   AccountModel model;
   model.radius = radius;
   model.step = given.step;
@@ -439,6 +466,9 @@ int runBest(const BestOptions& options, const RunContext& context) {
     account.add(key, line);
     messages += line;
     messages += '\n';
+  }
+  for (std::size_t i = SHOWN_DOUBTS; i < doubtLines.size(); ++i) {
+    account.add(AccountKey::WARNING, doubtLines[i]);
   }
 
   std::string table;

@@ -15,6 +15,7 @@
 #include "input/tableChecks.h"
 #include "model/genotype.h"
 #include "model/parallel.h"
+#include "stats/sampleIdentity.h"
 
 namespace {
 
@@ -26,6 +27,8 @@ constexpr double LADDER_RARE_SHARE = 0.01;
 constexpr double MISSING_SHARE = 0.20;
 // In a handful of rows one untyped locus is no pattern.
 constexpr std::size_t MISSING_MIN_ROWS = 10;
+
+using Rows = std::vector<std::vector<int>>;
 
 std::string rowSize(std::size_t n) { return std::to_string(n) + (n == 1 ? " value" : " values"); }
 
@@ -64,6 +67,7 @@ class Review {
     ladders();
     missingLoci(parents);
     missingLoci(sons);
+    sameGenotypes();
     return std::move(findings);
   }
 
@@ -166,6 +170,31 @@ class Review {
             "untyped at every locus: it matches every offspring and ranks first; type it or "
             "remove the row");
       }
+    }
+  }
+
+  // Rows of one genotype (stats/sampleIdentity.h), each pair on the later row, naming the earlier.
+  void sameGenotypes() {
+    std::vector<const ScannedRow*> rows[2];
+    Rows alleles[2];
+    for (int t = 0; t < 2; ++t) {
+      for (const ScannedRow& row : (t == 0 ? parents : sons).rows) {
+        if (row.values.size() < 2 * loci || loci == 0) continue;
+        rows[t].push_back(&row);
+        alleles[t].emplace_back(row.values.begin(),
+                                row.values.begin() + static_cast<std::ptrdiff_t>(2 * loci));
+      }
+    }
+    for (const IdentityPair& p : identicalGenotypes(alleles[0], alleles[1], loci, threads)) {
+      const ScannedTable& firstTable = p.first.parent ? parents : sons;
+      const ScannedTable& secondTable = p.second.parent ? parents : sons;
+      const ScannedRow& first = *rows[p.first.parent ? 0 : 1][p.first.row];
+      const ScannedRow& second = *rows[p.second.parent ? 0 : 1][p.second.row];
+      add(secondTable, second.line, second.columns.front(), true, "same",
+          "the genotype of " + firstTable.file + ":" + std::to_string(first.line) + " at " +
+              std::to_string(p.compared - p.mismatches) + " of the " + std::to_string(p.compared) +
+              " loci typed in both: one individual typed twice, a parent typed again among the "
+              "offspring, or a mix-up; keep one row, or type the samples again");
     }
   }
 

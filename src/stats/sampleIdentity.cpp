@@ -1,0 +1,198 @@
+#include "stats/sampleIdentity.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+#include <cstdint>
+#include <utility>
+
+#include "model/alleles.h"
+#include "model/parallel.h"
+#include "stats/panelStats.h"
+
+namespace {
+
+struct Genotype {
+  int low = 0;
+  int high = 0;
+  bool typed = false;
+};
+
+Genotype genotypeAt(const int* row, std::size_t k) {
+  const int a = row[2 * k];
+  const int b = row[2 * k + 1];
+  if (!isTyped(a) || !isTyped(b)) return {};
+  return {std::min(a, b), std::max(a, b), true};
+}
+
+std::uint64_t mix(std::uint64_t h, std::uint64_t value) {
+  h ^= value + 0x9E3779B97F4A7C15ULL + (h << 6) + (h >> 2);
+  h *= 0xBF58476D1CE4E5B9ULL;
+  return h ^ (h >> 31);
+}
+
+// The chance that two rows agree at a locus, sum over genotypes of their squared share; 1 where
+// nobody is typed, so such a locus weighs nothing.
+double agreement(const LocusGenotypes& locus) {
+  const std::int64_t typed = locus.typed();
+  if (typed == 0) return 1;
+  double sum = 0;
+  for (const std::int64_t n : locus.counts) {
+    const double share = static_cast<double>(n) / static_cast<double>(typed);
+    sum += share * share;
+  }
+  return sum;
+}
+
+// Loci dealt to `blocks` blocks so that the rows agreeing by chance at a block are about as rare
+// at each: a block of loci where most rows agree would put most rows in one group.
+std::vector<std::vector<std::size_t>> dealLoci(const std::vector<LocusGenotypes>& loci,
+                                               std::size_t blocks) {
+  std::vector<std::pair<double, std::size_t>> order;
+  for (std::size_t k = 0; k < loci.size(); ++k) {
+    order.emplace_back(std::log(std::max(agreement(loci[k]), 1e-300)), k);
+  }
+  std::sort(order.begin(), order.end());
+  std::vector<std::vector<std::size_t>> dealt(blocks);
+  std::vector<double> weight(blocks, 0);
+  // The most telling locus first, each to the block that tells least so far (and has fewest loci).
+  for (const auto& [logAgreement, k] : order) {
+    std::size_t to = 0;
+    for (std::size_t b = 1; b < blocks; ++b) {
+      if (dealt[b].size() < dealt[to].size() ||
+          (dealt[b].size() == dealt[to].size() && weight[b] > weight[to])) {
+        to = b;
+      }
+    }
+    dealt[to].push_back(k);
+    weight[to] += logAgreement;
+  }
+  for (std::vector<std::size_t>& block : dealt) std::sort(block.begin(), block.end());
+  return dealt;
+}
+
+struct Search {
+  std::vector<const int*> rows;  // parents, then offspring
+  std::size_t parents = 0;
+  std::size_t nLoci = 0;
+  int minShared = 0;
+  int allowed = 0;
+  std::vector<std::vector<std::size_t>> blocks;
+  std::vector<int> blockOf;  // per locus
+
+  SampleRow sample(std::size_t g) const {
+    return g < parents ? SampleRow{true, g} : SampleRow{false, g - parents};
+  }
+
+  // The pair when rows a and b are one, and `block` is the first block at which they agree in full.
+  bool compare(std::size_t a, std::size_t b, std::size_t block, IdentityPair& pair) const {
+    int compared = 0;
+    int mismatches = 0;
+    // Per block before `block`: whether it is still clean (typed in both and equal throughout).
+    thread_local std::vector<char> clean;
+    clean.assign(block, 1);
+    for (std::size_t k = 0; k < nLoci; ++k) {
+      const Genotype x = genotypeAt(rows[a], k);
+      const Genotype y = genotypeAt(rows[b], k);
+      const auto in = static_cast<std::size_t>(blockOf[k]);
+      const bool same = x.typed && y.typed && x.low == y.low && x.high == y.high;
+      if (in == block && !same) return false;  // equal groups by a hash that collided
+      if (in < block && !same) clean[in] = 0;
+      if (!x.typed || !y.typed) continue;
+      ++compared;
+      if (!same && ++mismatches > allowed) return false;
+    }
+    if (compared < minShared) return false;
+    if (std::find(clean.begin(), clean.end(), 1) != clean.end()) return false;
+    pair = {sample(a), sample(b), compared, mismatches};
+    return true;
+  }
+};
+
+}  // namespace
+
+std::vector<IdentityPair> identicalGenotypes(const std::vector<std::vector<int>>& parentRows,
+                                             const std::vector<std::vector<int>>& sonRows,
+                                             std::size_t nLoci, unsigned threads) {
+  if (nLoci < static_cast<std::size_t>(IDENTITY_MIN_LOCI)) return {};
+  Search s;
+  s.parents = parentRows.size();
+  s.nLoci = nLoci;
+  s.rows.reserve(parentRows.size() + sonRows.size());
+  for (const auto* table : {&parentRows, &sonRows}) {
+    for (const std::vector<int>& row : *table) {
+      assert(row.size() >= 2 * nLoci);
+      s.rows.push_back(row.data());
+    }
+  }
+  // ceil(IDENTITY_SHARED L) in whole numbers: (4L + 4) / 5 for 0.8.
+  const auto loci = static_cast<int>(nLoci);
+  s.minShared = (4 * loci + 4) / 5;
+  const int untyped = loci - s.minShared;
+  s.allowed = IDENTITY_MISMATCHES;
+  if (s.allowed + untyped + 1 > loci) s.allowed = 0;
+  const int blockCount = s.allowed + untyped + 1;
+  s.blocks = dealLoci(panelGenotypes(parentRows, sonRows, nLoci, threads),
+                      static_cast<std::size_t>(blockCount));
+  s.blockOf.assign(nLoci, 0);
+  for (std::size_t b = 0; b < s.blocks.size(); ++b) {
+    for (const std::size_t k : s.blocks[b]) s.blockOf[k] = static_cast<int>(b);
+  }
+
+  std::vector<std::size_t> eligible;
+  for (std::size_t g = 0; g < s.rows.size(); ++g) {
+    int typed = 0;
+    for (std::size_t k = 0; k < nLoci; ++k) typed += genotypeAt(s.rows[g], k).typed;
+    if (typed >= s.minShared) eligible.push_back(g);
+  }
+
+  std::vector<IdentityPair> pairs;
+  std::vector<std::pair<std::uint64_t, std::size_t>> keyed;
+  for (std::size_t block = 0; block < s.blocks.size(); ++block) {
+    keyed.clear();
+    for (const std::size_t g : eligible) {
+      std::uint64_t key = 0;
+      bool typed = true;
+      for (const std::size_t k : s.blocks[block]) {
+        const Genotype x = genotypeAt(s.rows[g], k);
+        if (!x.typed) {
+          typed = false;
+          break;
+        }
+        key = mix(mix(key, static_cast<std::uint32_t>(x.low)), static_cast<std::uint32_t>(x.high));
+      }
+      if (typed) keyed.emplace_back(key, g);
+    }
+    std::sort(keyed.begin(), keyed.end());
+    std::vector<std::size_t> groups;  // the first entry of each group of two or more
+    for (std::size_t i = 0; i + 1 < keyed.size(); ++i) {
+      if (keyed[i].first == keyed[i + 1].first && (i == 0 || keyed[i - 1].first != keyed[i].first))
+        groups.push_back(i);
+    }
+    const BlockSplit split(groups.size(), threads, 8);
+    std::vector<std::vector<IdentityPair>> found(split.blocks);
+    inBlocks(split.blocks, split.threads, [&](std::size_t part, unsigned /*worker*/) {
+      for (std::size_t at = split.first(part); at < split.first(part + 1); ++at) {
+        const std::size_t begin = groups[at];
+        std::size_t end = begin + 1;
+        while (end < keyed.size() && keyed[end].first == keyed[begin].first) ++end;
+        for (std::size_t i = begin; i < end; ++i) {
+          for (std::size_t j = i + 1; j < end; ++j) {
+            IdentityPair pair;
+            if (s.compare(keyed[i].second, keyed[j].second, block, pair)) {
+              found[part].push_back(pair);
+            }
+          }
+        }
+      }
+    });
+    for (std::vector<IdentityPair>& part : found) {
+      pairs.insert(pairs.end(), part.begin(), part.end());
+    }
+  }
+  const auto order = [&](const SampleRow& r) { return r.parent ? r.row : s.parents + r.row; };
+  std::sort(pairs.begin(), pairs.end(), [&](const IdentityPair& x, const IdentityPair& y) {
+    return std::pair(order(x.first), order(x.second)) < std::pair(order(y.first), order(y.second));
+  });
+  return pairs;
+}
