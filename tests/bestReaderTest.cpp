@@ -20,7 +20,8 @@ using support::runTools;
 using support::ScopedTempDir;
 using support::writeFile;
 
-// A trio, a partial row with a runner-up and trios, and a row that names nobody.
+// A trio with a trio for runner-up, a partial row whose runner-up names nobody, with trios, and a
+// row that names nobody and has no runner-up.
 std::vector<BestRow> threeRows() {
   std::vector<BestRow> rows(3);
   rows[0].offspring = 1;
@@ -31,19 +32,26 @@ std::vector<BestRow> threeRows() {
   rows[0].fatherPosterior = 0.9925;
   rows[0].lod = 21.5;
   rows[0].delta = 13.8155;
+  rows[0].runnerUpMother = 1;
+  rows[0].runnerUpFather = 2001;
+  rows[0].runnerUpPosterior = 0.005;
   rows[0].loci = 3;
+  rows[0].mismatches = 1;
   rows[0].offsets = {0, -1, 2};
   rows[1].offspring = 2;
   rows[1].father = 2001;
   rows[1].posterior = 0.85;
   rows[1].fatherPosterior = 0.9;
   rows[1].lod = -1.25;
+  rows[1].runnerUpPosterior = 0.15;
   rows[1].trios = 4;
   rows[1].loci = 2;
+  rows[1].mismatches = 0;
   rows[1].offsets = {0, 0, -1};
   rows[2].offspring = 3;
   rows[2].posterior = 0.5;
   rows[2].trios = 0;
+  rows[2].mismatches = 0;
   return rows;
 }
 
@@ -59,10 +67,12 @@ TEST(BestReader, ReadsBackEveryFieldTheWriterWrote) {
   const std::string plain = bestTable(written, Thresholds{}, nullptr, "");
   EXPECT_EQ(plain,
             "offspring\tmother\tfather\tposterior\tmother_posterior\tfather_posterior\tlod\tdelta\t"
-            "trios\tloci\toffsets\tconfidence\n"
-            "1\t1\t2000\t0.9910\t0.9950\t0.9925\t21.5000\t13.8155\t\t3\t0,-,2\tstrict\n"
-            "2\t\t2001\t0.8500\t\t0.9000\t-1.2500\t\t4\t2\t0,0,-\trelaxed\n"
-            "3\t\t\t0.5000\t\t\t0.0000\t\t0\t0\t\t\n");
+            "runner_up_mother\trunner_up_father\trunner_up_posterior\t"
+            "trios\tloci\tmismatches\toffsets\tconfidence\n"
+            "1\t1\t2000\t0.9910\t0.9950\t0.9925\t21.5000\t13.8155\t1\t2001\t0.0050\t"
+            "\t3\t1\t0,-,2\tstrict\n"
+            "2\t\t2001\t0.8500\t\t0.9000\t-1.2500\t\t\t\t0.1500\t4\t2\t0\t0,0,-\trelaxed\n"
+            "3\t\t\t0.5000\t\t\t0.0000\t\t\t\t\t0\t0\t0\t\t\n");
   for (const bool named : {false, true}) {
     SCOPED_TRACE(named ? "with names" : "without names");
     const std::string text = named ? bestTable(written, Thresholds{}, &names, "ids.tsv") : plain;
@@ -85,8 +95,15 @@ TEST(BestReader, ReadsBackEveryFieldTheWriterWrote) {
       if (r.delta && w.delta) {
         EXPECT_NEAR(*r.delta, *w.delta, 1e-12);
       }
+      EXPECT_EQ(std::tie(r.runnerUpMother, r.runnerUpFather),
+                std::tie(w.runnerUpMother, w.runnerUpFather));
+      EXPECT_EQ(r.runnerUpPosterior.has_value(), w.runnerUpPosterior.has_value());
+      if (r.runnerUpPosterior && w.runnerUpPosterior) {
+        EXPECT_NEAR(*r.runnerUpPosterior, *w.runnerUpPosterior, 1e-12);
+      }
       EXPECT_EQ(r.trios, w.trios);
       EXPECT_EQ(r.loci, w.loci);
+      EXPECT_EQ(r.mismatches, w.mismatches);
       EXPECT_EQ(r.offsets, w.offsets);
       EXPECT_EQ(r.confidence, confidenceOf(w, Thresholds{}));
     }
@@ -108,8 +125,8 @@ TEST(BestReader, FindsColumnsByNameWhereverTheyAreAndIgnoresOthers) {
   // Columns moved, one unknown in the middle and one at the end, a CR LF line end, a blank line
   // in the middle and one at the end.
   const std::string text =
-      "confidence\toffsets\tloci\ttrios\tdelta\tlod\trunner_up\tfather_posterior\t"
-      "mother_posterior\tposterior\tfather\tmother\toffspring\tmismatches\n"
+      "confidence\toffsets\tloci\ttrios\tdelta\tlod\tnote\tfather_posterior\t"
+      "mother_posterior\tposterior\tfather\tmother\toffspring\textra\n"
       "strict\t0,-,2\t3\t\t13.8155\t21.5000\t7\t0.9925\t0.9950\t0.9910\t2000\t1\t1\t\n"
       "\n"
       "relaxed\t0,0,-\t2\t4\t\t-1.2500\t\t0.9000\t\t0.8500\t2001\t\t2\tx\n"
@@ -118,7 +135,7 @@ TEST(BestReader, FindsColumnsByNameWhereverTheyAreAndIgnoresOthers) {
   const BestRows moved = parseBestRows(text, "best.tsv");
   const BestRows plain = parseBestRows(bestTable(threeRows(), Thresholds{}, nullptr, ""), "p");
   ASSERT_EQ(moved.rows.size(), 3u);
-  EXPECT_TRUE(moved.has("runner_up"));
+  EXPECT_TRUE(moved.has("note"));
   EXPECT_EQ(moved.rows[1].line, 4u);
   for (std::size_t i = 0; i < 3; ++i) {
     SCOPED_TRACE(i);
@@ -133,7 +150,11 @@ TEST(BestReader, FindsColumnsByNameWhereverTheyAreAndIgnoresOthers) {
 
 // Each column's rule, and the line a fault is named at.
 TEST(BestReader, RefusesWhatBestCannotHaveWrittenNamingTheLine) {
-  const std::string header = bestHeader(false) + "\n";
+  // A table from before the runner-up and mismatches columns, which still reads.
+  const std::string header =
+      "offspring\tmother\tfather\tposterior\tmother_posterior\tfather_posterior\tlod\tdelta\t"
+      "trios\tloci\toffsets\tconfidence\n";
+  const std::string now = bestHeader(false) + "\n";
   const std::string good = "1\t1\t2000\t0.9910\t0.9950\t0.9925\t21.5000\t\t\t3\t0,-,2\tstrict\n";
   const struct {
     const char* label;
@@ -168,6 +189,14 @@ TEST(BestReader, RefusesWhatBestCannotHaveWrittenNamingTheLine) {
        "t:2: the offsets column holds \"0,,1\", not numbers from 0 or -, comma-separated"},
       {"confidence", header + "1\t\t\t0.5\t\t\t0\t\t\t0\t\thigh\n",
        "t:2: the confidence column holds \"high\", not strict, relaxed or empty"},
+      {"runner-up named without its posterior",
+       now + "1\t1\t2000\t0.5\t0.5\t0.5\t0\t\t1\t\t\t\t3\t0\t0,0,0\t\n",
+       "t:2: the runner_up_posterior column holds \"\", but the row names a runner-up"},
+      {"runner-up posterior above 1",
+       now + "1\t1\t2000\t0.5\t0.5\t0.5\t0\t\t\t\t2\t\t3\t0\t0,0,0\t\n",
+       "t:2: the runner_up_posterior column holds \"2\", not a number from 0 to 1"},
+      {"more mismatches than loci", now + "1\t1\t2000\t0.5\t0.5\t0.5\t0\t\t\t\t\t\t3\t4\t1,1,1\t\n",
+       "t:2: the mismatches column holds \"4\", more than its loci"},
       {"out of order after a blank line", header + good + "\n" + good,
        "t:4: offspring 1, expected offspring 2: best writes every offspring once, in order"},
   };
@@ -203,7 +232,8 @@ TEST(BestReader, ScoreLociAndReportGiveOneVerdictOnTheSameFile) {
   const std::string row1 =
       "1\t1\t2000\t0.9910\t0.9950\t0.9925\t21.5000\t13.8155\t\t3\t0,-,2\tstrict";
   const std::string row2 = "2\t\t2001\t0.8500\t\t0.9000\t-1.2500\t\t\t2\t0,0,-\trelaxed";
-  const std::string header = bestHeader(false);
+  // The header of the rows above, from before the runner-up and mismatches columns.
+  const std::string header = BEST_TSV.substr(0, BEST_TSV.find('\n'));
   std::string crlf;
   for (const char ch : BEST_TSV) {
     if (ch == '\n') crlf += '\r';
@@ -211,9 +241,11 @@ TEST(BestReader, ScoreLociAndReportGiveOneVerdictOnTheSameFile) {
   }
   const Case cases[] = {
       {"as best writes it", BEST_TSV, ""},
-      {"a later column", header + "\trunner_up\n" + row1 + "\t7\n" + row2 + "\t\n", ""},
+      {"a later column", header + "\tlater\n" + row1 + "\t7\n" + row2 + "\t\n", ""},
       {"the name columns",
-       bestHeader(true) + "\n" + row1 + "\tO-1\tF-1\tM-2000\n" + row2 + "\tO-2\t\tM-2001\n", ""},
+       header + "\toffspring_name\tmother_name\tfather_name\n" + row1 + "\tO-1\tF-1\tM-2000\n" +
+           row2 + "\tO-2\t\tM-2001\n",
+       ""},
       {"a blank line at the end", BEST_TSV + "\n", ""},
       {"a blank line between rows", header + "\n" + row1 + "\n\n" + row2 + "\n", ""},
       {"CR LF line ends", crlf, ""},

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -61,37 +62,55 @@ TEST(BestCommand, WritesOneRowPerOffspringWithTheTriosOfFamOut) {
   ASSERT_EQ(lines.size(), 4u);
   EXPECT_EQ(lines[0],
             "offspring\tmother\tfather\tposterior\tmother_posterior\tfather_posterior\tlod\t"
-            "delta\ttrios\tloci\toffsets\tconfidence\toffspring_name\tmother_name\tfather_name");
+            "delta\trunner_up_mother\trunner_up_father\trunner_up_posterior\ttrios\tloci\t"
+            "mismatches\toffsets\tconfidence\toffspring_name\tmother_name\tfather_name");
+  const std::vector<std::string> header = cells(lines[0]);
+  const auto at = [&header](std::string_view name) {
+    return static_cast<std::size_t>(std::find(header.begin(), header.end(), name) - header.begin());
+  };
   for (std::size_t i = 1; i <= 2; ++i) {
     SCOPED_TRACE("offspring " + std::to_string(i));
     const std::vector<std::string> row = cells(lines[i]);
-    ASSERT_EQ(row.size(), 15u);
+    ASSERT_EQ(row.size(), header.size());
     EXPECT_EQ(row[0], std::to_string(i));
     std::size_t trios = 0;
     for (const FamilyTrio& t : fam.trios) trios += t.offspring == static_cast<int>(i);
-    EXPECT_EQ(row[8], std::to_string(trios));
+    EXPECT_EQ(row[at("trios")], std::to_string(trios));
     // A named side's posterior is at least the row's own.
-    for (const std::size_t side : {4, 5}) {
+    for (const std::size_t side : {at("mother_posterior"), at("father_posterior")}) {
       if (!row[side].empty()) {
-        EXPECT_GE(std::stod(row[side]), std::stod(row[3]));
+        EXPECT_GE(std::stod(row[side]), std::stod(row[at("posterior")]));
       }
     }
-    EXPECT_FALSE(row[7].empty());  // a runner-up
+    // A runner-up, whose posterior the delta is the log odds against (to the four decimals).
+    ASSERT_FALSE(row[at("delta")].empty());
+    const double runnerUp = std::stod(row[at("runner_up_posterior")]);
+    ASSERT_GT(runnerUp, 0);
+    EXPECT_LE(runnerUp, std::stod(row[at("posterior")]));
+    EXPECT_NEAR(std::log(std::stod(row[at("posterior")]) / runnerUp), std::stod(row[at("delta")]),
+                0.05);
+    EXPECT_NE(row[at("runner_up_mother")] + "|" + row[at("runner_up_father")],
+              row[1] + "|" + row[2]);
   }
   // Offspring 1 carries mother 101's genotype, and father 2001 has the alleles it passed on.
   const std::vector<std::string> first = cells(lines[1]);
   EXPECT_EQ(first[1] + " " + first[2], "101 2001");
-  EXPECT_EQ(first[9], "2");
-  EXPECT_EQ(first[10], "0,0");
-  EXPECT_EQ(first[12] + " " + first[13] + " " + first[14], "pup-a F-1 M-1");
+  EXPECT_EQ(first[at("loci")], "2");
+  EXPECT_EQ(first[at("mismatches")], "0");
+  EXPECT_EQ(first[at("offsets")], "0,0");
+  EXPECT_EQ(
+      first[at("offspring_name")] + " " + first[at("mother_name")] + " " + first[at("father_name")],
+      "pup-a F-1 M-1");
   // Offspring 2, 154 156 212 216: both its trios need a misread (216 from 101's 214, or 156
   // from 103's 158), while father 2001 (154 156 210 212) alone explains an allele of each locus
-  // as typed: the mother's side is left empty.
+  // as typed: the mother's side is left empty, and a trio is the runner-up.
   const std::vector<std::string> second = cells(lines[2]);
   EXPECT_EQ(second[1] + "|" + second[2] + "|" + second[4], "|2001|");
-  EXPECT_EQ(second[10], "0,0");
+  EXPECT_EQ(second[at("offsets")], "0,0");
+  EXPECT_EQ(second[at("mismatches")], "0");
+  EXPECT_FALSE(second[at("runner_up_mother")].empty());
   // Offspring 3 has no candidate at radius 2: both sides empty, and nothing else competes.
-  EXPECT_EQ(lines[3], "3\t\t\t1.0000\t\t\t0.0000\t\t0\t2\t\tstrict\tpup-c\t\t");
+  EXPECT_EQ(lines[3], "3\t\t\t1.0000\t\t\t0.0000\t\t\t\t\t0\t2\t0\t\tstrict\tpup-c\t\t");
 
   // Without a radius every candidate competes, and no trios are counted.
   args = {"best", "--calibrate", "0", "--out", "free.tsv"};
@@ -100,7 +119,7 @@ TEST(BestCommand, WritesOneRowPerOffspringWithTheTriosOfFamOut) {
   const std::string free = readFile("free.tsv");
   for (const std::string_view line : splitLines(free)) {
     if (line.substr(0, 9) == "offspring") continue;
-    EXPECT_EQ(cells(line)[8], "");
+    EXPECT_EQ(cells(line)[at("trios")], "");
   }
 
   // The same tables give the same bytes, calibration included, and the calibration says how

@@ -310,6 +310,39 @@ TEST_F(BestSearch, DeltaIsTheRunnerUpsUpToTheSearchReach) {
   EXPECT_GT(capped, 0u);
 }
 
+// A locus needs a misread where its offset is above 0, and a null where the null path explains
+// it best, which no offset shows: without nulls the two counts agree, with nulls some rows differ.
+TEST_F(BestSearch, MismatchesCountTheLociThatNeedAMisreadOrANull) {
+  for (const Searched& c : searchedCases()) {
+    SCOPED_TRACE(c.label);
+    const bool nulls = [&] {
+      for (std::size_t k = 0; k < c.model->lociCount(); ++k) {
+        if (c.model->nullFrequency(k) > 0) return true;
+      }
+      return false;
+    }();
+    std::size_t byNull = 0;
+    for (std::size_t i = 0; i < c.pruned.size(); ++i) {
+      SCOPED_TRACE("offspring " + std::to_string(i + 1));
+      const BestRow& row = c.pruned[i];
+      ASSERT_TRUE(row.mismatches);
+      EXPECT_EQ(row.mismatches, c.everyone[i].mismatches);
+      EXPECT_LE(*row.mismatches, row.loci);
+      const auto misreads = static_cast<int>(
+          std::count_if(row.offsets.begin(), row.offsets.end(), [](int o) { return o > 0; }));
+      if (nulls) {
+        EXPECT_GE(*row.mismatches, misreads);
+        byNull += *row.mismatches > misreads;
+      } else {
+        EXPECT_EQ(*row.mismatches, misreads);
+      }
+    }
+    if (nulls) {
+      EXPECT_GT(byNull, 0u);
+    }
+  }
+}
+
 TEST_F(BestSearch, PosteriorsAreTheModelsOverEveryExplanation) {
   // Two mothers, two fathers, two loci; offspring 1 is mother 1 and father 2001's, offspring 2
   // matches mother 2 alone, offspring 3 nobody, offspring 4 is untyped at the first locus.
@@ -362,15 +395,23 @@ TEST_F(BestSearch, PosteriorsAreTheModelsOverEveryExplanation) {
     EXPECT_NEAR(best[i].posterior, posteriors[top], 1e-6);
     EXPECT_NEAR(best[i].lod, all[top].lod, 1e-9);
     double second = -1e300;
+    std::size_t secondAt = top;
     double motherShare = 0;
     double fatherShare = 0;
     for (std::size_t j = 0; j < all.size(); ++j) {
-      if (j != top) second = std::max(second, all[j].score);
+      if (j != top && all[j].score > second) {
+        second = all[j].score;
+        secondAt = j;
+      }
       if (all[top].mother != 0 && all[j].mother == all[top].mother) motherShare += posteriors[j];
       if (all[top].father != 0 && all[j].father == all[top].father) fatherShare += posteriors[j];
     }
     ASSERT_TRUE(best[i].delta);
     EXPECT_NEAR(*best[i].delta, all[top].score - second, 1e-9);
+    EXPECT_EQ(std::pair(best[i].runnerUpMother, best[i].runnerUpFather),
+              std::pair(all[secondAt].mother, all[secondAt].father));
+    ASSERT_TRUE(best[i].runnerUpPosterior);
+    EXPECT_NEAR(*best[i].runnerUpPosterior, posteriors[secondAt], 1e-6);
     EXPECT_NEAR(best[i].motherPosterior, motherShare, 1e-6);
     EXPECT_NEAR(best[i].fatherPosterior, fatherShare, 1e-6);
   }

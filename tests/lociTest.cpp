@@ -32,8 +32,11 @@ const std::string BEST_PARENTS =
     "150 156 210 212 302 306 2000\n146 150 214 218 300 300 2001\n";
 const std::string BEST_SONS = "150 150 210 212 300 304\n150 152 212 218 302 300\n";
 
+// Rows of a table from before the runner-up and mismatches columns, which still reads.
 std::string bestFile(const std::vector<std::string>& rows) {
-  std::string text = bestHeader(false) + "\n";
+  std::string text =
+      "offspring\tmother\tfather\tposterior\tmother_posterior\tfather_posterior\tlod\tdelta\t"
+      "trios\tloci\toffsets\tconfidence\n";
   for (const std::string& row : rows) text += row + "\n";
   return text;
 }

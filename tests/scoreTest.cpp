@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -42,6 +43,13 @@ TEST(Score, CountsTheBestTrioOfEveryOffspringAsBestWroteIt) {
   std::map<std::string, int> expected;
   const std::vector<std::vector<std::string>> rows = tsvRows(readFile("best.tsv"));
   ASSERT_EQ(rows.size(), truth.size() + 1);
+  const auto at = [&rows](const char* name) {
+    return static_cast<std::size_t>(std::find(rows[0].begin(), rows[0].end(), name) -
+                                    rows[0].begin());
+  };
+  const std::size_t confidence = at("confidence");
+  const std::size_t trios = at("trios");
+  ASSERT_LT(std::max(confidence, trios), rows[0].size());
   for (std::size_t r = 1; r < rows.size(); ++r) {
     const Trio& p = truth[static_cast<std::size_t>(std::stoi(rows[r][0]) - 1)];
     const int mother = rows[r][1].empty() ? 0 : std::stoi(rows[r][1]);
@@ -55,7 +63,7 @@ TEST(Score, CountsTheBestTrioOfEveryOffspringAsBestWroteIt) {
                                                            : "best_empty";
     expected[shape + "_rows"] += 1;
     if (exact) expected[shape + (trio ? "_exact" : "_right")] += 1;
-    if (rows[r][11] == "strict") {
+    if (rows[r][confidence] == "strict") {
       expected["best_strict_rows"] += 1;
       if (exact) expected["best_strict_exact"] += 1;
     }
@@ -122,12 +130,12 @@ TEST(Score, CountsTheBestTrioOfEveryOffspringAsBestWroteIt) {
     std::vector<int> listed(static_cast<std::size_t>(o.offspring), 0);
     for (const FamilyTrio& t : readFamilyReport("Fam.out").trios) ++listed[t.offspring - 1];
     std::size_t r = 1;
-    while (r < rows.size() && std::stoi(rows[r][8]) == listed[r - 1]) ++r;
+    while (r < rows.size() && std::stoi(rows[r][trios]) == listed[r - 1]) ++r;
     ASSERT_LT(r, rows.size());
     const support::ToolRun run = runTools(dir.path(), {"score", "--truth", "truth.tsv"});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "parentage-tools score: ./best.tsv:" + std::to_string(r + 1) +
-                           ": offspring " + std::to_string(r) + " has " + rows[r][8] +
+                           ": offspring " + std::to_string(r) + " has " + rows[r][trios] +
                            " trios, ./Fam.out lists " + std::to_string(listed[r - 1]) +
                            ": another run's table; run best with Fam.out's radius (" +
                            std::to_string(stale.radius) + ") again\n");

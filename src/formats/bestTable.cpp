@@ -112,7 +112,17 @@ constexpr BestColumn nameColumn(std::string_view name) {
           }};
 }
 
-constexpr std::array<BestColumn, 15> COLUMNS = {{
+// A runner-up's side, empty for "not sampled", and only with a runner-up.
+template <int BestRow::*SIDE>
+constexpr BestColumn runnerUpColumn(std::string_view name) {
+  return {name, false, false,
+          [](std::string& t, const BestRow& r, const BestWriting&) {
+            if (r.*SIDE != 0) appendInt(t, r.*SIDE);
+          },
+          [](std::string_view f, BestRow& r) { return parentFrom(f, r.*SIDE); }};
+}
+
+constexpr std::array<BestColumn, 19> COLUMNS = {{
     {"offspring", true, false,
      [](std::string& t, const BestRow& r, const BestWriting&) { appendInt(t, r.offspring); },
      [](std::string_view f, BestRow& r) { return wholeFrom(f, 1, r.offspring); }},
@@ -134,6 +144,21 @@ constexpr std::array<BestColumn, 15> COLUMNS = {{
        if (f.empty()) return std::string();
        return numberFrom(f, r.delta.emplace());
      }},
+    runnerUpColumn<&BestRow::runnerUpMother>("runner_up_mother"),
+    runnerUpColumn<&BestRow::runnerUpFather>("runner_up_father"),
+    // After its sides: a side named with no posterior is a runner-up that cannot be.
+    {"runner_up_posterior", false, false,
+     [](std::string& t, const BestRow& r, const BestWriting&) {
+       if (r.runnerUpPosterior) appendLod(t, *r.runnerUpPosterior);
+     },
+     [](std::string_view f, BestRow& r) {
+       if (f.empty()) {
+         return r.runnerUpMother != 0 || r.runnerUpFather != 0
+                    ? std::string("but the row names a runner-up")
+                    : std::string();
+       }
+       return probabilityFrom(f, r.runnerUpPosterior.emplace());
+     }},
     {"trios", true, false,
      [](std::string& t, const BestRow& r, const BestWriting&) {
        if (r.trios) appendInt(t, static_cast<std::int64_t>(*r.trios));
@@ -148,6 +173,17 @@ constexpr std::array<BestColumn, 15> COLUMNS = {{
     {"loci", true, false,
      [](std::string& t, const BestRow& r, const BestWriting&) { appendInt(t, r.loci); },
      [](std::string_view f, BestRow& r) { return wholeFrom(f, 0, r.loci); }},
+    // After loci: never more of them.
+    {"mismatches", false, false,
+     [](std::string& t, const BestRow& r, const BestWriting&) {
+       if (r.mismatches) appendInt(t, *r.mismatches);
+     },
+     [](std::string_view f, BestRow& r) {
+       if (f.empty()) return std::string();
+       std::string problem = wholeFrom(f, 0, r.mismatches.emplace());
+       if (problem.empty() && *r.mismatches > r.loci) problem = "more than its loci";
+       return problem;
+     }},
     {"offsets", true, false,
      [](std::string& t, const BestRow& r, const BestWriting&) {
        for (std::size_t k = 0; k < r.offsets.size(); ++k) {

@@ -27,8 +27,16 @@ struct BestRow : Trio {
   // the offspring's search reach (how far below the best every pair left out lies, ln 10^6 or
   // more), which then means "at least".
   std::optional<double> delta;
+  // The likeliest explanation after this one (a side 0 where not sampled) and its posterior;
+  // no posterior when nothing else competed. Absent from tables written before it.
+  int runnerUpMother = 0;
+  int runnerUpFather = 0;
+  std::optional<double> runnerUpPosterior;
   std::optional<std::size_t> trios;  // with a restriction: the offspring's compatible trios
   int loci = 0;                      // typed in the offspring and every named parent
+  // Of those loci, the ones where the explanation needs a misread or a null allele; absent
+  // (nullopt) from tables written before it.
+  std::optional<int> mismatches;
   std::vector<int> offsets;          // per locus, -1 where not compared; empty with no parent named
   // As read: "strict", "relaxed" or "". The writer writes confidenceOf(row, thresholds) instead.
   std::string confidence;

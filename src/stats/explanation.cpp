@@ -15,6 +15,7 @@ constexpr double INF = std::numeric_limits<double>::infinity();
 void describe(const ParentageModel& model, const IndexedGenotype* mother,
               const IndexedGenotype* father, const IndexedGenotype& son,
               const std::vector<std::size_t>& typedLoci, BestRow& a) {
+  a.mismatches = 0;
   if (mother == nullptr && father == nullptr) {
     a.loci = static_cast<int>(typedLoci.size());
     return;
@@ -34,6 +35,7 @@ void describe(const ParentageModel& model, const IndexedGenotype* mother,
     };
     double best = -1;
     int offset = -1;
+    bool viaNull = false;
     // At a null locus a homozygous offspring may have one allele from a null: the side that
     // passed it on explains nothing, at no distance. Weights on the scale of the misread paths,
     // which leave out the 1/4 of the two transmissions.
@@ -53,6 +55,7 @@ void describe(const ParentageModel& model, const IndexedGenotype* mother,
             if (p > best) {
               best = p;
               offset = gap(o[0], u) + gap(o[1], v);
+              viaNull = false;
             }
           }
         }
@@ -67,6 +70,7 @@ void describe(const ParentageModel& model, const IndexedGenotype* mother,
             if (p > best) {
               best = p;
               offset = gap(o[0], y);
+              viaNull = true;
             }
           }
         }
@@ -84,9 +88,13 @@ void describe(const ParentageModel& model, const IndexedGenotype* mother,
           }
         }
       }
-      if (nullPath && 2 * z * model.population(k, o[0]) > best) offset = 0;
+      if (nullPath && 2 * z * model.population(k, o[0]) > best) {
+        offset = 0;
+        viaNull = true;
+      }
     }
     a.offsets[k] = offset;
+    *a.mismatches += offset > 0 || viaNull;
   }
 }
 
@@ -114,8 +122,12 @@ void weigh(Explained& explained, std::optional<double> reach) {
   explained.posteriors = posteriorsOf(scores);
   explained.best = best;
   double second = -INF;
+  explained.runnerUp.reset();
   for (std::size_t j = 0; j < h.size(); ++j) {
-    if (j != best) second = std::max(second, h[j].score);
+    if (j != best && h[j].score > second) {
+      second = h[j].score;
+      explained.runnerUp = j;
+    }
   }
   explained.delta.reset();
   if (reach) {
@@ -145,6 +157,12 @@ BestRow assignmentOf(const Explained& e, std::size_t i, const Cohort& cohort,
   }
   a.lod = h.lod;
   a.delta = e.delta;
+  if (e.runnerUp) {
+    const Hypothesis& r = e.hypotheses[*e.runnerUp];
+    a.runnerUpMother = r.mother == NOT_SAMPLED ? 0 : cohort.parents[r.mother].id;
+    a.runnerUpFather = r.father == NOT_SAMPLED ? 0 : cohort.parents[r.father].id;
+    a.runnerUpPosterior = e.posteriors[*e.runnerUp];
+  }
   describe(model, h.mother == NOT_SAMPLED ? nullptr : &tables.genotype(h.mother),
            h.father == NOT_SAMPLED ? nullptr : &tables.genotype(h.father), son, typedLoci, a);
   return a;

@@ -30,6 +30,7 @@ struct Explained {
   std::vector<Hypothesis> hypotheses;
   std::vector<double> posteriors;
   std::size_t best = 0;
+  std::optional<std::size_t> runnerUp;  // the likeliest after the best, when anything competed
   std::optional<double> delta;
 };
 
