@@ -282,19 +282,23 @@ TEST(BestCommand, ALocusPastTheModelsBoundIsRefusedNamingIt) {
     parents += "100 102 " + std::to_string(1000 + 2 * i) + " " + std::to_string(1001 + 2 * i) +
                " " + std::to_string(id) + "\n";
   }
-  writeFile("parents.PAR", parents);
   writeFile("sons.PRO", "100 102 1000 1003\n102 102 1004 1005\n");
-  const std::string problem = "parents.PAR, sons.PRO: locus 2 holds " + std::to_string(2 * each) +
-                              " distinct alleles, more than the model takes (" +
-                              std::to_string(MAX_MODEL_ALLELES) +
-                              "); raw sizes from sequencing reads are the usual cause: bin them "
-                              "into alleles first\n";
-  for (const std::string command : {"best", "loci"}) {
-    SCOPED_TRACE(command);
-    const ToolRun run = runTools(dir.path(), {command});
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "parentage-tools " + command + ": " + problem);
-    EXPECT_FALSE(fs::exists("best.tsv"));
+  // Named where the tables' comment line names the loci.
+  for (const std::string named : {"", "(Ssa197) "}) {
+    SCOPED_TRACE(named.empty() ? "numbered" : "named");
+    writeFile("parents.PAR", (named.empty() ? "" : "# parents; loci: Ssa85 Ssa197\n") + parents);
+    const std::string problem =
+        "parents.PAR, sons.PRO: locus 2 " + named + "holds " + std::to_string(2 * each) +
+        " distinct alleles, more than the model takes (" + std::to_string(MAX_MODEL_ALLELES) +
+        "); raw sizes from sequencing reads are the usual cause: bin them "
+        "into alleles first\n";
+    for (const std::string command : {"best", "loci"}) {
+      SCOPED_TRACE(command);
+      const ToolRun run = runTools(dir.path(), {command});
+      EXPECT_EQ(run.status, 1);
+      EXPECT_EQ(run.err, "parentage-tools " + command + ": " + problem);
+      EXPECT_FALSE(fs::exists("best.tsv"));
+    }
   }
 }
 

@@ -31,3 +31,9 @@ std::vector<std::string> tableLocusNames(const std::filesystem::path& path) {
   }
   return {};
 }
+
+std::string locusLabel(std::size_t k, const std::vector<std::string>& names) {
+  std::string label = "locus " + std::to_string(k + 1);
+  if (k < names.size() && names[k] != std::to_string(k + 1)) label += " (" + names[k] + ")";
+  return label;
+}

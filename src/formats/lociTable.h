@@ -35,3 +35,7 @@ std::vector<std::string> locusNamesIn(std::string_view line);
 // that holds LOCI_COMMENT, read up to the first data line; empty when there is none or the file
 // cannot be read.
 std::vector<std::string> tableLocusNames(const std::filesystem::path& path);
+
+// "locus K" for locus k (from 0), with its name after it where `names` gives one other than its
+// number: "locus 3 (Ssa197)".
+std::string locusLabel(std::size_t k, const std::vector<std::string>& names);

@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "formats/lociTable.h"
 #include "model/alleles.h"
 
 namespace {
@@ -209,8 +210,8 @@ constexpr std::size_t UNREAD_TESTED_ALLELES = 100;
 constexpr double UNREAD_RARE = 0.05;
 constexpr double UNREAD_REJECTED = 10.828;
 
-std::string pastTheBound(std::size_t k, std::size_t n) {
-  return "locus " + std::to_string(k + 1) + " holds " + std::to_string(n) +
+std::string pastTheBound(std::size_t k, std::size_t n, const std::vector<std::string>& names) {
+  return locusLabel(k, names) + " holds " + std::to_string(n) +
          " distinct alleles, more than the model takes (" + std::to_string(MAX_MODEL_ALLELES) +
          "); raw sizes from sequencing reads are the usual cause: bin them into alleles first";
 }
@@ -347,10 +348,11 @@ std::vector<LocusAlleles> unreadFrequencies(std::vector<LocusAlleles> loci,
   return loci;
 }
 
-std::optional<Problem> tooManyAlleles(const std::vector<LocusAlleles>& loci) {
+std::optional<Problem> tooManyAlleles(const std::vector<LocusAlleles>& loci,
+                                     const std::vector<std::string>& names) {
   for (std::size_t k = 0; k < loci.size(); ++k) {
     if (loci[k].alleles.size() > MAX_MODEL_ALLELES) {
-      return Problem{pastTheBound(k, loci[k].alleles.size())};
+      return Problem{pastTheBound(k, loci[k].alleles.size(), names)};
     }
   }
   return std::nullopt;
@@ -366,7 +368,7 @@ ParentageModel::ParentageModel(std::vector<LocusAlleles> perLocus,
     locus.null = k < parameters.nulls.size() ? std::clamp(parameters.nulls[k], 0.0, 0.99) : 0.0;
     locus.alleles = std::move(alleles);
     const std::size_t n = locus.alleles.alleles.size();
-    if (n > MAX_MODEL_ALLELES) throw std::length_error(pastTheBound(k, n));
+    if (n > MAX_MODEL_ALLELES) throw std::length_error(pastTheBound(k, n, {}));
     Misread misread = misreadOf(locus.alleles, parameters);
     locus.population.assign(n, 0.0);
     for (std::size_t o = 0; o < n; ++o) {

@@ -148,7 +148,8 @@ std::vector<LocusAlleles> unreadFrequencies(std::vector<LocusAlleles> loci,
 
 // "locus K holds N distinct alleles, ..." for the first locus past MAX_MODEL_ALLELES, with the
 // usual cause and its fix; nullopt when every locus fits.
-std::optional<Problem> tooManyAlleles(const std::vector<LocusAlleles>& loci);
+std::optional<Problem> tooManyAlleles(const std::vector<LocusAlleles>& loci,
+                                      const std::vector<std::string>& names = {});
 
 class ParentageModel {
  public:

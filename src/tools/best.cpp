@@ -14,6 +14,7 @@
 #include "formats/fingerprint.h"
 #include "formats/ids.h"
 #include "formats/inputError.h"
+#include "formats/lociTable.h"
 #include "formats/outputFile.h"
 #include "formats/textFile.h"
 #include "input/data.h"
@@ -206,12 +207,12 @@ std::string parametersText(const Estimate& e, const ModelOptions& given, const S
 }
 
 // Empty when no locus got a null: the run is then what --nulls off gives.
-std::string nullsText(const std::vector<double>& nulls) {
+std::string nullsText(const std::vector<double>& nulls, const std::vector<std::string>& names) {
   std::ostringstream text;
   bool any = false;
   for (std::size_t k = 0; k < nulls.size(); ++k) {
     if (nulls[k] == 0) continue;
-    text << (any ? ", " : "") << "locus " << k + 1 << " " << fixed(nulls[k], 4);
+    text << (any ? ", " : "") << locusLabel(k, names) << " " << fixed(nulls[k], 4);
     any = true;
   }
   if (!any) return "";
@@ -300,7 +301,10 @@ int runBest(const BestOptions& options, const RunContext& context) {
   const std::unique_ptr<Data>& parents = tables->parents;
   const std::unique_ptr<Data>& sons = tables->sons;
   const Cohort& cohort = tables->cohort;
-  if (const std::optional<Problem> problem = allelesProblem(*parents, *sons, cohort.nLoci)) {
+  const std::vector<std::string> locusNamed =
+      locusNames(COMMAND, *tables, names ? &*names : nullptr);
+  if (const std::optional<Problem> problem =
+          allelesProblem(*parents, *sons, cohort.nLoci, locusNamed)) {
     return fail(COMMAND, EXIT_BAD_INPUT, problem->text);
   }
 
@@ -372,7 +376,7 @@ int runBest(const BestOptions& options, const RunContext& context) {
   said.emplace_back(AccountKey::ESTIMATE, parametersText(estimate, given, sources));
   const bool nullsEstimated = reusedModel ? reusedModel->nullsEstimated : explain.estimateNulls;
   if (nullsEstimated) {
-    if (std::string nulls = nullsText(estimate.parameters.nulls); !nulls.empty()) {
+    if (std::string nulls = nullsText(estimate.parameters.nulls, locusNamed); !nulls.empty()) {
       said.emplace_back(AccountKey::ESTIMATE, std::move(nulls));
     }
   }

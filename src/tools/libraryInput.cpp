@@ -3,6 +3,8 @@
 #include <optional>
 #include <string>
 
+#include "formats/ids.h"
+#include "formats/lociTable.h"
 #include "input/data.h"
 #include "model/stop.h"
 #include "stats/alleleFrequencies.h"
@@ -61,10 +63,41 @@ std::optional<InputTables> readInputTables(std::string_view command, const RunCo
   return tables;
 }
 
-std::optional<Problem> allelesProblem(const Data& parents, const Data& sons, std::size_t nLoci) {
-  std::optional<Problem> problem = tooManyAlleles(locusAlleles(parents.rows, sons.rows, nLoci));
+std::optional<Problem> allelesProblem(const Data& parents, const Data& sons, std::size_t nLoci,
+                                      const std::vector<std::string>& names) {
+  std::optional<Problem> problem =
+      tooManyAlleles(locusAlleles(parents.rows, sons.rows, nLoci), names);
   if (problem) {
     problem->text.insert(0, std::string(PARENTS_TABLE) + ", " + std::string(SONS_TABLE) + ": ");
   }
   return problem;
+}
+
+std::vector<std::string> locusNames(std::string_view command, const InputTables& tables,
+                                    const IdNames* ids) {
+  const std::size_t nLoci = tables.cohort.nLoci;
+  std::vector<std::string> names;
+  for (const std::string_view table : {PARENTS_TABLE, SONS_TABLE}) {
+    std::vector<std::string> listed = tableLocusNames(std::string(table));
+    if (listed.empty()) continue;
+    if (listed.size() == nLoci) {
+      names = std::move(listed);
+    } else {
+      note(command, std::string(table) + ": its comment line names " +
+                        std::to_string(listed.size()) + " loci but the table has " +
+                        std::to_string(nLoci) +
+                        "; the loci are numbered instead (mend the list after \"loci:\")");
+    }
+    break;
+  }
+  if (names.empty()) {
+    for (std::size_t k = 1; k <= nLoci; ++k) names.push_back(std::to_string(k));
+  }
+  if (ids != nullptr) {
+    for (std::size_t k = 0; k < nLoci; ++k) {
+      if (const std::string* name = ids->find(Role::locus, static_cast<int>(k + 1)))
+        names[k] = *name;
+    }
+  }
+  return names;
 }

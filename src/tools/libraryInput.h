@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "assign/cohort.h"
 #include "input/data.h"
@@ -41,6 +42,13 @@ InputTables inputTables(const RunContext& context, const TableTexts* texts = nul
 // message.
 std::optional<InputTables> readInputTables(std::string_view command, const RunContext& context);
 
-// "parents.PAR, sons.PRO: locus K holds N distinct alleles, ..." when a locus of the tables is past
-// what the parentage model and the panel's tables hold (tooManyAlleles); nullopt otherwise.
-std::optional<Problem> allelesProblem(const Data& parents, const Data& sons, std::size_t nLoci);
+// "parents.PAR, sons.PRO: locus K (NAME) holds N distinct alleles, ..." when a locus of the tables
+// is past what the parentage model and the panel's tables hold (tooManyAlleles); nullopt otherwise.
+std::optional<Problem> allelesProblem(const Data& parents, const Data& sons, std::size_t nLoci,
+                                      const std::vector<std::string>& names = {});
+
+class IdNames;
+// Per locus: its locus row in ids.tsv, else the list of the tables' comment line, else its
+// number. A list of another length is said through note, and the loci are numbered.
+std::vector<std::string> locusNames(std::string_view command, const InputTables& tables,
+                                    const IdNames* ids);

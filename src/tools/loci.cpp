@@ -234,35 +234,6 @@ std::vector<std::vector<std::string>> tableRows(const std::vector<std::string>& 
   return rows;
 }
 
-// Per locus: its locus row in ids.tsv, else the list of the tables' comment line, else its number.
-std::vector<std::string> locusNames(const InputTables& tables, const IdNames* ids) {
-  const std::size_t nLoci = tables.cohort.nLoci;
-  std::vector<std::string> names;
-  for (const std::string_view table : {PARENTS_TABLE, SONS_TABLE}) {
-    std::vector<std::string> listed = tableLocusNames(std::string(table));
-    if (listed.empty()) continue;
-    if (listed.size() == nLoci) {
-      names = std::move(listed);
-    } else {
-      note(COMMAND, std::string(table) + ": its comment line names " +
-                        std::to_string(listed.size()) + " loci but the table has " +
-                        std::to_string(nLoci) +
-                        "; the loci are numbered instead (mend the list after \"loci:\")");
-    }
-    break;
-  }
-  if (names.empty()) {
-    for (std::size_t k = 1; k <= nLoci; ++k) names.push_back(std::to_string(k));
-  }
-  if (ids != nullptr) {
-    for (std::size_t k = 0; k < nLoci; ++k) {
-      if (const std::string* name = ids->find(Role::locus, static_cast<int>(k + 1)))
-        names[k] = *name;
-    }
-  }
-  return names;
-}
-
 }  // namespace
 
 int runLoci(const LociOptions& options, const RunContext& context) {
@@ -278,8 +249,9 @@ int runLoci(const LociOptions& options, const RunContext& context) {
   const unsigned threads = context.threads;
   const std::optional<InputTables> tables = readInputTables(COMMAND, context);
   if (!tables) return EXIT_BAD_INPUT;
+  const std::vector<std::string> names = locusNames(COMMAND, *tables, ids ? &*ids : nullptr);
   if (const std::optional<Problem> problem =
-          allelesProblem(*tables->parents, *tables->sons, tables->cohort.nLoci)) {
+          allelesProblem(*tables->parents, *tables->sons, tables->cohort.nLoci, names)) {
     return fail(COMMAND, EXIT_BAD_INPUT, problem->text);
   }
 
@@ -298,7 +270,7 @@ int runLoci(const LociOptions& options, const RunContext& context) {
 
   const Cells cells(options.tsv);
   const std::vector<std::vector<std::string>> rows =
-      tableRows(locusNames(*tables, ids ? &*ids : nullptr), stats, best ? &*best : nullptr, cells);
+      tableRows(names, stats, best ? &*best : nullptr, cells);
   std::cout << (options.tsv ? tsvTable(rows) : alignedTable(rows));
   return EXIT_DONE;
 }
