@@ -5,11 +5,12 @@
 //
 //   best-ceiling --seed S --offspring N --mothers M --fathers F --loci L --alleles A-B
 //                --error E --missing P [--unsampled-mothers U] [--unsampled-fathers U] [--sibs K]
-//                [--null-loci K --null F]
+//                [--null-loci K --null F] [--gross G]
 //
 // The options are simulate's, so the cohort is the one simulate writes with them. Prints one
-// tab-separated line: exact, wrong, partial (as score counts best.tsv), and the offspring whose
-// likeliest explanation has a posterior of at least 0.95.
+// tab-separated line: exact, wrong, partial (as score counts best.tsv), the offspring whose
+// likeliest explanation has a posterior of at least 0.95, and the realised error rate (the share
+// of the written alleles that were misread).
 
 #include <algorithm>
 #include <charconv>
@@ -63,6 +64,7 @@ SimulationOptions optionsOf(int argc, char** argv) {
   take("--fathers", o.fathers);
   take("--loci", o.loci);
   take("--error", o.error);
+  take("--gross", o.gross);
   take("--missing", o.missing);
   take("--unsampled-mothers", o.unsampledMothers);
   take("--unsampled-fathers", o.unsampledFathers);
@@ -106,7 +108,7 @@ int main(int argc, char** argv) {
     rowOf(sons, alleles);
     truth.push_back(parentage);
   };
-  simulate(options, sink);
+  const TypingCounts typing = simulate(options, sink);
   const Cohort cohort = makeCohort(parents, sons, MISSING_VALUE);
 
   // The true frequencies; an allele only a misread made has none, but stays typable.
@@ -129,10 +131,10 @@ int main(int argc, char** argv) {
     }
     loci[k].step = pool.step;
   }
-  // The simulator's misread: one step up or down, nothing by frequency.
+  // The simulator's misread: one step up or down, and its gross share by frequency.
   ModelParameters truthModel;
   truthModel.error = options.error;
-  truthModel.shiftShare = 1;
+  truthModel.shiftShare = 1 - options.gross;
   truthModel.shiftDecay = 1e-12;
   truthModel.unsampledMothers = options.unsampledMothers;
   truthModel.unsampledFathers = options.unsampledFathers;
@@ -144,7 +146,10 @@ int main(int argc, char** argv) {
   int confident = 0;
   for (const BestRow& a : picks) confident += a.posterior >= STRICT_SHARE;
   const BestCounts counts = scoreBest(picks, truth);
+  const double realised =
+      typing.reads == 0 ? 0
+                        : static_cast<double>(typing.misreads) / static_cast<double>(typing.reads);
   std::cout << counts.exact << '\t' << counts.wrong << '\t' << counts.partial << '\t' << confident
-            << '\n';
+            << '\t' << realised << '\n';
   return 0;
 }
