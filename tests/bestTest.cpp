@@ -440,6 +440,37 @@ TEST(BestCommand, WritesTheSameTableWhateverTheThreads) {
   }
 }
 
+// A setting given is still estimated: one the offspring reject is said with both values, and the
+// calibration draws its cohort at the estimate; one they bear out is used without a word.
+TEST(BestCommand, AGivenSettingTheOffspringRejectIsSaidWithTheEstimate) {
+  ScopedTempDir dir;
+  SimulationOptions o = cohortOptions(63, 80, 80, 600, 10);
+  o.error = 0.01;
+  o.unsampledMothers = 0.1;
+  o.unsampledFathers = 0.1;
+  const CohortText text = cohortText(o);
+  writeFile("parents.PAR", text.parents);
+  writeFile("sons.PRO", text.sons);
+  const ToolRun wrong =
+      runTools(dir.path(), {"best", "--unsampled", "0", "--calibrate", "200", "--out", "w.tsv"});
+  ASSERT_EQ(wrong.status, 0) << wrong.err;
+  EXPECT_NE(wrong.err.find("the offspring reject the settings given"), std::string::npos)
+      << wrong.err;
+  for (const std::string setting : {"--unsampled-mothers", "--unsampled-fathers"}) {
+    const std::string said = setting + " 0.0000, estimated ";
+    const std::size_t at = wrong.err.find(said);
+    ASSERT_NE(at, std::string::npos) << wrong.err;
+    EXPECT_NEAR(std::stod(wrong.err.substr(at + said.size(), 6)), 0.1, 0.04) << wrong.err;
+  }
+  EXPECT_NE(wrong.err.find("unsampled shares as estimated"), std::string::npos) << wrong.err;
+  EXPECT_NE(readFile("w.log").find("warning\tthe offspring reject"), std::string::npos);
+
+  const ToolRun right =
+      runTools(dir.path(), {"best", "--unsampled", "0.1", "--calibrate", "0", "--out", "r.tsv"});
+  ASSERT_EQ(right.status, 0) << right.err;
+  EXPECT_EQ(right.err.find("reject"), std::string::npos) << right.err;
+}
+
 }  // namespace
 
 namespace {

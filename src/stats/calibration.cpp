@@ -73,13 +73,14 @@ Calibration calibrate(const Data& parents, std::size_t nLoci, std::size_t mother
   simulation.source = ParentSource::like;
   simulation.table = &table;
   simulation.offspring = options.offspring;
-  simulation.error = options.parameters.error;
+  const ModelParameters& drawn = options.truth ? *options.truth : options.parameters;
+  simulation.error = drawn.error;
   simulation.shift = 1;
   // The gross share of the misreads as estimated; the shifts one step, the commonest.
-  simulation.gross = 1 - options.parameters.shiftShare;
+  simulation.gross = 1 - drawn.shiftShare;
   simulation.missing = options.missing;
-  simulation.unsampledMothers = options.parameters.unsampledMothers;
-  simulation.unsampledFathers = options.parameters.unsampledFathers;
+  simulation.unsampledMothers = drawn.unsampledMothers;
+  simulation.unsampledFathers = drawn.unsampledFathers;
   // The model's null alleles are simulated too, so that its thresholds are checked on them.
   simulation.nulls = options.parameters.nulls;
 

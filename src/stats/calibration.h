@@ -24,6 +24,9 @@ struct CalibrationOptions {
   // The parameters the rows were scored with: the simulated cohort has their unsampled shares
   // and error rate (on parents as well as offspring), and is scored with them.
   ModelParameters parameters;
+  // Where settings were given: the cohort is simulated at the estimate with none given and
+  // scored with `parameters`, so that a wrong setting cannot certify itself.
+  std::optional<ModelParameters> truth;
   std::optional<int> step;
   std::optional<int> radius;  // exclusion first, as the rows were
   // Per locus genotype, the share of simulated loci written missing.

@@ -247,11 +247,45 @@ std::string levelText(const char* name, const LevelCheck& level) {
   return text.str();
 }
 
+// Why the settings given are not believed, naming each with the estimate beside it; empty when
+// the test does not reject them.
+std::string rejectedText(const Estimate& e, const ModelOptions& given) {
+  if (!e.check || !e.check->rejected()) return "";
+  const ModelParameters& free = e.check->free;
+  std::ostringstream text;
+  text << "the offspring reject the settings given (likelihood ratio "
+       << fixed(e.check->statistic, 1) << " on " << e.check->degrees
+       << (e.check->degrees == 1 ? " degree" : " degrees") << " of freedom, p < "
+       << fixed(GIVEN_REJECTED, 3) << "):";
+  const char* separator = " ";
+  const struct {
+    const char* name;
+    const std::optional<double>& value;
+    double estimated;
+  } settings[] = {{"--error", given.error, free.error},
+                  {"--unsampled-mothers", given.unsampledMothers, free.unsampledMothers},
+                  {"--unsampled-fathers", given.unsampledFathers, free.unsampledFathers}};
+  for (const auto& setting : settings) {
+    if (!setting.value) continue;
+    text << separator << setting.name << ' ' << fixed(*setting.value, 4) << ", estimated "
+         << fixed(setting.estimated, 4);
+    separator = "; ";
+  }
+  text << ". The rows use the values given; the calibration simulates the estimated ones";
+  return text.str();
+}
+
 std::string calibrationText(const Calibration& c, const CalibrationOptions& o) {
   std::ostringstream text;
-  text << "calibration on " << o.offspring << " simulated offspring (seed " << o.seed
-       << ", errors on parents and offspring at the rate above, the unsampled shares above): "
-       << c.exact << " exact (" << percentText(c.exact, c.rows) << "%)\n"
+  text << "calibration on " << o.offspring << " simulated offspring (seed " << o.seed;
+  if (o.truth) {
+    text << ", errors on parents and offspring at the estimated rate " << fixed(o.truth->error, 4)
+         << ", unsampled shares as estimated, " << fixed(o.truth->unsampledMothers, 4) << " and "
+         << fixed(o.truth->unsampledFathers, 4) << ", scored with the settings given): ";
+  } else {
+    text << ", errors on parents and offspring at the rate above, the unsampled shares above): ";
+  }
+  text << c.exact << " exact (" << percentText(c.exact, c.rows) << "%)\n"
        << levelText("strict", c.strict) << levelText("relaxed", c.relaxed);
   return text.str();
 }
@@ -352,6 +386,8 @@ int runBest(const BestOptions& options, const RunContext& context) {
   } else {
     explain.model = settingsOf(options).model;
     explain.estimateNulls = options.nulls == "auto";
+    // A setting given is still estimated, and tested against the estimate.
+    explain.checkGiven = true;
     sources = sourcesOf(explain.model);
   }
   const std::optional<int> radius = reusedModel ? reusedModel->radius : options.radius;
@@ -374,6 +410,9 @@ int runBest(const BestOptions& options, const RunContext& context) {
   std::vector<std::pair<std::string_view, std::string>> said;
   if (!idsWarning.empty()) said.emplace_back(AccountKey::WARNING, idsWarning);
   said.emplace_back(AccountKey::ESTIMATE, parametersText(estimate, given, sources));
+  if (std::string rejected = rejectedText(estimate, given); !rejected.empty()) {
+    said.emplace_back(AccountKey::WARNING, std::move(rejected));
+  }
   const bool nullsEstimated = reusedModel ? reusedModel->nullsEstimated : explain.estimateNulls;
   if (nullsEstimated) {
     if (std::string nulls = nullsText(estimate.parameters.nulls, locusNamed); !nulls.empty()) {
@@ -406,6 +445,7 @@ int runBest(const BestOptions& options, const RunContext& context) {
       calibration.radius = radius;
       calibration.step = given.step;
       calibration.parameters = estimate.parameters;
+      if (estimate.check) calibration.truth = estimate.check->free;
       calibration.missing = missingShare(*sons, cohort.nLoci, context.missingCode);
       calibration.threads = threads;
       const Calibration result = calibrate(*parents, cohort.nLoci, cohort.mothers, calibration);
