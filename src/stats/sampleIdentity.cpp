@@ -77,35 +77,42 @@ struct Search {
   std::size_t nLoci = 0;
   int minShared = 0;
   int allowed = 0;
-  std::vector<std::vector<std::size_t>> blocks;
-  std::vector<int> blockOf;  // per locus
+  std::vector<int> blockOf;                  // per locus
+  std::size_t blockCount = 0;
+  std::vector<std::vector<std::size_t>> keys;  // per key, its blocks, in the order searched
 
   SampleRow sample(std::size_t g) const {
     return g < parents ? SampleRow{true, g} : SampleRow{false, g - parents};
   }
 
-  // The pair when rows a and b are one, and `block` is the first block at which they agree in full.
-  bool compare(std::size_t a, std::size_t b, std::size_t block, IdentityPair& pair) const {
+  // The pair when rows a and b are one, and `key` is the first key whose blocks they agree at in
+  // full.
+  bool compare(std::size_t a, std::size_t b, std::size_t key, IdentityPair& pair) const {
     int compared = 0;
     int mismatches = 0;
-    // Per block before `block`: whether it is still clean (typed in both and equal throughout).
     thread_local std::vector<char> clean;
-    clean.assign(block, 1);
+    clean.assign(blockCount, 1);
     for (std::size_t k = 0; k < nLoci; ++k) {
       const Genotype x = genotypeAt(rows[a], k);
       const Genotype y = genotypeAt(rows[b], k);
-      const auto in = static_cast<std::size_t>(blockOf[k]);
       const bool same = x.typed && y.typed && x.low == y.low && x.high == y.high;
-      if (in == block && !same) return false;  // equal groups by a hash that collided
-      if (in < block && !same) clean[in] = 0;
+      if (!same) clean[static_cast<std::size_t>(blockOf[k])] = 0;
       if (!x.typed || !y.typed) continue;
       ++compared;
       if (!same && ++mismatches > allowed) return false;
     }
     if (compared < minShared) return false;
-    if (std::find(clean.begin(), clean.end(), 1) != clean.end()) return false;
-    pair = {sample(a), sample(b), compared, mismatches};
-    return true;
+    // Equal keys can come of a hash that collided; a pair agreeing at an earlier key was counted.
+    for (std::size_t i = 0; i <= key; ++i) {
+      const bool all = std::all_of(keys[i].begin(), keys[i].end(),
+                                   [&](std::size_t block) { return clean[block] != 0; });
+      if (all) {
+        if (i != key) return false;
+        pair = {sample(a), sample(b), compared, mismatches};
+        return true;
+      }
+    }
+    return false;
   }
 };
 
@@ -129,14 +136,31 @@ std::vector<IdentityPair> identicalGenotypes(const std::vector<std::vector<int>>
   const auto loci = static_cast<int>(nLoci);
   s.minShared = (4 * loci + 4) / 5;
   const int untyped = loci - s.minShared;
-  s.allowed = IDENTITY_MISMATCHES;
-  if (s.allowed + untyped + 1 > loci) s.allowed = 0;
-  const int blockCount = s.allowed + untyped + 1;
-  s.blocks = dealLoci(panelGenotypes(parentRows, sonRows, nLoci, threads),
-                      static_cast<std::size_t>(blockCount));
+  // Two blocks more than can be spoilt leave two clean, and a key of two blocks is far rarer
+  // among unrelated rows than one of one; small panels fall back to fewer blocks, then to one.
+  int spare = 1;
+  for (const auto& [allowed, clean] : {std::pair{IDENTITY_MISMATCHES, 2},
+                                       std::pair{IDENTITY_MISMATCHES, 1}, std::pair{0, 2}}) {
+    s.allowed = allowed;
+    spare = clean;
+    if (allowed + untyped + clean <= loci) break;
+    s.allowed = 0;
+    spare = 1;
+  }
+  const int blocks = s.allowed + untyped + spare;
+  s.blockCount = static_cast<std::size_t>(blocks);
+  const std::vector<std::vector<std::size_t>> dealt =
+      dealLoci(panelGenotypes(parentRows, sonRows, nLoci, threads), s.blockCount);
   s.blockOf.assign(nLoci, 0);
-  for (std::size_t b = 0; b < s.blocks.size(); ++b) {
-    for (const std::size_t k : s.blocks[b]) s.blockOf[k] = static_cast<int>(b);
+  for (std::size_t b = 0; b < dealt.size(); ++b) {
+    for (const std::size_t k : dealt[b]) s.blockOf[k] = static_cast<int>(b);
+  }
+  for (std::size_t i = 0; i < s.blockCount; ++i) {
+    if (spare == 1) {
+      s.keys.push_back({i});
+      continue;
+    }
+    for (std::size_t j = i + 1; j < s.blockCount; ++j) s.keys.push_back({i, j});
   }
 
   std::vector<std::size_t> eligible;
@@ -148,20 +172,25 @@ std::vector<IdentityPair> identicalGenotypes(const std::vector<std::vector<int>>
 
   std::vector<IdentityPair> pairs;
   std::vector<std::pair<std::uint64_t, std::size_t>> keyed;
-  for (std::size_t block = 0; block < s.blocks.size(); ++block) {
+  for (std::size_t key = 0; key < s.keys.size(); ++key) {
+    std::vector<std::size_t> keyLoci;
+    for (const std::size_t block : s.keys[key]) {
+      for (const std::size_t k : dealt[block]) keyLoci.push_back(k);
+    }
     keyed.clear();
     for (const std::size_t g : eligible) {
-      std::uint64_t key = 0;
+      std::uint64_t hash = 0;
       bool typed = true;
-      for (const std::size_t k : s.blocks[block]) {
+      for (const std::size_t k : keyLoci) {
         const Genotype x = genotypeAt(s.rows[g], k);
         if (!x.typed) {
           typed = false;
           break;
         }
-        key = mix(mix(key, static_cast<std::uint32_t>(x.low)), static_cast<std::uint32_t>(x.high));
+        hash =
+            mix(mix(hash, static_cast<std::uint32_t>(x.low)), static_cast<std::uint32_t>(x.high));
       }
-      if (typed) keyed.emplace_back(key, g);
+      if (typed) keyed.emplace_back(hash, g);
     }
     std::sort(keyed.begin(), keyed.end());
     std::vector<std::size_t> groups;  // the first entry of each group of two or more
@@ -179,7 +208,7 @@ std::vector<IdentityPair> identicalGenotypes(const std::vector<std::vector<int>>
         for (std::size_t i = begin; i < end; ++i) {
           for (std::size_t j = i + 1; j < end; ++j) {
             IdentityPair pair;
-            if (s.compare(keyed[i].second, keyed[j].second, block, pair)) {
+            if (s.compare(keyed[i].second, keyed[j].second, key, pair)) {
               found[part].push_back(pair);
             }
           }

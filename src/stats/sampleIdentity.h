@@ -5,14 +5,14 @@
 // IDENTITY_SHARED of the panel's loci or more and differ at most at IDENTITY_MISMATCHES of those
 // (a genotype differs when its two alleles, in either order, are not the other's).
 //
-// Found without comparing every pair. The L loci are cut into B = IDENTITY_MISMATCHES + M + 1
-// blocks of neighbouring loci, M = L - ceil(IDENTITY_SHARED L) the loci a pair may leave untyped
-// in either row; each such locus and each mismatch spoils at most one block, so a pair agrees in
-// full at some block both rows are typed at throughout. Rows are sorted by their genotypes at each
-// block, and only rows of equal genotypes there are compared at every locus; a pair is counted at
-// the first block where it agrees, so once. Panels of fewer loci than B allow no mismatch, and
-// panels of fewer than IDENTITY_MIN_LOCI are not searched at all: unrelated rows, and a parent and
-// its offspring, agree at a handful of loci too often by chance.
+// Found without comparing every pair. The L loci are dealt into B = IDENTITY_MISMATCHES + M + 2
+// blocks, M = L - ceil(IDENTITY_SHARED L) the loci a pair may leave untyped in either row; each
+// such locus and each mismatch spoils at most one block, so a pair agrees in full at two blocks
+// both rows are typed at throughout. Rows are sorted by their genotypes at each two blocks (a key),
+// and only rows equal at a key are compared at every locus; a pair is counted at the first key
+// where it agrees, so once. A panel of fewer than B loci uses B - 1 blocks, one to a key; one of
+// fewer still allows no mismatch. Panels of fewer than IDENTITY_MIN_LOCI are not searched at all:
+// unrelated rows, and a parent and its offspring, agree at a handful of loci too often by chance.
 
 #include <cstddef>
 #include <vector>
