@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "support.h"
 #include "tools/tidy.h"
@@ -161,6 +162,78 @@ TEST(Tidy, ReadsAFamOutWithoutTriosBesideAnyRadius) {
   const ToolRun run = runTools(dir.path(), {"tidy"});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(readFile("trios.tsv"), "offspring\tmother\tfather\tmissing\n");
+}
+
+// best.tsv of the small cohort, from before the runner-up columns: a strict trio, a relaxed
+// row with the father alone, a trio of no level.
+const std::string SMALL_BEST =
+    "offspring\tmother\tfather\tposterior\tmother_posterior\tfather_posterior\tlod\tdelta\t"
+    "trios\tloci\toffsets\tconfidence\n"
+    "1\t101\t2001\t0.9900\t0.9950\t0.9950\t10.0000\t5.0000\t\t2\t0,0\tstrict\n"
+    "2\t\t2001\t0.9000\t\t0.9500\t4.0000\t2.0000\t\t2\t0,0\trelaxed\n"
+    "3\t102\t2002\t0.4000\t0.5000\t0.5000\t1.0000\t0.1000\t\t2\t1,1\t\n";
+
+TEST(Tidy, PedigreeListsTheCandidatesFirstThenTheOffspringAtALevel) {
+  ScopedTempDir dir;
+  writeFile("parents.PAR", SMALL_PARENTS);
+  writeFile("sons.PRO", SMALL_SONS);
+  writeFile("best.tsv", SMALL_BEST);
+  ToolRun run = runTools(dir.path(), {"tidy", "--pedigree"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(readFile("pedigree.csv"),
+            "id,mother,father\n"
+            "mother_101,,\nmother_102,,\nmother_103,,\n"
+            "father_2001,,\nfather_2002,,\nfather_2003,,\n"
+            "offspring_1,mother_101,father_2001\n"
+            "offspring_2,,father_2001\n"
+            "offspring_3,,\n");
+  // A name with a comma and quotes is quoted as a CSV reader expects.
+  std::string ids = SMALL_IDS;
+  ids.replace(ids.find("pup-a"), 5, "pup \"a\", left");
+  writeFile("ids.tsv", ids);
+  run = runTools(dir.path(), {"tidy", "--pedigree", "--ids", "ids.tsv"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(readFile("pedigree.csv"),
+            "id,mother,father\nF-1,,\nF-2,,\nF-3,,\nM-1,,\nM-2,,\nM-3,,\n"
+            "\"pup \"\"a\"\", left\",F-1,M-1\npup-b,,M-1\npup-c,,\n");
+}
+
+TEST(Tidy, PedigreeRefusesWhatWouldJoinOrLoseIndividuals) {
+  std::string shared = SMALL_IDS;
+  shared.replace(shared.find("pup-c"), 5, "F-2");
+  std::string stranger = SMALL_BEST;
+  stranger.replace(stranger.find("\n1\t101\t"), 7, "\n1\t104\t");
+  const struct {
+    const char* label;
+    std::string best;
+    std::string ids;
+    std::string message;
+  } cases[] = {
+      {"a name two individuals share", SMALL_BEST, shared,
+       "ids.tsv: \"F-2\" names both mother 102 and offspring 3; a pedigree needs one name per "
+       "individual: rename one"},
+      {"a parent that is no candidate", stranger, "",
+       "./best.tsv:2: mother 104 is not in parents.PAR; give the best.tsv made from these tables"},
+      {"a row short", SMALL_BEST.substr(0, SMALL_BEST.rfind("3\t")), "",
+       "./best.tsv: has 2 offspring, sons.PRO 3; give the best.tsv made from these tables"},
+      {"no best.tsv", "", "", "./best.tsv: cannot be read"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    ScopedTempDir dir;
+    writeFile("parents.PAR", SMALL_PARENTS);
+    writeFile("sons.PRO", SMALL_SONS);
+    if (!c.best.empty()) writeFile("best.tsv", c.best);
+    std::vector<std::string> args = {"tidy", "--pedigree"};
+    if (!c.ids.empty()) {
+      writeFile("ids.tsv", c.ids);
+      args.insert(args.end(), {"--ids", "ids.tsv"});
+    }
+    const ToolRun run = runTools(dir.path(), args);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "parentage-tools tidy: " + c.message + "\n");
+    EXPECT_FALSE(fs::exists("pedigree.csv"));
+  }
 }
 
 TEST(Tidy, UsageErrorsExitWithTwo) {

@@ -4,12 +4,16 @@
 #include <filesystem>
 #include <optional>
 
+#include "formats/bestReader.h"
 #include "formats/ids.h"
 #include "formats/inputError.h"
 #include "formats/outputFile.h"
+#include "formats/pedigree.h"
 #include "formats/reports.h"
+#include "formats/textFile.h"
 #include "model/tables.h"
 #include "report/reportFormat.h"
+#include "tools/libraryInput.h"
 
 namespace {
 
@@ -88,9 +92,57 @@ void checkOneRadius(const FamilyReport& fam, const ParentReport& parents,
   }
 }
 
+int runPedigree(const TidyOptions& options, const RunContext& context) {
+  const fs::path dir = options.dir;
+  const fs::path bestPath = dir / BEST_FILE;
+  std::optional<IdNames> names;
+  BestRows best;
+  try {
+    if (!options.ids.empty()) {
+      std::string warning;
+      names.emplace(readIdsFor(options.ids, dir / PARENTS_TABLE, dir / SONS_TABLE, warning));
+      if (!warning.empty()) note(COMMAND, warning);
+    }
+    best = readBestRows(bestPath);
+  } catch (const InputError& e) {
+    return fail(COMMAND, EXIT_BAD_INPUT, e.what());
+  }
+  // The candidates are the founders, so the tables are read as best read them.
+  const std::optional<std::string> parentsText = readWholeFile(dir / PARENTS_TABLE);
+  const std::optional<std::string> sonsText = readWholeFile(dir / SONS_TABLE);
+  const TableTexts texts{&parentsText, &sonsText};
+  std::optional<InputTables> tables;
+  if (!readOrReport(COMMAND, [&] { tables = inputTables(context, &texts); })) {
+    return EXIT_BAD_INPUT;
+  }
+  const Cohort& cohort = tables->cohort;
+  if (best.rows.size() != cohort.sonCount()) {
+    return fail(COMMAND, EXIT_BAD_INPUT,
+                bestPath.string() + ": has " + std::to_string(best.rows.size()) + " offspring, " +
+                    std::string(SONS_TABLE) + " " + std::to_string(cohort.sonCount()) +
+                    "; give the best.tsv made from these tables");
+  }
+  PedigreeCandidates candidates;
+  for (std::size_t p = 0; p < cohort.parents.size(); ++p) {
+    (p < cohort.mothers ? candidates.mothers : candidates.fathers).push_back(cohort.parents[p].id);
+  }
+  std::string pedigree;
+  try {
+    pedigree = pedigreeTable(best.rows, candidates, names ? &*names : nullptr, bestPath.string(),
+                             options.ids);
+  } catch (const InputError& e) {
+    return fail(COMMAND, EXIT_BAD_INPUT, e.what());
+  }
+  if (const std::optional<Problem> problem = writeWholeFiles({{dir / PEDIGREE_FILE, pedigree}})) {
+    return fail(COMMAND, EXIT_BAD_INPUT, problem->text);
+  }
+  return EXIT_DONE;
+}
+
 }  // namespace
 
-int runTidy(const TidyOptions& options, const RunContext& /*context*/) {
+int runTidy(const TidyOptions& options, const RunContext& context) {
+  if (options.pedigree) return runPedigree(options, context);
   const fs::path dir = options.dir;
   const fs::path famPath = dir / FAMILY_REPORT;
   const fs::path parentPath = dir / PARENT_REPORT;
@@ -123,7 +175,13 @@ int runTidy(const TidyOptions& options, const RunContext& /*context*/) {
 void addTidyCommand(CLI::App& app, CommandRun& run) {
   auto options = std::make_shared<TidyOptions>();
   CLI::App* command = app.add_subcommand(
-      "tidy", "Turn Fam.out and Parent.out into the tables trios.tsv and candidates.tsv");
+      "tidy",
+      "Turn Fam.out and Parent.out into the tables trios.tsv and candidates.tsv, or best.tsv "
+      "into pedigree.csv");
+  command->add_flag("--pedigree", options->pedigree,
+                    "Write pedigree.csv (id,mother,father) from best.tsv instead: the candidates "
+                    "as founders, then the offspring, a parent where its row has a confidence "
+                    "level");
   command->add_option("--ids", options->ids,
                       "ids.tsv written by convert: adds the names in extra columns");
   command
