@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "formats/reports.h"
 #include "formats/textFile.h"
 #include "simulate/cohortText.h"
+#include "simulate/simulation.h"
 #include "stats/parentageModel.h"
 #include "support.h"
 #include "tools/best.h"
@@ -565,6 +567,109 @@ TEST(BestCommand, ItsAccountLetsAnotherRunExplainEveryOffspringAlike) {
     EXPECT_EQ(run.err, "parentage-tools best: " + c.message + "\n");
   }
   EXPECT_EQ(readFile("best.tsv"), table);
+}
+
+// Candidates by site: with ids.tsv's group column every row names parents of its offspring's
+// site only, and fewer rows go wrong than without the groups; a --groups table that puts everyone
+// in any group gives the run without groups.
+TEST(BestCommand, GroupsKeepEachOffspringToItsGroupsCandidates) {
+  ScopedTempDir dir;
+  const ToolRun sim = runTools(
+      dir.path(), {"simulate", "--out", ".", "--seed", "7", "--mothers", "60", "--fathers", "60",
+                   "--offspring", "400", "--loci", "6", "--sites", "3", "--error", "0.02"});
+  ASSERT_EQ(sim.status, 0) << sim.err;
+  const std::vector<std::string> fast = {"best", "--calibrate", "0", "--ids", "ids.tsv"};
+  auto with = [&fast](std::vector<std::string> more) {
+    std::vector<std::string> args = fast;
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+  };
+  const ToolRun grouped = runTools(dir.path(), with({"--out", "grouped.tsv"}));
+  ASSERT_EQ(grouped.status, 0) << grouped.err;
+  const ToolRun plain = runTools(dir.path(), {"best", "--calibrate", "0", "--out", "plain.tsv"});
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  EXPECT_EQ(readAccount("grouped.log").need(AccountKey::GROUPS).value,
+            "ids.tsv\tsite1\tsite2\tsite3");
+  EXPECT_EQ(readAccount("plain.log").find(AccountKey::GROUPS), nullptr);
+  const std::vector<BestRow> rows = readBestRows("grouped.tsv").rows;
+  const std::vector<BestRow> plainRows = readBestRows("plain.tsv").rows;
+  ASSERT_EQ(rows.size(), 400U);
+  std::size_t across = 0;
+  for (const BestRow& row : rows) {
+    for (const int parent : {row.mother, row.father}) {
+      if (parent != 0) {
+        EXPECT_EQ(parentSite(parent, 3), offspringSite(row.offspring, 3))
+            << "offspring " << row.offspring;
+      }
+    }
+  }
+  for (const BestRow& row : plainRows) {
+    for (const int parent : {row.mother, row.father}) {
+      across += parent != 0 && parentSite(parent, 3) != offspringSite(row.offspring, 3);
+    }
+  }
+  EXPECT_GT(across, 0U);  // without the groups some row crosses sites: the cohort shows the fault
+
+  std::string anyone = "id\tgroup\n";
+  std::istringstream ids(readFile("ids.tsv"));
+  std::string line;
+  std::getline(ids, line);
+  while (std::getline(ids, line)) {
+    const std::size_t name = line.find('\t', line.find('\t') + 1) + 1;
+    anyone += line.substr(name, line.find('\t', name) - name) + "\t*\n";
+  }
+  writeFile("anyone.tsv", anyone);
+  const ToolRun star = runTools(dir.path(), with({"--groups", "anyone.tsv", "--out", "star.tsv"}));
+  ASSERT_EQ(star.status, 0) << star.err;
+  const std::vector<BestRow> starRows = readBestRows("star.tsv").rows;
+  ASSERT_EQ(starRows.size(), plainRows.size());
+  for (std::size_t i = 0; i < starRows.size(); ++i) {
+    EXPECT_EQ(std::pair(starRows[i].mother, starRows[i].father),
+              std::pair(plainRows[i].mother, plainRows[i].father));
+    EXPECT_EQ(starRows[i].posterior, plainRows[i].posterior);
+  }
+}
+
+TEST(BestCommand, GroupsThatNameNobodyOrMatchNoCandidateAreRefused) {
+  ScopedTempDir dir;
+  writeFile("parents.PAR", SMALL_PARENTS);
+  writeFile("sons.PRO", SMALL_SONS);
+  writeFile("ids.tsv", SMALL_IDS);
+  writeFile("bad.tsv", "id\tgroup\nF-1\tnorth\nnobody\tnorth\n");
+  writeFile("header.tsv", "name\tsite\n");
+  writeFile("south.tsv",
+            "id\tgroup\nF-1\tnorth\nF-2\tnorth\nF-3\tnorth\nM-1\tnorth\nM-2\tnorth\n"
+            "M-3\tnorth\npup-a\tsouth\n");
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    std::string message;
+  } cases[] = {
+      {{"--groups", "bad.tsv"},
+       2,
+       "parentage-tools best: --groups names individuals as ids.tsv does: give --ids ids.tsv "
+       "with it"},
+      {{"--ids", "ids.tsv", "--groups", "bad.tsv"},
+       1,
+       "parentage-tools best: bad.tsv:3: names nobody, whom ids.tsv does not name; correct the "
+       "id"},
+      {{"--ids", "ids.tsv", "--groups", "header.tsv"},
+       1,
+       "parentage-tools best: header.tsv:1: expected the header \"id<TAB>group\""},
+      {{"--ids", "ids.tsv", "--groups", "south.tsv"},
+       1,
+       "parentage-tools best: south.tsv: offspring pup-a is in group 'south', which no candidate "
+       "is "
+       "in; correct the group, or give it * for any"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {"best", "--calibrate", "0"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const ToolRun run = runTools(dir.path(), args);
+    EXPECT_EQ(run.status, c.status) << c.message;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    EXPECT_FALSE(fs::exists("best.tsv"));
+  }
 }
 
 }  // namespace

@@ -456,6 +456,25 @@ TEST(Convert, RefusesToWriteOverItsOwnSheetsEvenWithForce) {
   }
 }
 
+TEST(Convert, AGroupColumnGoesIntoIdsTsvAndIsNeededInEverySheet) {
+  ScopedTempDir dir;
+  const std::string parents =
+      "id,sex,site,L1_1,L1_2\nF1,F,north,150,154\nM1,M, north;south ,150,150\nM2,M,*,152,154\n";
+  const std::string offspring = "id,site,L1_1,L1_2\nO1,south,150,154\nO2,,150,150\n";
+  const ToolRun run = convertSheets(dir, parents, offspring, {"--group", "site"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(readFile("ids.tsv"),
+            "role\tnumber\tname\tgroup\nmother\t1\tF1\tnorth\nfather\t2000\tM1\tnorth;south\n"
+            "father\t2001\tM2\t*\noffspring\t1\tO1\tsouth\noffspring\t2\tO2\t\n");
+  const ToolRun without =
+      convertSheets(dir, parents, "id,L1_1,L1_2\nO1,150,154\n", {"--group", "site", "--force"});
+  EXPECT_EQ(without.status, 1);
+  EXPECT_NE(without.err.find("offspring.csv:1:1: no column named \"site\"; every sheet needs the "
+                             "group column of --group (* for any)"),
+            std::string::npos)
+      << without.err;
+}
+
 TEST(Convert, NeedsBothSheets) {
   ScopedTempDir dir;
   EXPECT_EQ(runTools(dir.path(), {"convert", "--parents", "p.csv"}).status, 2);

@@ -25,6 +25,20 @@ TEST(Ids, FormatsAndReadsBack) {
   EXPECT_EQ(parseIds("role\tnumber\tname\r\nmother\t1\tF-17\r\n", "ids.tsv")[0].name, "F-17");
 }
 
+// A group column is written only when someone has a group, and reads back as written.
+TEST(Ids, AGroupColumnReadsBackWithItsEmptyCells) {
+  const std::vector<IdEntry> entries = {{Role::mother, 1, "F-17", "north;south"},
+                                        {Role::offspring, 1, "pup", ""}};
+  const std::string text = formatIds(entries);
+  EXPECT_EQ(text, "role\tnumber\tname\tgroup\nmother\t1\tF-17\tnorth;south\noffspring\t1\tpup\t\n");
+  const IdNames names(parseIds(text, "ids.tsv"));
+  EXPECT_TRUE(names.hasGroups());
+  EXPECT_EQ(names.group(Role::mother, 1), "north;south");
+  EXPECT_EQ(names.group(Role::offspring, 1), "");
+  EXPECT_EQ(*names.find(Role::offspring, 1), "pup");
+  EXPECT_FALSE(IdNames(parseIds("role\tnumber\tname\nmother\t1\tF\n", "ids.tsv")).hasGroups());
+}
+
 TEST(Ids, NamesTheLineThatDoesNotParse) {
   struct Case {
     const char* label;
@@ -45,6 +59,10 @@ TEST(Ids, NamesTheLineThatDoesNotParse) {
        "ids.tsv:2: the name holds a carriage return"},
       {"carriage return inside the name", head + "mother\t1\tF\r1\n",
        "ids.tsv:2: the name holds a carriage return"},
+      {"a group without its column", head + "mother\t1\tF\tnorth\n",
+       "ids.tsv:2: expected three tab-separated fields: role, number, name"},
+      {"a group row short of its group", "role\tnumber\tname\tgroup\nmother\t1\tF\n",
+       "ids.tsv:2: expected four tab-separated fields: role, number, name, group"},
       {"duplicate", head + "father\t2000\tA\nmother\t2000\tB\nfather\t2000\tC\n",
        "ids.tsv:4: a second father 2000"},
       {"a comment, then no header", "# names\nmother\t1\tF\n",

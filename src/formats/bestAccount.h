@@ -36,6 +36,8 @@ inline constexpr std::string_view RELAXED = "relaxed";          // a threshold, 
 inline constexpr std::string_view ESTIMATE = "estimate";        // a line best printed
 inline constexpr std::string_view CALIBRATION = "calibration";  // a line best printed
 inline constexpr std::string_view WARNING = "warning";          // a line best printed
+// FILE the groups came from (ids.tsv or --groups), then every group by name; absent: none.
+inline constexpr std::string_view GROUPS = "groups";
 }  // namespace AccountKey
 
 struct AccountEntry {

@@ -1,5 +1,6 @@
 #include "formats/ids.h"
 
+#include <algorithm>
 #include <array>
 #include <set>
 #include <utility>
@@ -13,6 +14,7 @@ namespace {
 
 constexpr std::string_view HEADER = "role\tnumber\tname";
 constexpr std::string_view TABLES_MARK = "#tables";
+constexpr std::string_view GROUP_COLUMN = "group";
 constexpr std::array<Role, 4> ROLES = {Role::mother, Role::father, Role::offspring, Role::locus};
 
 std::size_t slot(Role role) { return static_cast<std::size_t>(role); }
@@ -34,7 +36,41 @@ std::string_view roleName(Role role) {
 }
 
 IdNames::IdNames(const std::vector<IdEntry>& entries) {
-  for (const IdEntry& e : entries) byRole[slot(e.role)].emplace(e.number, e.name);
+  for (const IdEntry& e : entries) {
+    byRole[slot(e.role)].emplace(e.number, e.name);
+    if (!e.group.empty()) {
+      groups[slot(e.role)].emplace(e.number, e.group);
+      anyGroup = true;
+    }
+  }
+}
+
+std::vector<std::size_t> IdNames::setGroups(
+    const std::vector<std::pair<std::string, std::string>>& byName) {
+  std::map<std::string_view, std::size_t> at;
+  for (std::size_t j = 0; j < byName.size(); ++j) at.emplace(byName[j].first, j);
+  std::vector<bool> used(byName.size(), false);
+  for (const Role role : {Role::mother, Role::father, Role::offspring}) {
+    for (const auto& [number, name] : byRole[slot(role)]) {
+      const auto it = at.find(name);
+      if (it == at.end()) continue;
+      used[it->second] = true;
+      groups[slot(role)][number] = byName[it->second].second;
+      anyGroup = true;
+    }
+  }
+  std::vector<std::size_t> unused;
+  for (std::size_t j = 0; j < used.size(); ++j) {
+    if (!used[j]) unused.push_back(j);
+  }
+  return unused;
+}
+
+const std::string& IdNames::group(Role role, int number) const {
+  static const std::string NONE;
+  const std::map<int, std::string>& of = groups[slot(role)];
+  const auto it = of.find(number);
+  return it == of.end() ? NONE : it->second;
 }
 
 const std::string* IdNames::find(Role role, int number) const {
@@ -80,7 +116,9 @@ IdsFile parseIdsFile(std::string_view text, const std::string& file) {
   for (; head < lines.size() && lines[head].starts_with('#'); ++head) {
     if (field(lines[head], 0) == TABLES_MARK) ids.tables = tablesLine(lines[head], file, head + 1);
   }
-  if (head == lines.size() || lines[head] != HEADER) {
+  const bool grouped =
+      head < lines.size() && lines[head] == std::string(HEADER) + '\t' + std::string(GROUP_COLUMN);
+  if (head == lines.size() || (lines[head] != HEADER && !grouped)) {
     throw InputError(file, head + 1, "expected the header \"role<TAB>number<TAB>name\"");
   }
   std::vector<IdEntry>& entries = ids.entries;
@@ -90,8 +128,12 @@ IdsFile parseIdsFile(std::string_view text, const std::string& file) {
     if (line.empty()) continue;
     const std::size_t a = line.find('\t');
     const std::size_t b = a == std::string_view::npos ? a : line.find('\t', a + 1);
-    if (b == std::string_view::npos || line.find('\t', b + 1) != std::string_view::npos) {
-      throw InputError(file, i + 1, "expected three tab-separated fields: role, number, name");
+    const std::size_t c = b == std::string_view::npos ? b : line.find('\t', b + 1);
+    if (b == std::string_view::npos || (c != std::string_view::npos) != grouped ||
+        (grouped && line.find('\t', c + 1) != std::string_view::npos)) {
+      throw InputError(file, i + 1,
+                       grouped ? "expected four tab-separated fields: role, number, name, group"
+                               : "expected three tab-separated fields: role, number, name");
     }
     IdEntry entry;
     const std::string_view role = line.substr(0, a);
@@ -110,7 +152,8 @@ IdsFile parseIdsFile(std::string_view text, const std::string& file) {
     const std::optional<int> number = parseWholeInt(line.substr(a + 1, b - a - 1));
     if (!number) throw InputError(file, i + 1, "the number is not a whole number");
     entry.number = *number;
-    entry.name = std::string(line.substr(b + 1));
+    entry.name = std::string(line.substr(b + 1, c == std::string_view::npos ? c : c - b - 1));
+    if (grouped) entry.group = std::string(line.substr(c + 1));
     if (entry.name.empty()) throw InputError(file, i + 1, "the name is empty");
     // Only the last CR of a line is its CR LF end; one left inside would not read back the same.
     if (entry.name.find('\r') != std::string::npos) {
@@ -172,6 +215,9 @@ std::string formatIds(const std::vector<IdEntry>& entries, const IdsTables* tabl
             '\t' + std::string(SONS_TABLE) + '\t' + tables->sons + '\n';
   }
   text += HEADER;
+  const bool grouped = std::any_of(entries.begin(), entries.end(),
+                                   [](const IdEntry& e) { return !e.group.empty(); });
+  if (grouped) text += '\t' + std::string(GROUP_COLUMN);
   text += '\n';
   for (const IdEntry& e : entries) {
     text += roleName(e.role);
@@ -179,6 +225,7 @@ std::string formatIds(const std::vector<IdEntry>& entries, const IdsTables* tabl
     text += std::to_string(e.number);
     text += '\t';
     text += e.name;
+    if (grouped) text += '\t' + e.group;
     text += '\n';
   }
   return text;

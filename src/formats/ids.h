@@ -6,6 +6,8 @@
 // Above the header, convert writes the tables' fingerprints (formats/fingerprint.h) on one line:
 // "#tables\tparents.PAR\tFINGERPRINT\tsons.PRO\tFINGERPRINT"; other lines there starting with #
 // are comments.
+// An optional fourth column, group, holds an individual's groups (a site, a year: "a;b", or "*"
+// or empty for any), which best matches offspring and candidates by.
 
 #include <filesystem>
 #include <map>
@@ -28,6 +30,7 @@ struct IdEntry {
   Role role = Role::mother;
   int number = 0;
   std::string name;  // never empty, never holds a tab or a line end
+  std::string group = {};  // empty: none given
 };
 
 class IdNames {
@@ -38,9 +41,17 @@ class IdNames {
 
   // Nullptr when the table has no such individual.
   const std::string* find(Role role, int number) const;
+  // The group column's cell, empty when none.
+  const std::string& group(Role role, int number) const;
+  bool hasGroups() const { return anyGroup; }
+  // Gives every individual (not a locus) named in `byName` (name, group) that group in place of
+  // its own; returns the indices of the pairs whose name names nobody.
+  std::vector<std::size_t> setGroups(const std::vector<std::pair<std::string, std::string>>& byName);
 
  private:
   std::map<int, std::string> byRole[4];
+  std::map<int, std::string> groups[4];
+  bool anyGroup = false;
 };
 
 // The names of a trio's offspring and its named parents (0 names none) must all be in `names`:

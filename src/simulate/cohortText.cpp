@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <system_error>
 
+#include "formats/ids.h"
 #include "formats/outputFile.h"
 #include "formats/textFile.h"
 #include "formats/truth.h"
@@ -53,7 +55,10 @@ struct Texts {
   Text& parents;
   Text& sons;
   Text& truth;
+  std::vector<IdEntry>* ids;  // with sites
 };
+
+std::string siteName(int site) { return "site" + std::to_string(site + 1); }
 
 TypingCounts generate(const SimulationOptions& options, const std::string& provenance, Texts out) {
   if (!provenance.empty()) {
@@ -70,6 +75,13 @@ TypingCounts generate(const SimulationOptions& options, const std::string& prove
     out.parents.text.push_back(' ');
     out.parents.number(id);
     out.parents.endLine();
+    if (out.ids != nullptr) {
+      const bool mother = id < FIRST_FATHER;
+      std::string name(1, mother ? 'M' : 'F');
+      name += std::to_string(id);
+      out.ids->push_back({mother ? Role::mother : Role::father, id, std::move(name),
+                          siteName(parentSite(id, options.sites))});
+    }
   };
   sink.son = [&](const std::vector<int>& alleles, const Trio& truth) {
     out.sons.alleles(alleles);
@@ -80,6 +92,12 @@ TypingCounts generate(const SimulationOptions& options, const std::string& prove
     out.truth.text.push_back('\t');
     out.truth.number(truth.father);
     out.truth.endLine();
+    if (out.ids != nullptr) {
+      std::string name(1, 'O');
+      name += std::to_string(truth.offspring);
+      out.ids->push_back({Role::offspring, truth.offspring, std::move(name),
+                          siteName(offspringSite(truth.offspring, options.sites))});
+    }
   };
   const TypingCounts typing = simulate(options, sink);
   out.parents.finish();
@@ -94,8 +112,11 @@ CohortText simulateText(const SimulationOptions& options, const std::string& pro
   Text parents;
   Text sons;
   Text truth;
-  const TypingCounts typing = generate(options, provenance, {parents, sons, truth});
-  return {std::move(parents.text), std::move(sons.text), std::move(truth.text), typing};
+  std::vector<IdEntry> ids;
+  const TypingCounts typing =
+      generate(options, provenance, {parents, sons, truth, options.sites > 1 ? &ids : nullptr});
+  return {std::move(parents.text), std::move(sons.text), std::move(truth.text), typing,
+          options.sites > 1 ? formatIds(ids) : std::string()};
 }
 
 std::uintmax_t simulationBytes(const SimulationOptions& options, const std::string& provenance) {
@@ -153,9 +174,19 @@ void writeFiles(const SimulationOptions& options, const std::filesystem::path& d
   Text parents(spillTo(parentsFile));
   Text sons(spillTo(sonsFile));
   Text truth(spillTo(truthFile));
-  generate(options, provenance, {parents, sons, truth});
-  for (OutputFile* file : {&parentsFile, &sonsFile, &truthFile}) file->close();
-  commitTogether({&parentsFile, &sonsFile, &truthFile});
+  // The names are a few bytes per individual: held whole, written with the rest.
+  std::vector<IdEntry> ids;
+  const bool sites = options.sites > 1;
+  generate(options, provenance, {parents, sons, truth, sites ? &ids : nullptr});
+  std::vector<OutputFile*> files = {&parentsFile, &sonsFile, &truthFile};
+  std::optional<OutputFile> idsFile;
+  if (sites) {
+    idsFile.emplace(dir / IDS_FILE);
+    idsFile->write(formatIds(ids));
+    files.push_back(&*idsFile);
+  }
+  for (OutputFile* file : files) file->close();
+  commitTogether(files);
 }
 
 }  // namespace

@@ -17,6 +17,7 @@ struct CohortText {
   std::string sons;
   std::string truth;
   TypingCounts typing;
+  std::string ids;  // with sites: ids.tsv naming everyone (M1, F2000, O1) with its site's group
 };
 CohortText simulateText(const SimulationOptions& options, const std::string& provenance = "");
 
@@ -25,7 +26,8 @@ CohortText simulateText(const SimulationOptions& options, const std::string& pro
 // every identifier at the width of the largest. Needs simulationProblem(options) empty.
 std::uintmax_t simulationBytes(const SimulationOptions& options, const std::string& provenance);
 
-// Writes the same bytes as simulateText into DIR/parents.PAR, DIR/sons.PRO and DIR/truth.tsv,
+// Writes the same bytes as simulateText into DIR/parents.PAR, DIR/sons.PRO and DIR/truth.tsv
+// (and DIR/ids.tsv with sites),
 // without holding the tables in memory. Creates DIR. Returns the problem naming a file that can
 // not be written, and then leaves the three files as they were (see commitTogether), or nullopt.
 std::optional<Problem> writeSimulation(const SimulationOptions& options,

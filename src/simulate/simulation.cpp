@@ -171,13 +171,22 @@ class Simulator {
     return {hidden, rng.below(n)};
   }
 
+  // A sampled parent of `site`: rows site, site + K, ... of the population.
+  Pick pickAt(const Population& p, bool hidden, std::size_t site) {
+    const auto k = static_cast<std::size_t>(options.sites);
+    if (hidden || k == 1) return pick(p, hidden);
+    const std::size_t n = (p.sampled.size() - site + k - 1) / k;
+    return {false, site + k * rng.below(n)};
+  }
+
   void randomOffspring(const Population& mothers, const Population& fathers,
                        const CohortSink& sink) {
     ExactShare hideMother(options.offspring, options.unsampledMothers);
     ExactShare hideFather(options.offspring, options.unsampledFathers);
     for (int i = 0; i < options.offspring; ++i) {
-      const Pick m = pick(mothers, hideMother.next(rng));
-      const Pick f = pick(fathers, hideFather.next(rng));
+      const auto site = static_cast<std::size_t>(offspringSite(i + 1, options.sites));
+      const Pick m = pickAt(mothers, hideMother.next(rng), site);
+      const Pick f = pickAt(fathers, hideFather.next(rng), site);
       offspring(mothers, m, fathers, f, sink);
     }
   }
@@ -289,6 +298,12 @@ class Simulator {
 };
 
 }  // namespace
+
+int parentSite(int id, int sites) {
+  return (id < FIRST_FATHER ? id - 1 : id - FIRST_FATHER) % sites;
+}
+
+int offspringSite(int number, int sites) { return (number - 1) % sites; }
 
 TypingCounts simulate(const SimulationOptions& options, const CohortSink& sink) {
   Simulator simulator(options);

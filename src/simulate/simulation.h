@@ -60,7 +60,15 @@ struct SimulationOptions {
   // carrier is written as a homozygote of its other allele, a double null as missing. A locus
   // past the end, or at 0, has none. Not with Reuse, whose parents are real.
   std::vector<double> nulls;
+  // Sites that keep to themselves: candidate i of either sex lives at site i % sites, offspring
+  // n (from 1) at site (n - 1) % sites, and its sampled parents are of its site. Random mating
+  // only, synthetic parents only.
+  int sites = 1;
 };
+
+// The site (from 0) of a simulated parent by its identifier, and of offspring n.
+int parentSite(int id, int sites);
+int offspringSite(int number, int sites);
 
 // The generated rows in file order: every parent (mothers, then fathers), then every offspring.
 struct CohortSink {

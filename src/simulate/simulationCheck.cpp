@@ -76,6 +76,15 @@ std::optional<Problem> simulationProblem(const SimulationOptions& o) {
   if (o.sibs > 1 && o.source == ParentSource::reuse) {
     return fault("--sibs", "--sibs makes the candidates; --reuse-parents keeps the table's");
   }
+  if (o.sites < 1) return fault("--sites", "--sites must be at least 1");
+  if (o.sites > 1 && (o.pairs > 0 || o.source != ParentSource::synthetic)) {
+    return fault("--sites",
+                 "--sites draws each offspring's parents from its site: not with --pairs, "
+                 "--like or --reuse-parents");
+  }
+  if (o.sites > 1 && (o.mothers < o.sites || o.fathers < o.sites)) {
+    return fault("--sites", "--sites needs a mother and a father at every site at least");
+  }
   if (o.pairs > MAX_PAIRS)
     return fault("--pairs", "--pairs must be at most " + std::to_string(MAX_PAIRS));
   if (!isShare(o.error)) return fault("--error", "--error must be a share between 0 and 1");

@@ -11,6 +11,7 @@
 #include "formats/trio.h"
 #include "stats/parentageModel.h"
 
+struct CandidateMask;
 struct Cohort;
 struct Classification;
 struct Trios;
@@ -35,10 +36,12 @@ std::vector<LocusAlleles> tableLoci(const std::vector<std::vector<int>>& parentR
 
 // Exclusion first: only the trios compatible at a radius (findTrios) and the candidates of the
 // classification at that radius, each with the other side not sampled, compete with "both not
-// sampled".
+// sampled" (classes and trios both null: no radius). A mask (stats/candidateMask.h) leaves out,
+// besides, the candidates the study's design rules out.
 struct Restriction {
   const Classification* classes = nullptr;
   const Trios* trios = nullptr;
+  const CandidateMask* mask = nullptr;
 };
 
 // How far below the best explanation the search looks when it counts every pair as if it were

@@ -38,9 +38,13 @@ Explanation explainWithin(const Cohort& cohort, const ExplanationModel& model,
 Explanation explainCohort(const Data& parents, const Cohort& cohort, const ExplainOptions& options,
                           std::optional<int> radius, unsigned threads, OffspringRange range) {
   const ExplanationModel model = explanationModel(parents, cohort, options, threads);
-  if (!radius) return explainWithin(cohort, model, nullptr, threads, range);
+  if (!radius) {
+    const Restriction masked{nullptr, nullptr, options.mask};
+    return explainWithin(cohort, model, options.mask != nullptr ? &masked : nullptr, threads,
+                         range);
+  }
   const Classification classes = classifyCohort(cohort, *radius, threads);
   const Trios trios = findTrios(cohort, classes, threads);
-  const Restriction restriction{&classes, &trios};
+  const Restriction restriction{&classes, &trios, options.mask};
   return explainWithin(cohort, model, &restriction, threads, range);
 }

@@ -10,6 +10,7 @@
 #include "stats/bestTrio.h"
 
 class Data;
+struct CandidateMask;
 struct Cohort;
 
 // Besides the tables, all that decides an explanation. The defaults are best's: every parameter
@@ -18,6 +19,7 @@ struct ExplainOptions {
   ModelOptions model;
   bool estimateNulls = true;  // model.nulls replaced by modelNulls of the tables; false: as given
   bool checkGiven = false;    // the settings given are tested against the estimate (GivenCheck)
+  const CandidateMask* mask = nullptr;  // the candidates the design leaves each offspring
 };
 
 // What the tables alone decide, the same at every radius.

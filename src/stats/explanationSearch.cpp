@@ -12,6 +12,7 @@
 #include "assign/cohort.h"
 #include "model/candidates.h"
 #include "model/trios.h"
+#include "stats/candidateMask.h"
 #include "stats/pairBound.h"
 
 namespace {
@@ -31,22 +32,42 @@ ExplanationSearch::ExplanationSearch(const Cohort& cohortOf, const ParentageMode
     : cohort(cohortOf),
       model(modelOf),
       tables(tablesOf),
-      restriction(within),
+      restriction(within != nullptr && within->trios != nullptr ? within : nullptr),
+      mask(within != nullptr ? within->mask : nullptr),
       mode(searchMode),
       mothers(cohortOf.mothers),
       fathers(cohortOf.parents.size() - cohortOf.mothers),
       reach(searchReach(mothers, fathers)) {
-  logPrior[0][0] = model.logPrior(false, false, mothers, fathers);
-  logPrior[1][0] = model.logPrior(true, false, mothers, fathers);
-  logPrior[0][1] = model.logPrior(false, true, mothers, fathers);
-  logPrior[1][1] = model.logPrior(true, true, mothers, fathers);
+  setPriors(mothers, fathers);
   sideStep = sideLevelLog();
+}
+
+void ExplanationSearch::setPriors(std::size_t motherCount, std::size_t fatherCount) {
+  logPrior[0][0] = model.logPrior(false, false, motherCount, fatherCount);
+  logPrior[1][0] = model.logPrior(true, false, motherCount, fatherCount);
+  logPrior[0][1] = model.logPrior(false, true, motherCount, fatherCount);
+  logPrior[1][1] = model.logPrior(true, true, motherCount, fatherCount);
+}
+
+// An offspring whose mask leaves it k of the mothers has prior (1 - u) / k on each: the same as a
+// run on those k alone.
+void ExplanationSearch::allowFor(std::size_t i) {
+  const std::size_t parents = mothers + fathers;
+  allowed.resize(parents);
+  std::size_t counts[2] = {0, 0};
+  for (std::size_t p = 0; p < parents; ++p) {
+    allowed[p] = static_cast<char>(mask->allows(i, p));
+    counts[p < mothers ? 0 : 1] += allowed[p] != 0;
+  }
+  setPriors(std::max<std::size_t>(counts[0], 1), std::max<std::size_t>(counts[1], 1));
+  reach = searchReach(counts[0], counts[1]);
 }
 
 const Explained& ExplanationSearch::explain(std::size_t i) {
   cohort.sonGenotype(i, genotype);
   sonIndexed = model.indexed(genotype);
   prepareRows();
+  if (mask != nullptr) allowFor(i);
   explained.hypotheses.clear();
   explained.hypotheses.push_back({NOT_SAMPLED, NOT_SAMPLED, logPrior[0][0], 0});
   reachHere.reset();
@@ -158,6 +179,9 @@ void ExplanationSearch::everyCandidate() {
   typedRows.clear();
   for (const std::size_t k : typed) typedRows.push_back(rows[k]);
   const std::size_t nTyped = typed.size();
+  // A candidate the mask leaves out scores -inf alone and bounds every pair it is in at -inf:
+  // the walk below never meets it, and the checks here keep it out of the reference too.
+  const auto out = [&](std::size_t p) { return mask != nullptr && allowed[p] == 0; };
   double best = logPrior[0][0];
   double topSingle[2] = {-INF, -INF};
   double topBeta[2] = {-INF, -INF};
@@ -167,6 +191,10 @@ void ExplanationSearch::everyCandidate() {
     return v;
   };
   const auto keep = [&](std::size_t p, CellSum sum) {
+    if (out(p)) {
+      singleLods[p] = betas[p] = -INF;
+      return;
+    }
     singleLods[p] = sum[0];
     betas[p] = sum[1];
     const std::size_t side = p < mothers ? 0 : 1;
@@ -203,7 +231,7 @@ void ExplanationSearch::everyCandidate() {
   const bool everyone = mode == SearchMode::everyone;
   for (std::size_t p = 0; p < parents; ++p) {
     const double score = singleScore(p);
-    if (!everyone && score < best - NEGLIGIBLE_LOG) continue;
+    if (out(p) || (!everyone && score < best - NEGLIGIBLE_LOG)) continue;
     const bool mother = p < mothers;
     explained.hypotheses.push_back({mother ? static_cast<std::uint32_t>(p) : NOT_SAMPLED,
                                     mother ? NOT_SAMPLED : static_cast<std::uint32_t>(p), score,
@@ -215,7 +243,9 @@ void ExplanationSearch::everyCandidate() {
   if (everyone) {
     // The reference: every hypothesis kept, no bar, and so a delta that is the runner-up's.
     for (std::size_t m = 0; m < mothers; ++m) {
+      if (out(m)) continue;
       for (std::size_t f = mothers; f < parents; ++f) {
+        if (out(f)) continue;
         const double lod = pairLod(m, f);
         explained.hypotheses.push_back(
             {static_cast<std::uint32_t>(m), static_cast<std::uint32_t>(f), pairPrior + lod, lod});
@@ -380,6 +410,7 @@ void ExplanationSearch::seed(std::size_t from, std::size_t to,
   double least = -INF;
   for (std::size_t p = from; p < to; ++p) {
     const double single = singleLods[p];
+    if (single == -INF) continue;  // left out by the mask
     if (top.size() == SEEDS && single <= least) continue;
     if (top.size() == SEEDS) top.pop_back();
     std::size_t at = top.size();
@@ -409,6 +440,7 @@ void ExplanationSearch::restricted(std::size_t i) {
   double beta = 0;
   for (std::size_t c = classes.start[i]; c < classes.start[i + 1]; ++c) {
     const std::uint32_t p = classes.list[c].parent;
+    if (mask != nullptr && allowed[p] == 0) continue;
     singles(p, single, beta);
     const bool mother = p < mothers;
     explained.hypotheses.push_back({mother ? p : NOT_SAMPLED, mother ? NOT_SAMPLED : p,
@@ -418,6 +450,7 @@ void ExplanationSearch::restricted(std::size_t i) {
   pairs.clear();
   for (std::size_t t = trios.start[i]; t < trios.start[i + 1]; ++t) {
     const ParentPair& pair = trios.pairs[t];
+    if (mask != nullptr && (allowed[pair.mother] == 0 || allowed[pair.father] == 0)) continue;
     const double lod = pairLod(pair.mother, pair.father);
     pairs.push_back({pair.mother, pair.father, logPrior[1][1] + lod, lod});
   }

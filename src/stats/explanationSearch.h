@@ -2,7 +2,8 @@
 
 // The search for one offspring's explanations: every single parent scored, then the pairs, all of
 // them (SearchMode::everyone), those the bound cannot rule out (stats/pairBound.h), or with a
-// restriction only the compatible trios. One search per thread; it reuses its buffers.
+// restriction only the compatible trios; a restriction's mask leaves candidates out of each. One
+// search per thread; it reuses its buffers.
 
 #include <cstddef>
 #include <cstdint>
@@ -43,6 +44,8 @@ class ExplanationSearch {
 
   template <typename T>
   void giveBack(std::vector<T>& buffer) const;
+  void setPriors(std::size_t motherCount, std::size_t fatherCount);
+  void allowFor(std::size_t i);
   void prepareRows();
   void singles(std::size_t p, double& single, double& beta) const;
   double pairLod(std::size_t mother, std::size_t father) const;
@@ -73,11 +76,12 @@ class ExplanationSearch {
   const Cohort& cohort;
   const ParentageModel& model;
   const LocusTables& tables;
-  const Restriction* restriction;
+  const Restriction* restriction;  // with a radius only
+  const CandidateMask* mask;
   SearchMode mode;
   std::size_t mothers;
   std::size_t fathers;
-  double reach;
+  double reach;                     // with a mask, the offspring's own
   std::optional<double> reachHere;  // how far below the best every rival left out lies
   double logPrior[2][2] = {};
 
@@ -93,6 +97,7 @@ class ExplanationSearch {
   std::vector<double> homozygoteWeight;  // w of a homozygous offspring at a null locus, else 1
   std::vector<std::size_t> coverLoci;    // the first COVER_LOCI typed loci where the offspring is
                                          // heterozygous, one bit each per level in a Cover
+  std::vector<char> allowed;             // by parent row, with a mask: the offspring may take it
   std::vector<double> singleLods;
   std::vector<double> betas;
   std::vector<std::uint32_t> seedMothers;

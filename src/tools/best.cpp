@@ -3,15 +3,19 @@
 #include <CLI/CLI.hpp>
 #include <charconv>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <new>
+#include <set>
 #include <sstream>
+#include <variant>
 #include <vector>
 
 #include "assign/cohort.h"
 #include "formats/bestAccount.h"
 #include "formats/bestTable.h"
 #include "formats/fingerprint.h"
+#include "formats/groupTable.h"
 #include "formats/ids.h"
 #include "formats/inputError.h"
 #include "formats/lociTable.h"
@@ -22,6 +26,7 @@
 #include "report/text.h"
 #include "stats/bestTrio.h"
 #include "stats/calibration.h"
+#include "stats/candidateMask.h"
 #include "stats/doubtfulSamples.h"
 #include "stats/explainCohort.h"
 #include "stats/panelStats.h"
@@ -106,6 +111,10 @@ std::optional<Problem> optionsProblem(const BestOptions& o) {
     return Problem{"--calibrate must be at most " + std::to_string(MAX_CALIBRATION), "--calibrate"};
   }
   if (o.out.empty()) return Problem{"--out needs a file name", "--out"};
+  if (!o.groups.empty() && o.ids.empty()) {
+    return Problem{"--groups names individuals as ids.tsv does: give --ids ids.tsv with it",
+                   "--groups"};
+  }
   if (o.nulls != "auto" && o.nulls != "off") {
     return Problem{"--nulls must be auto or off, not '" + o.nulls + "'", "--nulls"};
   }
@@ -136,6 +145,35 @@ std::optional<Problem> optionsProblem(const BestOptions& o) {
     }
   }
   return settingsOf(o).problem;
+}
+
+// --groups FILE's groups put on the individuals they name; every row must name someone.
+void applyGroups(const std::vector<GroupRow>& rows, const std::string& file, IdNames& names) {
+  std::vector<std::pair<std::string, std::string>> byName;
+  for (const GroupRow& row : rows) byName.emplace_back(row.id, row.group);
+  const std::vector<std::size_t> nobody = names.setGroups(byName);
+  if (!nobody.empty()) {
+    const GroupRow& row = rows[nobody.front()];
+    throw InputError(file, row.line,
+                     "names " + row.id + ", whom ids.tsv does not name; correct the id");
+  }
+}
+
+// Which candidates each offspring may take by the groups of `names`.
+std::variant<CandidateMask, Problem> groupsMask(const IdNames& names, const Cohort& cohort) {
+  GroupCells cells;
+  for (std::size_t p = 0; p < cohort.parents.size(); ++p) {
+    cells.parents.push_back(
+        names.group(p < cohort.mothers ? Role::mother : Role::father, cohort.parents[p].id));
+  }
+  std::vector<std::string> sonNames;
+  for (std::size_t i = 0; i < cohort.sonCount(); ++i) {
+    const int number = static_cast<int>(i) + 1;
+    cells.sons.push_back(names.group(Role::offspring, number));
+    const std::string* name = names.find(Role::offspring, number);
+    sonNames.push_back(name != nullptr ? *name : std::to_string(number));
+  }
+  return groupMask(cells, sonNames);
 }
 
 std::string thresholdText(const std::optional<double>& threshold) {
@@ -328,6 +366,9 @@ int runBest(const BestOptions& options, const RunContext& context) {
   try {
     if (!options.ids.empty()) {
       names.emplace(readIdsFor(options.ids, PARENTS_TABLE, SONS_TABLE, idsWarning));
+      if (!options.groups.empty()) {
+        applyGroups(readGroupTable(options.groups), options.groups, *names);
+      }
     }
   } catch (const InputError& e) {
     return fail(COMMAND, EXIT_BAD_INPUT, e.what());
@@ -340,6 +381,16 @@ int runBest(const BestOptions& options, const RunContext& context) {
   if (const std::optional<Problem> problem =
           allelesProblem(*parents, *sons, cohort.nLoci, locusNamed)) {
     return fail(COMMAND, EXIT_BAD_INPUT, problem->text);
+  }
+
+  std::optional<CandidateMask> mask;
+  if (names && names->hasGroups()) {
+    std::variant<CandidateMask, Problem> made = groupsMask(*names, cohort);
+    if (const Problem* problem = std::get_if<Problem>(&made)) {
+      return fail(COMMAND, EXIT_BAD_INPUT,
+                  (options.groups.empty() ? options.ids : options.groups) + ": " + problem->text);
+    }
+    mask = std::move(std::get<CandidateMask>(made));
   }
 
   BestAccount account;
@@ -370,7 +421,13 @@ int runBest(const BestOptions& options, const RunContext& context) {
     addShard(account, shard);
   }
 
+  if (mask) {
+    std::string groups = options.groups.empty() ? options.ids : options.groups;
+    for (const std::string& g : mask->groupNames) groups += '\t' + g;
+    account.add(AccountKey::GROUPS, groups);
+  }
   ExplainOptions explain;
+  explain.mask = mask ? &*mask : nullptr;
   Sources sources;
   if (reusedModel) {
     explain.model.error = reusedModel->error;
@@ -563,7 +620,12 @@ void addBestCommand(CLI::App& app, CommandRun& run) {
                       "offspring to simulate to check the confidence thresholds (default 10000; "
                       "with --parameters, that run's thresholds); 0: none");
   addSeedOption(*command, options->seed, "seed of the calibration")->capture_default_str();
-  command->add_option("--ids", options->ids, "ids.tsv written by convert: adds the names");
+  command->add_option("--ids", options->ids,
+                      "ids.tsv written by convert: adds the names; with a group column, only "
+                      "candidates of an offspring's groups are weighed");
+  command->add_option("--groups", options->groups,
+                      "table of id (as in --ids) and group (a site, a year; a;b for several, * "
+                      "for any): only candidates of an offspring's groups are weighed");
   command->add_option("--out", options->out, "file to write, and its account beside it (.log)")
       ->capture_default_str();
   command->add_option("--parameters", options->parameters,

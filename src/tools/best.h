@@ -21,6 +21,7 @@ struct BestOptions {
   std::optional<int> calibrate;
   std::uint64_t seed = 1;  // of the calibration
   std::string ids;         // ids.tsv; empty: no name columns
+  std::string groups;      // id, group by name (needs ids); empty: ids.tsv's group column if any
   std::string out = std::string(BEST_FILE);
   // Another run's account (best.log): its radius, parameters and thresholds, with no EM.
   std::string parameters;

@@ -65,6 +65,7 @@ SheetLayout layoutOf(const ConvertOptions& options, unsigned threads) {
   layout.sexColumn = options.sex;
   layout.sexCodes = missingCodes(options.sexCodes);
   layout.roleColumn = options.role;
+  layout.groupColumn = options.group;
   layout.ignore = missingCodes(options.ignore);
   layout.cells.missing =
       options.missing.empty() ? defaultMissingCodes() : missingCodes(options.missing);
@@ -218,6 +219,9 @@ void addConvertCommand(CLI::App& app, CommandRun& run) {
       ->add_option("--sex-codes", options->sexCodes,
                    "The female's and the male's code in the sex column, as 1,2 (besides F/M)")
       ->delimiter(',');
+  command->add_option("--group", options->group,
+                      "Group column of every sheet (a site, a year, a tank; a;b for several, * "
+                      "or blank for any) into ids.tsv, for best");
   command->add_option("--ignore", options->ignore, "Columns to leave out, comma-separated")
       ->delimiter(',');
   command

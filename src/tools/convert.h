@@ -18,6 +18,7 @@ struct ConvertOptions {
   bool force = false;     // replace tables that are already there
   std::string id;         // identifier column; empty: a usual name, else the first column
   std::string sex = "sex";
+  std::string group;  // a group column (site, year, tank) for every sheet; empty: none
   std::vector<std::string> sexCodes;  // the female's and the male's code, as 1,2
   std::vector<std::string> ignore;    // columns left out
   std::vector<std::string> missing;   // empty: the default codes

@@ -66,6 +66,7 @@ std::string provenance(const SimulateOptions& o) {
   line << " --offspring " << o.simulation.offspring;
   if (o.simulation.pairs != 0) line << " --pairs " << o.simulation.pairs;
   if (o.simulation.sibs != 1) line << " --sibs " << o.simulation.sibs;
+  if (o.simulation.sites != 1) line << " --sites " << o.simulation.sites;
   line << " --error " << shortest(o.simulation.error) << " --shift " << o.simulation.shift
        << " --missing " << shortest(o.simulation.missing) << " --unsampled-mothers "
        << shortest(o.simulation.unsampledMothers) << " --unsampled-fathers "
@@ -232,6 +233,10 @@ void addSimulateCommand(CLI::App& app, CommandRun& run) {
                 "double nulls missing")
       ->capture_default_str();
   c->add_option("--null", options->nullFrequency, "frequency of the null allele at those loci")
+      ->capture_default_str();
+  c->add_option("--sites", options->simulation.sites,
+                "sites whose parents mate only there; writes ids.tsv with each one's site as "
+                "its group (for best --ids)")
       ->capture_default_str();
   c->callback([&run, options] {
     run = [options](const RunContext& context) { return runSimulate(*options, context); };

@@ -306,6 +306,14 @@ void GenotypeSheet::placeColumns() {
   };
   sexColumn = find(layout.sexColumn);
   if (kind == SheetKind::mixed) roleColumn = find(layout.roleColumn);
+  if (!layout.groupColumn.empty()) {
+    groupColumn = find(layout.groupColumn);
+    if (groupColumn == NONE) {
+      throw InputError(fileName, headerRow, 1,
+                       "no column named \"" + layout.groupColumn +
+                           "\"; every sheet needs the group column of --group (* for any)");
+    }
+  }
   if (!layout.idColumn.empty()) {
     idColumn = find(layout.idColumn);
     if (idColumn == NONE) {
@@ -316,10 +324,12 @@ void GenotypeSheet::placeColumns() {
   } else {
     idColumn = NONE;
     for (std::size_t k = 0; k < header.size() && idColumn == NONE; ++k) {
-      if (k != sexColumn && k != roleColumn && usualIdName(header[k])) idColumn = k;
+      if (k != sexColumn && k != roleColumn && k != groupColumn && usualIdName(header[k])) {
+        idColumn = k;
+      }
     }
     for (std::size_t k = 0; k < header.size() && idColumn == NONE; ++k) {
-      if (k != sexColumn && k != roleColumn) idColumn = k;
+      if (k != sexColumn && k != roleColumn && k != groupColumn) idColumn = k;
     }
     if (idColumn == NONE) throw InputError(fileName, headerRow, 1, "no column for the names");
   }
@@ -342,7 +352,7 @@ void GenotypeSheet::placeColumns() {
     }
   }
   std::vector<bool> taken(header.size(), false);
-  for (const std::size_t k : {idColumn, sexColumn, roleColumn}) {
+  for (const std::size_t k : {idColumn, sexColumn, roleColumn, groupColumn}) {
     if (k != NONE) taken[k] = true;
   }
   for (const std::string& name : layout.ignore) {
@@ -519,6 +529,15 @@ void GenotypeSheet::read(const std::function<void(const SheetIndividual&)>& take
                        where(line, idColumn) + quotedValue(ind.name) +
                            " is already the name on line " + std::to_string(it->second) +
                            "; give every individual its own name");
+      }
+    }
+
+    if (groupColumn != NONE) {
+      ind.group = trimCell(fields[groupColumn]);
+      if (controlIn(ind.group)) {
+        messages.fault(fileName, "group control",
+                       where(line, groupColumn) +
+                           "the group holds a tab, a line end or a control character; remove it");
       }
     }
 

@@ -41,6 +41,7 @@ struct SheetLayout {
   // without them, as labs number the sexes either way round.
   std::vector<std::string> sexCodes;
   std::string roleColumn;
+  std::string groupColumn;          // a site, a year, a tank, into ids.tsv; empty: none
   std::vector<std::string> ignore;  // columns left out
   CellRules cells;
   bool singleAsHomozygote = false;  // "154" in a one-column locus reads as 154/154
@@ -58,6 +59,7 @@ struct SheetLocus {
 struct SheetIndividual {
   Role role = Role::offspring;
   std::string_view name;
+  std::string_view group;  // the group column's cell, trimmed; empty without one
   std::size_t line = 0;
   const std::vector<int>* alleles = nullptr;  // two per locus in loci() order; missing is -99
 };
@@ -127,6 +129,7 @@ class GenotypeSheet {
   std::size_t idColumn = 0;
   std::size_t sexColumn = NONE;
   std::size_t roleColumn = NONE;
+  std::size_t groupColumn = NONE;
   std::vector<SheetLocus> sheetLoci;
   std::vector<std::string> ignoredNames;
 

@@ -241,7 +241,8 @@ class Builder {
       appendInt(*text, number);
     }
     *text += '\n';
-    ids->push_back({ind.role, static_cast<int>(number), std::string(ind.name)});
+    ids->push_back(
+        {ind.role, static_cast<int>(number), std::string(ind.name), std::string(ind.group)});
   }
 
   const std::vector<SheetSource>& sources;

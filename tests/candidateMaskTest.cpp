@@ -1,0 +1,212 @@
+// Candidates by group: the mask's cells and its refusals, and the search under a mask against a
+// run on the allowed candidates alone, pruned and exhaustive, with and without a radius.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "assign/classify.h"
+#include "assign/cohort.h"
+#include "assign/trioSearch.h"
+#include "formats/ids.h"
+#include "input/data.h"
+#include "model/candidates.h"
+#include "model/trios.h"
+#include "simulate/cohortText.h"
+#include "simulate/simulation.h"
+#include "stats/bestTrio.h"
+#include "stats/candidateMask.h"
+#include "support.h"
+
+using namespace support;
+
+namespace {
+
+std::unique_ptr<Data> fromText(const std::string& text) {
+  std::istringstream in(text);
+  return std::make_unique<Data>(in, MISSING_VALUE, "#");
+}
+
+struct Read {
+  std::unique_ptr<Data> parents;
+  std::unique_ptr<Data> sons;
+  Cohort cohort;
+  Read(const std::string& parentsText, const std::string& sonsText)
+      : parents(fromText(parentsText)), sons(fromText(sonsText)) {
+    cohort = makeCohort(*parents, *sons, MISSING_VALUE);
+  }
+};
+
+TEST(CandidateMask, GroupCellsReadSeveralGroupsAndAny) {
+  const struct {
+    const char* cell;
+    std::vector<std::string> groups;
+  } cases[] = {{"north", {"north"}},
+               {"north;south", {"north", "south"}},
+               {" north ; south ", {"north", "south"}},
+               {"", {}},
+               {"*", {}},
+               {"north;*", {}},
+               {"north;;", {"north"}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.cell);
+    EXPECT_EQ(groupCell(c.cell), c.groups);
+  }
+}
+
+TEST(CandidateMask, AllowsOnlyCandidatesSharingAGroup) {
+  const std::variant<CandidateMask, Problem> made =
+      groupMask({{"a", "b", "a;b", "*"}, {"a", "b", "", "b;c"}}, {"O1", "O2", "O3", "O4"});
+  ASSERT_TRUE(std::holds_alternative<CandidateMask>(made));
+  const CandidateMask& mask = std::get<CandidateMask>(made);
+  const bool expected[4][4] = {{true, false, true, true},
+                               {false, true, true, true},
+                               {true, true, true, true},
+                               {false, true, true, true}};
+  for (std::size_t i = 0; i < 4; ++i) {
+    for (std::size_t p = 0; p < 4; ++p) {
+      EXPECT_EQ(mask.allows(i, p), expected[i][p]) << "offspring " << i << ", parent " << p;
+    }
+  }
+}
+
+TEST(CandidateMask, AGroupNoCandidateIsInAndTooManyGroupsAreRefused) {
+  const std::variant<CandidateMask, Problem> unmatched =
+      groupMask({{"north", "north"}, {"north", "sout"}}, {"O1", "O2"});
+  ASSERT_TRUE(std::holds_alternative<Problem>(unmatched));
+  EXPECT_EQ(std::get<Problem>(unmatched).text,
+            "offspring O2 is in group 'sout', which no candidate is in; correct the group, or "
+            "give it * for any");
+  GroupCells many;
+  for (std::size_t g = 0; g <= MAX_GROUPS; ++g) many.parents.push_back(std::to_string(g));
+  const std::variant<CandidateMask, Problem> tooMany = groupMask(many, {});
+  ASSERT_TRUE(std::holds_alternative<Problem>(tooMany));
+  EXPECT_NE(std::get<Problem>(tooMany).text.find("more than 64 groups"), std::string::npos);
+}
+
+// A cohort of two sites as simulate writes it, with the mask of its groups and each site's
+// tables alone.
+struct Sites {
+  CohortText text;
+  std::unique_ptr<Read> whole;
+  CandidateMask mask;
+  std::vector<int> siteOfSon;  // by offspring
+  std::vector<std::unique_ptr<Read>> site;
+};
+
+Sites twoSites() {
+  SimulationOptions options = cohortOptions(29, 40, 40, 160, 6);
+  options.sites = 2;
+  Sites s;
+  s.text = simulateText(options);
+  s.whole = std::make_unique<Read>(s.text.parents, s.text.sons);
+  const IdNames names(parseIds(s.text.ids, "ids.tsv"));
+  GroupCells cells;
+  const Cohort& cohort = s.whole->cohort;
+  for (std::size_t p = 0; p < cohort.parents.size(); ++p) {
+    cells.parents.push_back(
+        names.group(p < cohort.mothers ? Role::mother : Role::father, cohort.parents[p].id));
+  }
+  for (std::size_t i = 0; i < cohort.sonCount(); ++i) {
+    cells.sons.push_back(names.group(Role::offspring, static_cast<int>(i) + 1));
+    s.siteOfSon.push_back(cells.sons.back() == "site1" ? 0 : 1);
+  }
+  s.mask = std::get<CandidateMask>(groupMask(cells, std::vector<std::string>(cells.sons.size())));
+  // Each site's rows, in their order.
+  for (int site = 0; site < 2; ++site) {
+    std::string parents;
+    std::string sons;
+    std::istringstream p(s.text.parents);
+    for (std::string line; std::getline(p, line);) {
+      if (line.empty() || line[0] == '#') continue;
+      const int id = std::stoi(line.substr(line.rfind(' ') + 1));
+      if (parentSite(id, 2) == site) parents.append(line).push_back('\n');
+    }
+    std::istringstream o(s.text.sons);
+    int n = 0;
+    for (std::string line; std::getline(o, line);) {
+      if (line.empty() || line[0] == '#') continue;
+      if (offspringSite(++n, 2) == site) sons.append(line).push_back('\n');
+    }
+    s.site.push_back(std::make_unique<Read>(parents, sons));
+  }
+  return s;
+}
+
+class MaskedSearch : public MissingCodeTest {};
+
+// The mask leaves each offspring its own site's candidates, and counts only those in its prior:
+// the rows are a run on that site's tables alone under the same model, both by the pruned search
+// and by the exhaustive one.
+TEST_F(MaskedSearch, MatchesARunOnEachSiteAloneBothWays) {
+  const Sites s = twoSites();
+  const Cohort& whole = s.whole->cohort;
+  ModelParameters parameters;
+  parameters.error = 0.02;
+  parameters.unsampledMothers = 0.1;
+  parameters.unsampledFathers = 0.1;
+  const ParentageModel model(
+      tableLoci(s.whole->parents->rows, s.whole->sons->rows, whole.nLoci, {}), parameters);
+  const Restriction masked{nullptr, nullptr, &s.mask};
+  const std::vector<BestRow> pruned = bestAssignments(whole, model, &masked, 3);
+  const std::vector<BestRow> everyone =
+      bestAssignments(whole, model, &masked, 3, SearchMode::everyone);
+  std::vector<std::vector<BestRow>> alone;
+  for (const auto& site : s.site) alone.push_back(bestAssignments(site->cohort, model, nullptr, 3));
+  std::size_t at[2] = {0, 0};
+  std::size_t named = 0;
+  for (std::size_t i = 0; i < pruned.size(); ++i) {
+    SCOPED_TRACE("offspring " + std::to_string(i + 1));
+    const int site = s.siteOfSon[i];
+    const BestRow& a = alone[static_cast<std::size_t>(site)][at[site]++];
+    for (const BestRow* row : {&pruned[i], &everyone[i]}) {
+      ASSERT_EQ(std::pair(row->mother, row->father), std::pair(a.mother, a.father));
+      EXPECT_NEAR(row->posterior, a.posterior, 1e-6);
+      EXPECT_NEAR(row->lod, a.lod, 1e-9);
+      for (const int parent : {row->mother, row->father}) {
+        if (parent != 0) {
+          EXPECT_EQ(parentSite(parent, 2), site);
+        }
+      }
+    }
+    named += pruned[i].mother != 0;
+  }
+  EXPECT_GT(named, pruned.size() / 2);  // the cohort names parents, so the check has teeth
+}
+
+// Exclusion first leaves out, besides the trios the radius rules out, every candidate of another
+// site, from the single parents as from the pairs.
+TEST_F(MaskedSearch, AtARadiusNamesNoCandidateOfAnotherGroup) {
+  const Sites s = twoSites();
+  const Cohort& whole = s.whole->cohort;
+  const ParentageModel model(
+      tableLoci(s.whole->parents->rows, s.whole->sons->rows, whole.nLoci, {}), ModelParameters{});
+  const Classification classes = classifyCohort(whole, 2, 2);
+  const Trios trios = findTrios(whole, classes, 2);
+  const Restriction plain{&classes, &trios};
+  const Restriction masked{&classes, &trios, &s.mask};
+  std::size_t across = 0;
+  const std::vector<BestRow> unmasked = bestAssignments(whole, model, &plain, 2);
+  const std::vector<BestRow> rows = bestAssignments(whole, model, &masked, 2);
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    for (const auto& [row, count] : {std::pair{&rows[i], false}, std::pair{&unmasked[i], true}}) {
+      for (const int parent : {row->mother, row->father}) {
+        if (parent == 0 || parentSite(parent, 2) == s.siteOfSon[i]) continue;
+        if (count) {
+          ++across;
+        } else {
+          ADD_FAILURE() << "offspring " << i + 1 << " names parent " << parent;
+        }
+      }
+    }
+  }
+  EXPECT_GT(across, 0U);  // without the mask some row does cross: the cohort can show the fault
+}
+
+}  // namespace
