@@ -613,8 +613,8 @@ TEST(BestCommand, GroupsKeepEachOffspringToItsGroupsCandidates) {
   std::string anyone = "id\tgroup\n";
   std::istringstream ids(readFile("ids.tsv"));
   std::string line;
-  std::getline(ids, line);
   while (std::getline(ids, line)) {
+    if (line.starts_with('#') || line.starts_with("role\t")) continue;
     const std::size_t name = line.find('\t', line.find('\t') + 1) + 1;
     anyone += line.substr(name, line.find('\t', name) - name) + "\t*\n";
   }

@@ -463,7 +463,8 @@ TEST(Convert, AGroupColumnGoesIntoIdsTsvAndIsNeededInEverySheet) {
   const std::string offspring = "id,site,L1_1,L1_2\nO1,south,150,154\nO2,,150,150\n";
   const ToolRun run = convertSheets(dir, parents, offspring, {"--group", "site"});
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(readFile("ids.tsv"),
+  const std::string ids = readFile("ids.tsv");
+  EXPECT_EQ(ids.substr(ids.find("role\t")),
             "role\tnumber\tname\tgroup\nmother\t1\tF1\tnorth\nfather\t2000\tM1\tnorth;south\n"
             "father\t2001\tM2\t*\noffspring\t1\tO1\tsouth\noffspring\t2\tO2\t\n");
   const ToolRun without =

@@ -10,6 +10,7 @@
 #include <string>
 #include <system_error>
 
+#include "formats/fingerprint.h"
 #include "formats/ids.h"
 #include "formats/outputFile.h"
 #include "formats/textFile.h"
@@ -115,8 +116,13 @@ CohortText simulateText(const SimulationOptions& options, const std::string& pro
   std::vector<IdEntry> ids;
   const TypingCounts typing =
       generate(options, provenance, {parents, sons, truth, options.sites > 1 ? &ids : nullptr});
-  return {std::move(parents.text), std::move(sons.text), std::move(truth.text), typing,
-          options.sites > 1 ? formatIds(ids) : std::string()};
+  CohortText text{std::move(parents.text), std::move(sons.text), std::move(truth.text), typing, {}};
+  if (options.sites > 1) {
+    // With the tables' fingerprints, as convert writes it, so that best checks the names.
+    const IdsTables tables{fingerprintOf(text.parents), fingerprintOf(text.sons)};
+    text.ids = formatIds(ids, &tables);
+  }
+  return text;
 }
 
 std::uintmax_t simulationBytes(const SimulationOptions& options, const std::string& provenance) {
@@ -164,6 +170,19 @@ void writeFiles(const SimulationOptions& options, const std::filesystem::path& d
   OutputFile parentsFile(dir / PARENTS_TABLE);
   OutputFile sonsFile(dir / SONS_TABLE);
   OutputFile truthFile(dir / TRUTH_FILE);
+  if (options.sites > 1) {
+    // ids.tsv records the tables' fingerprints, so these are made whole first: a cohort of
+    // sites is one study's size.
+    const CohortText text = simulateText(options, provenance);
+    OutputFile idsFile(dir / IDS_FILE);
+    parentsFile.write(text.parents);
+    sonsFile.write(text.sons);
+    truthFile.write(text.truth);
+    idsFile.write(text.ids);
+    for (OutputFile* file : {&parentsFile, &sonsFile, &truthFile, &idsFile}) file->close();
+    commitTogether({&parentsFile, &sonsFile, &truthFile, &idsFile});
+    return;
+  }
   // Each file takes its text a megabyte at a time, so a large cohort never sits whole in memory.
   const auto spillTo = [](OutputFile& file) {
     return [&file](std::string& t) {
@@ -174,19 +193,9 @@ void writeFiles(const SimulationOptions& options, const std::filesystem::path& d
   Text parents(spillTo(parentsFile));
   Text sons(spillTo(sonsFile));
   Text truth(spillTo(truthFile));
-  // The names are a few bytes per individual: held whole, written with the rest.
-  std::vector<IdEntry> ids;
-  const bool sites = options.sites > 1;
-  generate(options, provenance, {parents, sons, truth, sites ? &ids : nullptr});
-  std::vector<OutputFile*> files = {&parentsFile, &sonsFile, &truthFile};
-  std::optional<OutputFile> idsFile;
-  if (sites) {
-    idsFile.emplace(dir / IDS_FILE);
-    idsFile->write(formatIds(ids));
-    files.push_back(&*idsFile);
-  }
-  for (OutputFile* file : files) file->close();
-  commitTogether(files);
+  generate(options, provenance, {parents, sons, truth, nullptr});
+  for (OutputFile* file : {&parentsFile, &sonsFile, &truthFile}) file->close();
+  commitTogether({&parentsFile, &sonsFile, &truthFile});
 }
 
 }  // namespace

@@ -150,6 +150,7 @@ std::optional<Problem> optionsProblem(const BestOptions& o) {
 // --groups FILE's groups put on the individuals they name; every row must name someone.
 void applyGroups(const std::vector<GroupRow>& rows, const std::string& file, IdNames& names) {
   std::vector<std::pair<std::string, std::string>> byName;
+  byName.reserve(rows.size());
   for (const GroupRow& row : rows) byName.emplace_back(row.id, row.group);
   const std::vector<std::size_t> nobody = names.setGroups(byName);
   if (!nobody.empty()) {
