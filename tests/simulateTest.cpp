@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "formats/truth.h"
 #include "support.h"
 
 namespace {
@@ -161,7 +162,7 @@ TEST(SimulateCommand, WritesTheThreeFilesReproducibly) {
   ASSERT_EQ(runTools(dir.path(), args).status, 0);
   const std::string sons = readFile("cohort/sons.PRO");
   const std::string truth = readFile("cohort/truth.tsv");
-  EXPECT_EQ(truth.substr(0, truth.find('\n')), "offspring\tmother\tfather");
+  EXPECT_EQ(truth.substr(0, truth.find('\n')), TRUTH_HEADER);
   std::filesystem::remove_all("cohort");
   ASSERT_EQ(runTools(dir.path(), args).status, 0);
   EXPECT_EQ(readFile("cohort/sons.PRO"), sons);

@@ -11,6 +11,7 @@
 #include "assign/classify.h"
 #include "assign/compatibility.h"
 #include "assign/matings.h"
+#include "formats/truth.h"
 #include "input/data.h"
 #include "model/family.h"
 #include "model/genotype.h"
@@ -35,19 +36,7 @@ SimulationOptions cohortOptions() {
   return o;
 }
 
-std::vector<Trio> truthOf(const std::string& tsv) {
-  std::istringstream in(tsv);
-  std::string header;
-  std::getline(in, header);
-  EXPECT_EQ(header, "offspring\tmother\tfather");
-  std::vector<Trio> truth;
-  Trio p;
-  while (in >> p.offspring >> p.mother >> p.father) {
-    EXPECT_EQ(p.offspring, static_cast<int>(truth.size()) + 1);
-    truth.push_back(p);
-  }
-  return truth;
-}
+std::vector<Trio> truthOf(const std::string& tsv) { return parseTruth(tsv, "truth.tsv"); }
 
 // A change of these bytes changes every benchmark and example table: it must be on purpose.
 TEST(Simulation, SeedFixesTheBytesOnEveryPlatform) {
@@ -71,7 +60,9 @@ TEST(Simulation, SeedFixesTheBytesOnEveryPlatform) {
             "-99 -99 218 192\n"
             "142 146 192 208\n"
             "146 132 206 206\n");
-  EXPECT_EQ(t.truth, "offspring\tmother\tfather\n1\t1\t2000\n2\t2\t2000\n3\t2\t2001\n");
+  EXPECT_EQ(t.truth,
+            "offspring\tmother\tfather\tunsampled_mother\tunsampled_father\n"
+            "1\t1\t2000\t0\t0\n2\t2\t2000\t0\t0\n3\t2\t2001\t0\t0\n");
 }
 
 TEST(Simulation, SameOptionsSameBytesInMemoryAndOnDisk) {

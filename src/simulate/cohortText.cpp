@@ -84,14 +84,14 @@ TypingCounts generate(const SimulationOptions& options, const std::string& prove
                           siteName(parentSite(id, options.sites))});
     }
   };
-  sink.son = [&](const std::vector<int>& alleles, const Trio& truth) {
+  sink.son = [&](const std::vector<int>& alleles, const TruthRow& truth) {
     out.sons.alleles(alleles);
     out.sons.endLine();
-    out.truth.number(truth.offspring);
-    out.truth.text.push_back('\t');
-    out.truth.number(truth.mother);
-    out.truth.text.push_back('\t');
-    out.truth.number(truth.father);
+    for (const int field : {truth.offspring, truth.mother, truth.father, truth.unsampledMother}) {
+      out.truth.number(field);
+      out.truth.text.push_back('\t');
+    }
+    out.truth.number(truth.unsampledFather);
     out.truth.endLine();
     if (out.ids != nullptr) {
       std::string name(1, 'O');
@@ -159,7 +159,7 @@ std::uintmax_t simulationBytes(const SimulationOptions& options, const std::stri
       static_cast<std::uintmax_t>(mothers + fathers) * (genotype + id + 1);
   const std::uintmax_t sons = offspring * genotype;
   const std::uintmax_t truth =
-      TRUTH_HEADER.size() + 1 + offspring * (digits(options.offspring) + 2 * id + 3);
+      TRUTH_HEADER.size() + 1 + offspring * (digits(options.offspring) + 4 * id + 5);
   return 2 * comment + parents + sons + truth;
 }
 

@@ -228,8 +228,12 @@ class Simulator {
       child[2 * k] = swap ? fromFather : fromMother;
       child[2 * k + 1] = swap ? fromMother : fromFather;
     }
-    const Trio truth{++sons, m.hidden ? 0 : mothers.ids[m.index],
-                     f.hidden ? 0 : fathers.ids[f.index]};
+    TruthRow truth;
+    truth.offspring = ++sons;
+    truth.mother = m.hidden ? 0 : mothers.ids[m.index];
+    truth.father = f.hidden ? 0 : fathers.ids[f.index];
+    truth.unsampledMother = m.hidden ? static_cast<int>(m.index) + 1 : 0;
+    truth.unsampledFather = f.hidden ? static_cast<int>(f.index) + 1 : 0;
     sink.son(withErrors(child), truth);
   }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "formats/trio.h"
+#include "formats/truth.h"
 
 // Candidate parents taken from a user's table: rows as the table reader stores them (two alleles
 // per locus, then the identifier), the mothers in the first `mothers` rows.
@@ -73,7 +74,7 @@ int offspringSite(int number, int sites);
 // The generated rows in file order: every parent (mothers, then fathers), then every offspring.
 struct CohortSink {
   std::function<void(const std::vector<int>& alleles, int id)> parent;
-  std::function<void(const std::vector<int>& alleles, const Trio& truth)> son;
+  std::function<void(const std::vector<int>& alleles, const TruthRow& truth)> son;
 };
 
 // What the typing did: the alleles written typed (a null's copy and a missing locus not counted)
