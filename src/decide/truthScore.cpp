@@ -1,6 +1,7 @@
 #include "decide/truthScore.h"
 
 #include <cassert>
+#include <map>
 
 namespace {
 
@@ -83,5 +84,46 @@ BestCounts scoreBest(const std::vector<BestRow>& picks, const std::vector<Trio>&
       c.strictExact += exact;
     }
   }
+  return c;
+}
+
+SibshipCounts scoreSibships(const std::vector<BestRow>& picks, const std::vector<TruthRow>& truth,
+                            Sex sex) {
+  const bool maternal = sex == Sex::mother;
+  // A label names an inferred unsampled parent: it starts with a letter, a parent's number not.
+  const auto inferredOf = [&](const BestRow& p) -> std::string {
+    const std::string& f = maternal ? p.motherFamily : p.fatherFamily;
+    return !f.empty() && (f[0] < '0' || f[0] > '9') ? f : std::string();
+  };
+  std::map<std::string, std::int64_t> inferred;
+  std::map<int, std::int64_t> truthGroups;
+  std::map<std::pair<std::string, int>, std::int64_t> both;
+  for (const BestRow& p : picks) {
+    if (p.offspring < 1 || static_cast<std::size_t>(p.offspring) > truth.size()) continue;
+    const TruthRow& t = truth[static_cast<std::size_t>(p.offspring) - 1];
+    const int truly = maternal ? t.unsampledMother : t.unsampledFather;
+    const std::string label = inferredOf(p);
+    if (!label.empty()) ++inferred[label];
+    if (truly != 0) ++truthGroups[truly];
+    if (!label.empty() && truly != 0) ++both[{label, truly}];
+  }
+  // Offspring without a row still count in the truth's pairs.
+  if (picks.size() < truth.size()) {
+    std::vector<char> seen(truth.size(), 0);
+    for (const BestRow& p : picks) {
+      if (p.offspring >= 1 && static_cast<std::size_t>(p.offspring) <= truth.size()) {
+        seen[static_cast<std::size_t>(p.offspring) - 1] = 1;
+      }
+    }
+    for (std::size_t i = 0; i < truth.size(); ++i) {
+      const int truly = maternal ? truth[i].unsampledMother : truth[i].unsampledFather;
+      if (seen[i] == 0 && truly != 0) ++truthGroups[truly];
+    }
+  }
+  const auto pairs = [](std::int64_t n) { return n * (n - 1) / 2; };
+  SibshipCounts c;
+  for (const auto& [label, n] : inferred) c.inferredPairs += pairs(n);
+  for (const auto& [label, n] : truthGroups) c.truePairs += pairs(n);
+  for (const auto& [key, n] : both) c.agreeing += pairs(n);
   return c;
 }

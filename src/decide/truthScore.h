@@ -11,6 +11,7 @@
 #include "formats/bestTable.h"
 #include "formats/reports.h"
 #include "formats/trio.h"
+#include "formats/truth.h"
 
 struct TrioCounts {
   int offspring = 0;
@@ -46,6 +47,19 @@ struct BestCounts {
   int strictRows = 0;
   int strictExact = 0;
 };
+
+// "Same unsampled parent" on one side, over pairs of offspring: the pairs whose true parent of that
+// sex is one unsampled individual, the pairs best.tsv puts in one family of an inferred unsampled
+// parent (one label in mother_family or father_family), and the pairs both say. Precision is
+// agreeing / inferred, recall agreeing / truePairs.
+struct SibshipCounts {
+  std::int64_t truePairs = 0;
+  std::int64_t inferredPairs = 0;
+  std::int64_t agreeing = 0;
+};
+// truth[i] is offspring i + 1's; picks as in scoreBest.
+SibshipCounts scoreSibships(const std::vector<BestRow>& picks, const std::vector<TruthRow>& truth,
+                            Sex sex);
 
 // Entry i counts the trios of offspring i + 1; every trio's offspring must be in 1..offspring.
 std::vector<int> triosPerOffspring(const std::vector<FamilyTrio>& trios, int offspring);

@@ -45,6 +45,37 @@ void add(std::vector<Measure>& out, const char* key, const char* label, int valu
 void trioMeasures(std::vector<Measure>& m, int offspring, const TrioCounts& trios,
                   const TruthCounts& t);
 
+void add(std::vector<Measure>& out, const char* key, const char* label, std::int64_t value,
+         std::int64_t whole) {
+  out.push_back({key, label, std::to_string(value),
+                 whole <= 0
+                     ? ""
+                     : fixed(100.0 * static_cast<double>(value) / static_cast<double>(whole), 1)});
+}
+
+// Pairs of offspring of one unsampled parent, side by side; nothing for a side with none either
+// way.
+void sibshipMeasures(std::vector<Measure>& m, const SibshipCounts& c, bool maternal) {
+  if (c.truePairs == 0 && c.inferredPairs == 0) return;
+  if (maternal) {
+    add(m, "sibs_mother_true", "offspring pairs of one unsampled mother", c.truePairs,
+        std::int64_t{0});
+    add(m, "sibs_mother_recall", "  in one inferred family (recall)", c.agreeing, c.truePairs);
+    add(m, "sibs_mother_inferred", "offspring pairs in one inferred unsampled mother's family",
+        c.inferredPairs, std::int64_t{0});
+    add(m, "sibs_mother_precision", "  truly of one unsampled mother (precision)", c.agreeing,
+        c.inferredPairs);
+  } else {
+    add(m, "sibs_father_true", "offspring pairs of one unsampled father", c.truePairs,
+        std::int64_t{0});
+    add(m, "sibs_father_recall", "  in one inferred family (recall)", c.agreeing, c.truePairs);
+    add(m, "sibs_father_inferred", "offspring pairs in one inferred unsampled father's family",
+        c.inferredPairs, std::int64_t{0});
+    add(m, "sibs_father_precision", "  truly of one unsampled father (precision)", c.agreeing,
+        c.inferredPairs);
+  }
+}
+
 std::vector<Measure> measuresOf(int offspring, const TrioCounts* trios, const TruthCounts* truth,
                                 const BestCounts* best) {
   std::vector<Measure> m;
@@ -139,7 +170,9 @@ int runScore(const ScoreOptions& o, const RunContext& context) {
   const std::filesystem::path bestPath = dir / BEST_FILE;
   std::vector<Measure> measures;
   try {
-    const std::vector<Trio> truth = readTruth(o.truth);
+    const std::vector<TruthRow> truthRows = readTruthRows(o.truth);
+    const std::vector<Trio> truth(truthRows.begin(), truthRows.end());
+    SibshipCounts sibships[2];
     const int n = static_cast<int>(truth.size());
     // The reports list only offspring with candidates or trios, so only the table they were made
     // from tells how many offspring there are; it usually lies beside them.
@@ -195,6 +228,8 @@ int runScore(const ScoreOptions& o, const RunContext& context) {
                                                 " offspring, the truth " + std::to_string(n));
       }
       best = scoreBest(picks, truth);
+      sibships[0] = scoreSibships(picks, truthRows, Sex::mother);
+      sibships[1] = scoreSibships(picks, truthRows, Sex::father);
     }
     std::optional<TrioCounts> trioCounts;
     std::optional<TruthCounts> truthCounts;
@@ -204,6 +239,10 @@ int runScore(const ScoreOptions& o, const RunContext& context) {
     }
     measures = measuresOf(n, report ? &*trioCounts : nullptr, report ? &*truthCounts : nullptr,
                           withBest ? &best : nullptr);
+    if (withBest) {
+      sibshipMeasures(measures, sibships[0], true);
+      sibshipMeasures(measures, sibships[1], false);
+    }
   } catch (const InputError& e) {
     return fail(COMMAND, EXIT_BAD_INPUT, e.what());
   }
