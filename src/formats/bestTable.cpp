@@ -122,7 +122,20 @@ constexpr BestColumn runnerUpColumn(std::string_view name) {
           [](std::string_view f, BestRow& r) { return parentFrom(f, r.*SIDE); }};
 }
 
-constexpr std::array<BestColumn, 19> COLUMNS = {{
+template <std::string BestRow::*FAMILY>
+constexpr BestColumn familyColumn(std::string_view name) {
+  return {name,
+          false,
+          false,
+          [](std::string& t, const BestRow& r, const BestWriting&) { t += r.*FAMILY; },
+          [](std::string_view f, BestRow& r) {
+            r.*FAMILY = f;
+            return std::string();
+          },
+          true};
+}
+
+constexpr std::array<BestColumn, 21> COLUMNS = {{
     {"offspring", true, false,
      [](std::string& t, const BestRow& r, const BestWriting&) { appendInt(t, r.offspring); },
      [](std::string_view f, BestRow& r) { return wholeFrom(f, 1, r.offspring); }},
@@ -207,6 +220,8 @@ constexpr std::array<BestColumn, 19> COLUMNS = {{
        r.confidence = f;
        return std::string();
      }},
+    familyColumn<&BestRow::motherFamily>("mother_family"),
+    familyColumn<&BestRow::fatherFamily>("father_family"),
     nameColumn<Role::offspring, &Trio::offspring, &BestRow::offspringName>("offspring_name"),
     nameColumn<Role::mother, &Trio::mother, &BestRow::motherName>("mother_name"),
     nameColumn<Role::father, &Trio::father, &BestRow::fatherName>("father_name"),
@@ -229,10 +244,10 @@ std::string lodText(double value) {
   return text;
 }
 
-std::string bestHeader(bool named) {
+std::string bestHeader(bool named, bool families) {
   std::string text;
   for (const BestColumn& c : COLUMNS) {
-    if (c.named && !named) continue;
+    if ((c.named && !named) || (c.family && !families)) continue;
     if (!text.empty()) text += '\t';
     text += c.name;
   }
@@ -240,15 +255,15 @@ std::string bestHeader(bool named) {
 }
 
 std::string bestTable(const std::vector<BestRow>& rows, const Thresholds& thresholds,
-                      const IdNames* names, const std::string& idsFile) {
+                      const IdNames* names, const std::string& idsFile, bool families) {
   const BestWriting writing{thresholds, names, idsFile};
-  std::string text = bestHeader(names != nullptr);
+  std::string text = bestHeader(names != nullptr, families);
   text += '\n';
   for (const BestRow& r : rows) {
     if (names != nullptr) requireNames(*names, r, idsFile);
     bool first = true;
     for (const BestColumn& c : COLUMNS) {
-      if (c.named && names == nullptr) continue;
+      if ((c.named && names == nullptr) || (c.family && !families)) continue;
       if (!first) text += '\t';
       first = false;
       c.write(text, r, writing);

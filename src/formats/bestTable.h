@@ -43,6 +43,10 @@ struct BestRow : Trio {
   // Not a column: a doubt about the sample itself (stats/doubtfulSamples.h) that no posterior
   // outweighs. A row with one gets no confidence level; the run says why.
   bool doubtful = false;
+  // A side's family: the named parent's number, the label of the inferred unsampled parent
+  // (formats/unsampledTable.h), or empty; best fills them, and they are read as written.
+  std::string motherFamily;
+  std::string fatherFamily;
   std::string offspringName;  // as read from the name columns; empty without them
   std::string motherName;
   std::string fatherName;
@@ -85,17 +89,20 @@ struct BestColumn {
   // Reads `field` into `row`, after every column before this one in bestColumns(); returns what
   // is wrong with the field ("not a whole number from 1"), empty when it reads.
   std::string (*read)(std::string_view field, BestRow& row);
+  bool family = false;  // written only with best --families on
 };
 
 // Every column in the order best writes them.
 std::span<const BestColumn> bestColumns();
 
-// The header line, without its line feed; with the name columns when `named`.
-std::string bestHeader(bool named);
+// The header line, without its line feed; with the name columns when `named`, the family columns
+// when `families`.
+std::string bestHeader(bool named, bool families = false);
 
 // A lod, delta or posterior as best.tsv writes it.
 std::string lodText(double value);
 
-// With `names`, a number without a name throws InputError naming `idsFile`.
+// With `names`, a number without a name throws InputError naming `idsFile`. With `families`, the
+// family columns are written.
 std::string bestTable(const std::vector<BestRow>& rows, const Thresholds& thresholds,
-                      const IdNames* names, const std::string& idsFile);
+                      const IdNames* names, const std::string& idsFile, bool families = false);

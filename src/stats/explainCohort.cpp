@@ -28,8 +28,8 @@ Explanation explainWithin(const Cohort& cohort, const ExplanationModel& model,
   // A radius only limits what a row may name: the parameters are the cohort's either way.
   explanation.estimate =
       estimateParameters(cohort, model.loci, model.options, threads, model.checkGiven);
-  const ParentageModel parentage(unreadFrequencies(model.loci, explanation.estimate.parameters),
-                                 explanation.estimate.parameters);
+  explanation.loci = unreadFrequencies(model.loci, explanation.estimate.parameters);
+  const ParentageModel parentage(explanation.loci, explanation.estimate.parameters);
   explanation.assignments =
       bestAssignments(cohort, parentage, restriction, threads, SearchMode::pruned, range);
   return explanation;

@@ -36,6 +36,7 @@ ExplanationModel explanationModel(const Data& parents, const Cohort& cohort,
 struct Explanation {
   Estimate estimate;  // the parameters the rows were explained with, null alleles included
   std::vector<BestRow> assignments;
+  std::vector<LocusAlleles> loci;  // the model's, with the parameters the whole of it
 };
 
 // `restriction` may be null: then every candidate can be the answer. The parameters are

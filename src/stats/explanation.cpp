@@ -10,6 +10,8 @@ namespace {
 
 constexpr double INF = std::numeric_limits<double>::infinity();
 
+}  // namespace
+
 // Loci compared and per-locus allele distances of the likeliest way the named parents
 // explain the offspring's typed alleles.
 void describe(const ParentageModel& model, const IndexedGenotype* mother,
@@ -97,8 +99,6 @@ void describe(const ParentageModel& model, const IndexedGenotype* mother,
     *a.mismatches += offset > 0 || viaNull;
   }
 }
-
-}  // namespace
 
 void weigh(Explained& explained, std::optional<double> reach) {
   std::vector<Hypothesis>& h = explained.hypotheses;

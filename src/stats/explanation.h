@@ -39,6 +39,12 @@ struct Explained {
 // "at least") and lets the single parents that cannot weigh go.
 void weigh(Explained& explained, std::optional<double> reach);
 
+// The loci compared and the per-locus allele distances (BestRow::loci, offsets) of the likeliest
+// way the named parents (null: not sampled) explain the offspring's typed loci, added to `a`.
+void describe(const ParentageModel& model, const IndexedGenotype* mother,
+              const IndexedGenotype* father, const IndexedGenotype& son,
+              const std::vector<std::size_t>& typedLoci, BestRow& a);
+
 // The best hypothesis's row of best.tsv for offspring i, genotype `son` typed at `typedLoci`,
 // but for its trios.
 BestRow assignmentOf(const Explained& explained, std::size_t i, const Cohort& cohort,

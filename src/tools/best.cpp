@@ -21,6 +21,7 @@
 #include "formats/lociTable.h"
 #include "formats/outputFile.h"
 #include "formats/textFile.h"
+#include "formats/unsampledTable.h"
 #include "input/data.h"
 #include "model/genotype.h"
 #include "report/text.h"
@@ -29,6 +30,7 @@
 #include "stats/candidateMask.h"
 #include "stats/doubtfulSamples.h"
 #include "stats/explainCohort.h"
+#include "stats/families.h"
 #include "stats/panelStats.h"
 #include "stats/sampleIdentity.h"
 #include "tools/libraryInput.h"
@@ -122,6 +124,14 @@ std::optional<Problem> optionsProblem(const BestOptions& o) {
     return Problem{
         "--out " + o.out + " ends in .log, where best writes the table's account; give a .tsv",
         "--out"};
+  }
+  if (o.families != "on" && o.families != "off") {
+    return Problem{"--families must be on or off, not '" + o.families + "'", "--families"};
+  }
+  if (o.families == "on" && !o.shard.empty()) {
+    return Problem{
+        "--families on needs every offspring at once; leave out --shard, or give --families off",
+        "--families"};
   }
   if (!o.shard.empty() && !parseShard(o.shard)) {
     return Problem{"--shard must be K/N, the K-th of N slices (1 <= K <= N), not '" + o.shard + "'",
@@ -257,6 +267,35 @@ std::string nullsText(const std::vector<double>& nulls, const std::vector<std::s
   if (!any) return "";
   return "null alleles (--nulls auto): " + text.str() + "; none at the other loci (under " +
          fixed(NULL_MODEL_FLOOR, 2) + ")";
+}
+
+// Each side's family column: the named parent's number, else its unsampled parent's label.
+void fillFamilies(std::vector<BestRow>& rows, const Families* families) {
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    BestRow& row = rows[r];
+    const int mother = families ? families->motherFamily[r] : 0;
+    const int father = families ? families->fatherFamily[r] : 0;
+    row.motherFamily = row.mother != 0 ? std::to_string(row.mother)
+                       : mother != 0   ? familyLabel(Sex::mother, mother)
+                                       : std::string();
+    row.fatherFamily = row.father != 0 ? std::to_string(row.father)
+                       : father != 0   ? familyLabel(Sex::father, father)
+                                       : std::string();
+  }
+}
+
+std::string familiesText(const Families& f) {
+  std::size_t counts[2] = {0, 0};
+  std::size_t offspring[2] = {0, 0};
+  for (const UnsampledParent& p : f.parents) {
+    const int side = p.sex == Sex::mother ? 0 : 1;
+    ++counts[side];
+    offspring[side] += p.offspring.size();
+  }
+  return "families of the unsampled (--families on): " + std::to_string(counts[0]) +
+         " unsampled mothers of " + std::to_string(offspring[0]) + " offspring, " +
+         std::to_string(counts[1]) + " unsampled fathers of " + std::to_string(offspring[1]) +
+         " offspring; " + std::to_string(f.reassigned) + " named parents gave way to a rebuilt one";
 }
 
 std::string percentText(std::size_t part, std::size_t whole) {
@@ -463,6 +502,12 @@ int runBest(const BestOptions& options, const RunContext& context) {
       parents->rows, sons->rows, cohort.nLoci, cohort.mothers,
       identicalGenotypes(parents->rows, sons->rows, cohort.nLoci, threads), threads);
   markDoubtful(assignments, doubts);
+  std::optional<Families> families;
+  if (options.families == "on") {
+    const ParentageModel parentage(explanation.loci, estimate.parameters);
+    families = inferFamilies(cohort, parentage, assignments, FamilyOptions{}, threads);
+  }
+  fillFamilies(assignments, families ? &*families : nullptr);
   // Said once the table is sure to be written, so that a failed run says only why. Each line
   // goes into the account under its key too.
   std::vector<std::pair<std::string_view, std::string>> said;
@@ -472,6 +517,7 @@ int runBest(const BestOptions& options, const RunContext& context) {
     said.emplace_back(AccountKey::WARNING, std::move(rejected));
   }
   const bool nullsEstimated = reusedModel ? reusedModel->nullsEstimated : explain.estimateNulls;
+  if (families) said.emplace_back(AccountKey::ESTIMATE, familiesText(*families));
   if (nullsEstimated) {
     if (std::string nulls = nullsText(estimate.parameters.nulls, locusNamed); !nulls.empty()) {
       said.emplace_back(AccountKey::ESTIMATE, std::move(nulls));
@@ -562,6 +608,7 @@ int runBest(const BestOptions& options, const RunContext& context) {
                           (estimate.converged ? "settled" : "unsettled"));
   }
   for (const auto& [key, value] : calibrationEntries) account.add(key, value);
+  account.add("families", options.families);
   account.add("threads", std::to_string(threads));
   std::string messages;
   for (const auto& [key, line] : said) {
@@ -575,17 +622,21 @@ int runBest(const BestOptions& options, const RunContext& context) {
 
   std::string table;
   try {
-    table = bestTable(assignments, thresholds, names ? &*names : nullptr, options.ids);
+    table = bestTable(assignments, thresholds, names ? &*names : nullptr, options.ids,
+                      families.has_value());
   } catch (const InputError& e) {
     return fail(COMMAND, EXIT_BAD_INPUT, e.what());
   }
   note(COMMAND, messages);
   const std::string accountBytes = accountText(account, options.out);
   // A table written into a stream has no folder for its account: it is said on standard error.
+  std::vector<std::pair<std::filesystem::path, std::string_view>> files = {
+      {options.out, table}, {accountFile, accountBytes}};
+  const std::string unsampled =
+      families ? unsampledTable(families->parents, cohort.nLoci) : std::string();
+  if (families) files.emplace_back(unsampledPath(options.out), unsampled);
   const std::optional<Problem> problem =
-      writesIntoStream(options.out)
-          ? writeWholeFile(options.out, table)
-          : writeWholeFiles({{options.out, table}, {accountFile, accountBytes}});
+      writesIntoStream(options.out) ? writeWholeFile(options.out, table) : writeWholeFiles(files);
   if (problem) {
     return fail(COMMAND, EXIT_BAD_INPUT, problem->text);
   }
@@ -632,6 +683,12 @@ void addBestCommand(CLI::App& app, CommandRun& run) {
   command->add_option("--parameters", options->parameters,
                       "another run's account (best.log) on these tables: its radius, estimates "
                       "and thresholds, with no EM");
+  command
+      ->add_option(
+          "--families", options->families,
+          "on: group the offspring of each unsampled parent, rebuild its genotype into "
+          "unsampled.tsv and weigh it against the named parents; off: each offspring alone")
+      ->capture_default_str();
   command->add_option("--shard", options->shard,
                       "K/N: explain only the K-th of N slices of sons.PRO (join them with merge)");
   command->callback([&run, options] {

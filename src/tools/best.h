@@ -25,6 +25,8 @@ struct BestOptions {
   std::string out = std::string(BEST_FILE);
   // Another run's account (best.log): its radius, parameters and thresholds, with no EM.
   std::string parameters;
+  // on: the families of the unsampled parents (stats/families.h), unsampled.tsv beside the table
+  std::string families = "off";
   std::string shard;  // "K/N": the K-th of N slices of sons.PRO; empty: all of it
 };
 
