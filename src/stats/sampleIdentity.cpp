@@ -77,7 +77,7 @@ struct Search {
   std::size_t nLoci = 0;
   int minShared = 0;
   int allowed = 0;
-  std::vector<int> blockOf;                  // per locus
+  std::vector<int> blockOf;  // per locus
   std::size_t blockCount = 0;
   std::vector<std::vector<std::size_t>> keys;  // per key, its blocks, in the order searched
 
@@ -139,8 +139,8 @@ std::vector<IdentityPair> identicalGenotypes(const std::vector<std::vector<int>>
   // Two blocks more than can be spoilt leave two clean, and a key of two blocks is far rarer
   // among unrelated rows than one of one; small panels fall back to fewer blocks, then to one.
   int spare = 1;
-  for (const auto& [allowed, clean] : {std::pair{IDENTITY_MISMATCHES, 2},
-                                       std::pair{IDENTITY_MISMATCHES, 1}, std::pair{0, 2}}) {
+  for (const auto& [allowed, clean] :
+       {std::pair{IDENTITY_MISMATCHES, 2}, std::pair{IDENTITY_MISMATCHES, 1}, std::pair{0, 2}}) {
     s.allowed = allowed;
     spare = clean;
     if (allowed + untyped + clean <= loci) break;
@@ -170,55 +170,51 @@ std::vector<IdentityPair> identicalGenotypes(const std::vector<std::vector<int>>
     if (typed >= s.minShared) eligible.push_back(g);
   }
 
-  std::vector<IdentityPair> pairs;
-  std::vector<std::pair<std::uint64_t, std::size_t>> keyed;
-  for (std::size_t key = 0; key < s.keys.size(); ++key) {
-    std::vector<std::size_t> keyLoci;
-    for (const std::size_t block : s.keys[key]) {
-      for (const std::size_t k : dealt[block]) keyLoci.push_back(k);
-    }
-    keyed.clear();
-    for (const std::size_t g : eligible) {
-      std::uint64_t hash = 0;
-      bool typed = true;
-      for (const std::size_t k : keyLoci) {
-        const Genotype x = genotypeAt(s.rows[g], k);
-        if (!x.typed) {
-          typed = false;
-          break;
-        }
-        hash =
-            mix(mix(hash, static_cast<std::uint32_t>(x.low)), static_cast<std::uint32_t>(x.high));
+  // The keys are independent: each is hashed, sorted and compared on a thread of its own, with
+  // a buffer per thread, and the pairs are joined in key order. A key's million-row sort, done
+  // serially per key, held the other threads idle for most of check's run.
+  const BlockSplit split(s.keys.size(), threads, s.keys.size());
+  std::vector<std::vector<std::pair<std::uint64_t, std::size_t>>> keyedOf(split.threads);
+  std::vector<std::vector<IdentityPair>> found(s.keys.size());
+  inBlocks(split.blocks, split.threads, [&](std::size_t block, unsigned worker) {
+    std::vector<std::pair<std::uint64_t, std::size_t>>& keyed = keyedOf[worker];
+    for (std::size_t key = split.first(block); key < split.first(block + 1); ++key) {
+      std::vector<std::size_t> keyLoci;
+      for (const std::size_t b : s.keys[key]) {
+        for (const std::size_t k : dealt[b]) keyLoci.push_back(k);
       }
-      if (typed) keyed.emplace_back(hash, g);
-    }
-    std::sort(keyed.begin(), keyed.end());
-    std::vector<std::size_t> groups;  // the first entry of each group of two or more
-    for (std::size_t i = 0; i + 1 < keyed.size(); ++i) {
-      if (keyed[i].first == keyed[i + 1].first && (i == 0 || keyed[i - 1].first != keyed[i].first))
-        groups.push_back(i);
-    }
-    const BlockSplit split(groups.size(), threads, 8);
-    std::vector<std::vector<IdentityPair>> found(split.blocks);
-    inBlocks(split.blocks, split.threads, [&](std::size_t part, unsigned /*worker*/) {
-      for (std::size_t at = split.first(part); at < split.first(part + 1); ++at) {
-        const std::size_t begin = groups[at];
+      keyed.clear();
+      for (const std::size_t g : eligible) {
+        std::uint64_t hash = 0;
+        bool typed = true;
+        for (const std::size_t k : keyLoci) {
+          const Genotype x = genotypeAt(s.rows[g], k);
+          if (!x.typed) {
+            typed = false;
+            break;
+          }
+          hash =
+              mix(mix(hash, static_cast<std::uint32_t>(x.low)), static_cast<std::uint32_t>(x.high));
+        }
+        if (typed) keyed.emplace_back(hash, g);
+      }
+      std::sort(keyed.begin(), keyed.end());
+      for (std::size_t begin = 0; begin < keyed.size();) {
         std::size_t end = begin + 1;
         while (end < keyed.size() && keyed[end].first == keyed[begin].first) ++end;
         for (std::size_t i = begin; i < end; ++i) {
           for (std::size_t j = i + 1; j < end; ++j) {
             IdentityPair pair;
-            if (s.compare(keyed[i].second, keyed[j].second, key, pair)) {
-              found[part].push_back(pair);
-            }
+            if (s.compare(keyed[i].second, keyed[j].second, key, pair)) found[key].push_back(pair);
           }
         }
+        begin = end;
       }
-    });
-    for (std::vector<IdentityPair>& part : found) {
-      pairs.insert(pairs.end(), part.begin(), part.end());
     }
-  }
+  });
+  keyedOf.clear();
+  std::vector<IdentityPair> pairs;
+  for (std::vector<IdentityPair>& part : found) pairs.insert(pairs.end(), part.begin(), part.end());
   const auto order = [&](const SampleRow& r) { return r.parent ? r.row : s.parents + r.row; };
   std::sort(pairs.begin(), pairs.end(), [&](const IdentityPair& x, const IdentityPair& y) {
     return std::pair(order(x.first), order(x.second)) < std::pair(order(y.first), order(y.second));
