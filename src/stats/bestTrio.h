@@ -91,4 +91,5 @@ struct Estimate {
   std::optional<GivenCheck> check;
 };
 Estimate estimateParameters(const Cohort& cohort, const std::vector<LocusAlleles>& loci,
-                            const ModelOptions& options, unsigned threads, bool checkGiven = false);
+                            const ModelOptions& options, unsigned threads, bool checkGiven = false,
+                            const CandidateMask* mask = nullptr);

@@ -27,7 +27,8 @@ Explanation explainWithin(const Cohort& cohort, const ExplanationModel& model,
   Explanation explanation;
   // A radius only limits what a row may name: the parameters are the cohort's either way.
   explanation.estimate =
-      estimateParameters(cohort, model.loci, model.options, threads, model.checkGiven);
+      estimateParameters(cohort, model.loci, model.options, threads, model.checkGiven,
+                         restriction != nullptr ? restriction->mask : nullptr);
   explanation.loci = unreadFrequencies(model.loci, explanation.estimate.parameters);
   const ParentageModel parentage(explanation.loci, explanation.estimate.parameters);
   explanation.assignments =

@@ -10,6 +10,7 @@
 #include "assign/cohort.h"
 #include "model/parallel.h"
 #include "stats/bestTrio.h"
+#include "stats/candidateMask.h"
 #include "stats/explanationSearch.h"
 
 namespace {
@@ -60,6 +61,9 @@ struct Member {
 struct Son {
   IndexedGenotype genotype;
   double base = 0;  // ln L(0, 0)
+  // The candidates of each side the offspring may take: with a mask, its own; else every one.
+  std::size_t mothers = 0;
+  std::size_t fathers = 0;
   std::vector<Member> explanations;
 };
 
@@ -118,8 +122,9 @@ std::pair<double, double> largest(const F& f, double lo, double hi, double toler
 class Fit {
  public:
   Fit(const Cohort& cohortOf, const std::vector<LocusAlleles>& lociOf, const ModelOptions& given,
-      unsigned threadsOf)
-      : cohort(cohortOf),
+      unsigned threadsOf, const CandidateMask* maskOf)
+      : mask(maskOf),
+        cohort(cohortOf),
         loci(lociOf),
         options(given),
         threads(threadsOf),
@@ -162,10 +167,22 @@ class Fit {
       for (std::size_t q = 0; q < tables.parents(); ++q) parents.push_back(tables.genotype(q));
     }
     const std::size_t all = cohort.sonCount();
-    overOffspring(sons.size(), cohort, model, tables, nullptr, SearchMode::pruned, threads,
-                  [&](ExplanationSearch& s, std::size_t j) {
-                    const Explained& e = s.explain(j * all / sons.size());
+    const Restriction masked{nullptr, nullptr, mask};
+    overOffspring(sons.size(), cohort, model, tables, mask != nullptr ? &masked : nullptr,
+                  SearchMode::pruned, threads, [&](ExplanationSearch& s, std::size_t j) {
+                    const std::size_t i = j * all / sons.size();
+                    const Explained& e = s.explain(i);
                     Son& son = sons[j];
+                    son.mothers = mothers;
+                    son.fathers = fathers;
+                    if (mask != nullptr) {
+                      son.mothers = son.fathers = 0;
+                      for (std::size_t q = 0; q < mothers + fathers; ++q) {
+                        (q < mothers ? son.mothers : son.fathers) += mask->allows(i, q);
+                      }
+                      son.mothers = std::max<std::size_t>(son.mothers, 1);
+                      son.fathers = std::max<std::size_t>(son.fathers, 1);
+                    }
                     son.genotype = s.son();
                     son.explanations.clear();
                     const double top = e.hypotheses[e.best].score;
@@ -235,13 +252,21 @@ class Fit {
   // ln of the offspring's marginal likelihood at the shares, over the lods as they stand; with
   // `unsampled`, each side's expected count of "not sampled" too.
   double marginal(double um, double uf, double* unsampled = nullptr) const {
-    const double prior[2][2] = {{logPriorOf(false, false, um, uf, mothers, fathers),
-                                 logPriorOf(false, true, um, uf, mothers, fathers)},
-                                {logPriorOf(true, false, um, uf, mothers, fathers),
-                                 logPriorOf(true, true, um, uf, mothers, fathers)}};
+    double prior[2][2] = {};
+    std::size_t counted[2] = {SIZE_MAX, SIZE_MAX};  // the candidate counts `prior` is for
+    const auto priorsFor = [&](std::size_t m, std::size_t f) {
+      if (counted[0] == m && counted[1] == f) return;
+      for (const bool ms : {false, true}) {
+        for (const bool fs : {false, true}) prior[ms][fs] = logPriorOf(ms, fs, um, uf, m, f);
+      }
+      counted[0] = m;
+      counted[1] = f;
+    };
     double sum = 0;
     std::vector<double> scores;
     for (const Son& son : sons) {
+      // As the search priced it: a masked offspring's priors count its own candidates.
+      priorsFor(son.mothers, son.fathers);
       scores.clear();
       double top = -HUGE_VAL;
       for (const Member& m : son.explanations) {
@@ -351,6 +376,7 @@ class Fit {
     return best;
   }
 
+  const CandidateMask* mask;
   const Cohort& cohort;
   const std::vector<LocusAlleles>& loci;
   const ModelOptions& options;
@@ -381,7 +407,8 @@ double chiSquareTail(double x, int df) {
 }  // namespace
 
 Estimate estimateParameters(const Cohort& cohort, const std::vector<LocusAlleles>& loci,
-                            const ModelOptions& options, unsigned threads, bool checkGiven) {
+                            const ModelOptions& options, unsigned threads, bool checkGiven,
+                            const CandidateMask* mask) {
   ModelParameters p;
   if (options.error) p.error = *options.error;
   if (options.unsampledMothers) p.unsampledMothers = *options.unsampledMothers;
@@ -397,7 +424,7 @@ Estimate estimateParameters(const Cohort& cohort, const std::vector<LocusAlleles
     estimate.converged = true;
     return estimate;
   }
-  Estimate estimate = Fit(cohort, loci, options, threads).run(p);
+  Estimate estimate = Fit(cohort, loci, options, threads, mask).run(p);
   const int given = (options.error ? 1 : 0) + (options.unsampledMothers ? 1 : 0) +
                     (options.unsampledFathers ? 1 : 0);
   if (checkGiven && given > 0) {
@@ -407,7 +434,7 @@ Estimate estimateParameters(const Cohort& cohort, const std::vector<LocusAlleles
     none.nulls = options.nulls;
     ModelParameters start;
     start.nulls = options.nulls;
-    const Estimate free = Fit(cohort, loci, none, threads).run(start);
+    const Estimate free = Fit(cohort, loci, none, threads, mask).run(start);
     GivenCheck check;
     check.free = free.parameters;
     check.degrees = given;
