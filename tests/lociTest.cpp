@@ -49,7 +49,9 @@ TEST(LociCommand, TsvHasOneParsableRowPerLocusThenTheCombinedProducts) {
   fs::copy_file(fs::path(PARENTAGE_EXAMPLES) / "sons.PRO", "sons.PRO");
   const ToolRun run = runTools(dir.path(), {"loci", "--tsv"});
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.err,
+            "parentage-tools loci: statistics of the 40 candidate parents (--individuals "
+            "parents)\n");
   const std::vector<std::vector<std::string>> rows = tsvRows(run.out);
   ASSERT_EQ(rows.size(), 12U);
   EXPECT_EQ(splitLines(run.out)[0], LOCI_HEADER);
@@ -68,7 +70,7 @@ TEST(LociCommand, TsvHasOneParsableRowPerLocusThenTheCombinedProducts) {
       kept[e] *= left;
     }
     // Six significant digits: a share is never cut to four decimals.
-    EXPECT_GE(rows[r][3].size(), 7U);
+    EXPECT_GE(rows[r][4].size(), 7U);
   }
   const std::vector<std::string>& combined = rows[11];
   ASSERT_EQ(combined.size(), columns);
@@ -86,6 +88,37 @@ TEST(LociCommand, TsvHasOneParsableRowPerLocusThenTheCombinedProducts) {
   ASSERT_EQ(aligned.status, 0);
   EXPECT_EQ(splitLines(aligned.out).size(), 12U);
   EXPECT_EQ(aligned.out.rfind("locus ", 0), 0U);
+}
+
+// The tests count the individuals asked for, and say whom; the typed column shows it.
+TEST(LociCommand, CountsTheIndividualsAskedFor) {
+  ScopedTempDir dir;
+  writeFile("parents.PAR", SMALL_PARENTS);
+  writeFile("sons.PRO", SMALL_SONS);
+  const struct {
+    const char* who;
+    const char* said;
+    const char* typed;  // at locus 2, where mother 103 is untyped
+  } cases[] = {
+      {"parents", "the 6 candidate parents", "5"},
+      {"offspring", "the 3 offspring", "3"},
+      {"all", "all 9 individuals, parents and offspring", "8"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.who);
+    const ToolRun run = runTools(dir.path(), {"loci", "--tsv", "--individuals", c.who});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, std::string("parentage-tools loci: statistics of ") + c.said +
+                           " (--individuals " + c.who + ")\n");
+    EXPECT_EQ(tsvRows(run.out)[2][2], c.typed);
+  }
+  const ToolRun bad = runTools(dir.path(), {"loci", "--individuals", "sons"});
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_EQ(bad.err.rfind("parentage-tools loci: --individuals must be parents, offspring or all, "
+                          "not 'sons'",
+                          0),
+            0u)
+      << bad.err;
 }
 
 TEST(LociCommand, NamesLociFromTheCommentLineConvertWrites) {
@@ -109,7 +142,9 @@ TEST(LociCommand, NamesLociFromTheCommentLineConvertWrites) {
   ASSERT_EQ(run.status, 0);
   EXPECT_EQ(run.err,
             "parentage-tools loci: parents.PAR: its comment line names 3 loci but the table has "
-            "2; the loci are numbered instead (mend the list after \"loci:\")\n");
+            "2; the loci are numbered instead (mend the list after \"loci:\")\n"
+            "parentage-tools loci: statistics of the 6 candidate parents (--individuals "
+            "parents)\n");
   rows = tsvRows(run.out);
   EXPECT_EQ(rows[1][0], "1");
   EXPECT_EQ(rows[2][0], "2");

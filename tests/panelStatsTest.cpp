@@ -202,6 +202,53 @@ TEST(PanelStats, NullFrequencyIsTheMaximumLikelihood) {
   }
 }
 
+// The likelihood ratio of r^ against r = 0, worked by hand, on the boundary's half chi-square.
+TEST(PanelStats, NullTestIsTheLikelihoodRatioOnTheBoundary) {
+  // p = q = 0.4, r = 0.2 against p = q = 0.5: log L = 30 ln(0.32 / 0.96) against
+  // 20 ln(0.25) + 10 ln(0.5).
+  const double ratio = 2 * (30 * std::log(1.0 / 3) - 20 * std::log(0.25) - 10 * std::log(0.5));
+  const Genotypes tenEach =
+      joined({repeated({1, 1}, 10), repeated({2, 2}, 10), repeated({1, 2}, 10)});
+  EXPECT_NEAR(nullTest(genotypesOf(tenEach)), 0.5 * std::erfc(std::sqrt(ratio / 2)), 1e-9);
+  struct Case {
+    const char* label;
+    Genotypes genotypes;
+    bool flagged;
+  };
+  const Case cases[] = {
+      {"heterozygote excess: r^ is 0",
+       joined({repeated({1, 1}, 5), repeated({2, 2}, 5), repeated({1, 2}, 30)}), false},
+      {"one allele: not identified", repeated({7, 7}, 12), false},
+      // 400 typed in Hardy-Weinberg proportions of 0.5 and 0.5, then the same with a null of
+
+      {"400 in proportions",
+       joined({repeated({1, 1}, 100), repeated({2, 2}, 100), repeated({1, 2}, 200)}), false},
+      {"400 with the homozygote excess of a null",
+       joined({repeated({1, 1}, 132), repeated({2, 2}, 132), repeated({1, 2}, 136)}), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(nullTest(genotypesOf(c.genotypes)) < NULL_TEST_LEVEL, c.flagged);
+  }
+}
+
+// The batches' autocorrelation widens the error of their mean; alternating batches leave it.
+TEST(PanelStats, BatchMeanVarianceCountsTheAutocorrelation) {
+  std::vector<double> alternating;
+  std::vector<double> runs;
+  for (int i = 0; i < 40; ++i) {
+    alternating.push_back(i % 2);
+    runs.push_back((i / 4) % 2);
+  }
+  // Both have mean 0.5 and sample variance 40/39 * 0.25.
+  const double plain = 40.0 / 39 * 0.25 / 40;
+  EXPECT_NEAR(batchMeanVariance(alternating), plain, 1e-12);
+  // Runs of four: lag 1 correlates about 0.5 and lag 2 hardly, so tau is about 2.
+  EXPECT_GT(batchMeanVariance(runs), 2 * plain);
+  EXPECT_LT(batchMeanVariance(runs), 2.5 * plain);
+  EXPECT_EQ(batchMeanVariance({0.3}), 0);
+}
+
 TEST(PanelStats, HweChainMatchesFullEnumeration) {
   struct Case {
     const char* label;

@@ -14,9 +14,10 @@ ExplanationModel explanationModel(const Data& parents, const Cohort& cohort,
   model.options = options.model;
   model.checkGiven = options.checkGiven;
   const Data& sons = *cohort.sons;
+  // On the candidate parents alone, as loci tests them: offspring in families are far from
+  // Hardy-Weinberg proportions, which the null's test would read as a null.
   if (options.estimateNulls) {
-    model.options.nulls =
-        modelNulls(panelGenotypes(parents.rows, sons.rows, cohort.nLoci, threads));
+    model.options.nulls = modelNulls(panelGenotypes(parents.rows, {}, cohort.nLoci, threads));
   }
   model.loci = tableLoci(parents.rows, sons.rows, cohort.nLoci, model.options);
   return model;

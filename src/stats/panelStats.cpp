@@ -189,6 +189,29 @@ std::vector<double> plainFrequencies(const LocusGenotypes& locus) {
   return p;
 }
 
+double batchMeanVariance(const std::vector<double>& shares) {
+  const std::size_t b = shares.size();
+  if (b < 2) return 0;
+  double mean = 0;
+  for (const double x : shares) mean += x;
+  mean /= static_cast<double>(b);
+  const auto covariance = [&](std::size_t lag) {
+    double sum = 0;
+    for (std::size_t i = lag; i < b; ++i) sum += (shares[i] - mean) * (shares[i - lag] - mean);
+    return sum / static_cast<double>(b);
+  };
+  const double c0 = covariance(0);
+  if (c0 <= 0) return 0;
+  double tau = 1;
+  for (std::size_t lag = 1; lag < b / 2; ++lag) {
+    const double rho = covariance(lag) / c0;
+    if (rho <= 0) break;
+    tau += 2 * rho;
+  }
+  const auto n = static_cast<double>(b);
+  return c0 * n / (n - 1) * tau / n;
+}
+
 namespace {
 
 // The steps of one batch: the typed individuals, within [minBatchSteps, the steps that let every
@@ -335,8 +358,11 @@ HweChain runChain(const LocusGenotypes& locus, const HweOptions& options, std::u
     const auto b = static_cast<double>(result.shares.size());
     const double mean = sum / b;
     const double variance = b > 1 ? std::max(0.0, (squares - b * mean * mean) / (b - 1)) : 0;
+    // The batches' own spread first, as it is cheap; then with their autocorrelation, which only
+    // widens it.
     const bool enough = static_cast<std::int64_t>(result.shares.size()) >= options.minBatches &&
-                        std::sqrt(variance / b) < target;
+                        std::sqrt(variance / b) < target &&
+                        std::sqrt(batchMeanVariance(result.shares)) < target;
     if (enough || result.steps + batchSteps > maxSteps) break;
   }
   return result;
@@ -357,14 +383,10 @@ HweTest combined(const std::vector<HweChain>& chains) {
     test.steps += chain.steps;
     const auto b = static_cast<double>(chain.shares.size());
     double sum = 0;
-    double squares = 0;
-    for (const double share : chain.shares) {
-      sum += share;
-      squares += share * share;
-    }
+    for (const double share : chain.shares) sum += share;
     const double chainMean = sum / b;
     mean += chainMean;
-    if (b > 1) variance += std::max(0.0, (squares - b * chainMean * chainMean) / (b - 1)) / b;
+    variance += batchMeanVariance(chain.shares);
   }
   const auto c = static_cast<double>(chains.size());
   test.p = mean / c;
@@ -385,9 +407,31 @@ HweTest hweTest(const LocusGenotypes& locus, const HweOptions& options, std::uin
   return combined(chains);
 }
 
-double nullFrequency(const LocusGenotypes& locus) {
+namespace {
+
+struct NullFit {
+  double r = 0;
+  std::vector<double> p;  // sums to 1 - r
+};
+
+// log L(p, r) of the typed genotypes, as the header gives it.
+double nullLogLikelihood(const LocusGenotypes& locus, const NullFit& fit) {
   const std::size_t k = locus.alleles.size();
-  if (k < 2) return 0;
+  double sum = 0;
+  for (std::size_t i = 0; i < k; ++i) {
+    for (std::size_t j = 0; j <= i; ++j) {
+      const auto n = static_cast<double>(locus.count(i, j));
+      if (n == 0) continue;
+      const double pi = fit.p[i];
+      sum += n * std::log(i == j ? pi * pi + 2 * pi * fit.r : 2 * pi * fit.p[j]);
+    }
+  }
+  return sum - static_cast<double>(locus.typed()) * std::log(1 - fit.r * fit.r);
+}
+
+NullFit nullFit(const LocusGenotypes& locus) {
+  const std::size_t k = locus.alleles.size();
+  if (k < 2) return {0, plainFrequencies(locus)};
   assert(locus.typed() >= 1);
   const auto n = static_cast<double>(locus.typed());
   std::vector<double> homozygotes(k);
@@ -417,15 +461,31 @@ double nullFrequency(const LocusGenotypes& locus) {
     if (settled) break;
   }
   // At the boundary EM only creeps towards 0.
-  return r < ZERO_NULL ? 0 : r;
+  if (r < ZERO_NULL) return {0, plainFrequencies(locus)};
+  return {r, p};
+}
+
+}  // namespace
+
+double nullFrequency(const LocusGenotypes& locus) { return nullFit(locus).r; }
+
+double nullTest(const LocusGenotypes& locus) {
+  if (locus.alleles.size() < 2) return 1;
+  const NullFit fit = nullFit(locus);
+  if (fit.r == 0) return 1;
+  const double statistic =
+      2 * (nullLogLikelihood(locus, fit) - nullLogLikelihood(locus, {0, plainFrequencies(locus)}));
+  if (!(statistic > 0)) return 1;
+  // Half a chi-square of one degree of freedom, and half a point mass at 0.
+  return 0.5 * std::erfc(std::sqrt(statistic / 2));
 }
 
 std::vector<double> modelNulls(const std::vector<LocusGenotypes>& loci) {
   std::vector<double> nulls;
   nulls.reserve(loci.size());
   for (const LocusGenotypes& locus : loci) {
-    const double r = locus.typed() > 0 ? nullFrequency(locus) : 0;
-    nulls.push_back(r < NULL_MODEL_FLOOR ? 0 : r);
+    const bool flagged = locus.typed() > 0 && nullTest(locus) < NULL_TEST_LEVEL;
+    nulls.push_back(flagged ? nullFrequency(locus) : 0);
   }
   return nulls;
 }
@@ -481,6 +541,7 @@ LocusStats withoutTest(const LocusGenotypes& genotypes) {
   s.pic = 1 - a2 - pairs;
   s.f = s.he > 0 ? 1 - s.ho / s.he : 0;
   s.null = nullFrequency(genotypes);
+  s.nullP = nullTest(genotypes);
   s.exclusion = exclusionOf(p);
   return s;
 }

@@ -28,7 +28,10 @@
 // accept with min(1, P(new) / P(old)). After a burn-in
 // the chain runs in batches; its estimate is the mean of its batches' shares of steps at tables
 // no likelier than the observed one (log P within 1e-6 counts as equal), with the standard error
-// se_c = the batches' standard deviation over sqrt(batches). A few independent chains
+// se_c^2 = s^2 tau / b over its b batches of variance s^2, with tau = 1 + 2 sum_l rho_l the
+// batches' integrated autocorrelation, summed while rho_l stays above 0 (Sokal's window): on
+// large tables the chain moves slower than a batch, and the batches' spread alone understated it
+// 1.3-1.9 times. A few independent chains
 // (HweOptions::chains, C) each start from the observed table; the p-value is the mean of their
 // estimates and its standard error sqrt(sum se_c^2) / C. A chain adds batches until se_c is below
 // HweOptions::targetError * sqrt(C), which puts the test's under the target, or until its 1 / C
@@ -43,7 +46,12 @@
 // and r is its maximum, found by EM (Dempster, Laird and Rubin 1977, with the untyped double nulls
 // as missing data): each iteration splits n_ii into A_i A_i and A_i A_0 in the ratio p_i : 2r,
 // expects B = N r^2 / (1 - r^2) double nulls beside the typed, and counts alleles again over the
-// 2(N + B) copies. A null frequency above NULL_FLAG is flagged.
+// 2(N + B) copies. A null allele is flagged where the likelihood-ratio test of r > 0 against r = 0
+// rejects at NULL_TEST_LEVEL: with LR = 2 (log L(p^, r^) - log L(p~, 0)), p~ the plain
+// frequencies, and r = 0 on the boundary of the parameter space, LR is distributed as half a
+// chi-square of one degree of freedom and half a point mass at 0 (Self and Liang 1987, JASA
+// 82:605), so the p-value is erfc(sqrt(LR / 2)) / 2. A fixed floor on r would flag sampling noise
+// in small tables and miss real nulls in none.
 //
 // Exclusion probabilities (Jamieson and Taylor 1997, Anim Genet 28:397): the chance that an
 // unrelated candidate is excluded, in a population in Hardy-Weinberg proportions,
@@ -81,9 +89,8 @@ std::vector<LocusGenotypes> panelGenotypes(const std::vector<std::vector<int>>& 
                                            const std::vector<std::vector<int>>& sonRows,
                                            std::size_t nLoci, unsigned threads);
 
-inline constexpr double NULL_FLAG = 0.05;
-// Below this a locus's null estimate is taken for noise: the model then gives it no null.
-inline constexpr double NULL_MODEL_FLOOR = 0.01;
+// A locus's null is flagged, and modelled by best --nulls auto, where nullTest is below this.
+inline constexpr double NULL_TEST_LEVEL = 0.01;
 
 struct HweOptions {
   std::uint64_t seed = 1;
@@ -106,6 +113,9 @@ struct HweTest {
       0;  // 0: one allele, so a single table has these allele counts and p is exactly 1
 };
 
+// The variance of the mean of a chain's batch shares, their autocorrelation counted (above).
+double batchMeanVariance(const std::vector<double>& shares);
+
 // The chain seeded with `seed`; needs N >= 1.
 HweTest hweTest(const LocusGenotypes& locus, const HweOptions& options, std::uint64_t seed);
 
@@ -113,8 +123,12 @@ HweTest hweTest(const LocusGenotypes& locus, const HweOptions& options, std::uin
 // most one allele, where r is not identified.
 double nullFrequency(const LocusGenotypes& locus);
 
-// Per locus, nullFrequency for the parentage model (ModelParameters::nulls): 0 under
-// NULL_MODEL_FLOOR and at a locus nobody was typed at.
+// The p-value of the likelihood-ratio test of r > 0 against r = 0; 1 where r^ is 0 or not
+// identified. Needs N >= 1.
+double nullTest(const LocusGenotypes& locus);
+
+// Per locus, nullFrequency for the parentage model (ModelParameters::nulls): 0 where nullTest does
+// not reject r = 0 and at a locus nobody was typed at.
 std::vector<double> modelNulls(const std::vector<LocusGenotypes>& loci);
 
 struct Exclusion {
@@ -138,6 +152,7 @@ struct LocusStats {
   double f = 0;
   HweTest hwe;
   double null = 0;
+  double nullP = 1;  // nullTest
   Exclusion exclusion;
 };
 

@@ -265,8 +265,10 @@ std::string nullsText(const std::vector<double>& nulls, const std::vector<std::s
     any = true;
   }
   if (!any) return "";
-  return "null alleles (--nulls auto): " + text.str() + "; none at the other loci (under " +
-         fixed(NULL_MODEL_FLOOR, 2) + ")";
+  return "null alleles (--nulls auto): " + text.str() +
+         "; none at the other loci (there the candidate parents' likelihood-ratio test keeps r = "
+         "0 at p >= " +
+         fixed(NULL_TEST_LEVEL, 2) + ")";
 }
 
 // Each side's family column: the named parent's number, else its unsampled parent's label.

@@ -180,7 +180,7 @@ std::vector<std::vector<std::string>> tableRows(const std::vector<std::string>& 
           tested ? cells.share(s.hwe.p) : cells.none(),
           tested ? cells.share(s.hwe.standardError) : cells.none(),
           identified ? cells.share(s.null) : cells.none(),
-          cells.flag(identified && s.null > NULL_FLAG, "*"),
+          cells.flag(identified && s.nullP < NULL_TEST_LEVEL, "*"),
           cells.share(s.exclusion.first),
           cells.share(s.exclusion.second),
           cells.share(s.exclusion.pair),
@@ -237,6 +237,11 @@ std::vector<std::vector<std::string>> tableRows(const std::vector<std::string>& 
 }  // namespace
 
 int runLoci(const LociOptions& options, const RunContext& context) {
+  const std::string& who = options.individuals;
+  if (who != "parents" && who != "offspring" && who != "all") {
+    return usageError(COMMAND,
+                      "--individuals must be parents, offspring or all, not '" + who + "'");
+  }
   std::vector<BestRow> bestRows;
   std::optional<IdNames> ids;
   try {
@@ -262,8 +267,22 @@ int runLoci(const LociOptions& options, const RunContext& context) {
     return fail(COMMAND, EXIT_BAD_INPUT, e.what());
   }
 
+  // Offspring of a few families are far from Hardy-Weinberg proportions whatever the loci do, so
+  // by default the tests see the candidate parents alone.
+  const std::vector<std::vector<int>> none;
+  const std::vector<std::vector<int>>& parentRows =
+      who == "offspring" ? none : tables->parents->rows;
+  const std::vector<std::vector<int>>& sonRows = who == "parents" ? none : tables->sons->rows;
   const std::vector<LocusGenotypes> genotypes =
-      panelGenotypes(tables->parents->rows, tables->sons->rows, tables->cohort.nLoci, threads);
+      panelGenotypes(parentRows, sonRows, tables->cohort.nLoci, threads);
+  note(COMMAND,
+       "statistics of " +
+           std::string(
+               who == "parents" ? "the " + std::to_string(parentRows.size()) + " candidate parents"
+               : who == "offspring" ? "the " + std::to_string(sonRows.size()) + " offspring"
+                                    : "all " + std::to_string(parentRows.size() + sonRows.size()) +
+                                          " individuals, parents and offspring") +
+           " (--individuals " + who + ")");
   HweOptions hwe;
   hwe.seed = options.seed;
   const std::vector<LocusStats> stats = panelStats(genotypes, hwe, threads);
@@ -283,6 +302,11 @@ void addLociCommand(CLI::App& app, CommandRun& run) {
   command->add_option("--ids", options->ids, "ids.tsv: its locus rows name the loci");
   command->add_option("--best", options->best,
                       "best.tsv: per locus, its strict rows that need a typing error");
+  command
+      ->add_option("--individuals", options->individuals,
+                   "whose genotypes the statistics count: parents (the candidates), offspring or "
+                   "all")
+      ->capture_default_str();
   addSeedOption(*command, options->seed, "seed of the Hardy-Weinberg test's chain")
       ->capture_default_str();
   command->callback([&run, options] {

@@ -14,6 +14,7 @@ struct LociOptions {
   std::string ids;   // ids.tsv; empty: not read
   std::string best;  // best.tsv; empty: no columns from it
   std::uint64_t seed = 1;
+  std::string individuals = "parents";  // whose genotypes: parents, offspring or all
 };
 
 // Reads parents.PAR and sons.PRO in the working directory and writes one row of panel statistics
