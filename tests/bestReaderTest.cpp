@@ -52,6 +52,7 @@ std::vector<BestRow> threeRows() {
   rows[2].posterior = 0.5;
   rows[2].trios = 0;
   rows[2].mismatches = 0;
+  rows[2].outsideRadius = true;
   return rows;
 }
 
@@ -68,11 +69,11 @@ TEST(BestReader, ReadsBackEveryFieldTheWriterWrote) {
   EXPECT_EQ(plain,
             "offspring\tmother\tfather\tposterior\tmother_posterior\tfather_posterior\tlod\tdelta\t"
             "runner_up_mother\trunner_up_father\trunner_up_posterior\t"
-            "trios\tloci\tmismatches\toffsets\tconfidence\n"
+            "trios\tloci\tmismatches\toffsets\tconfidence\toutside_radius\n"
             "1\t1\t2000\t0.9910\t0.9950\t0.9925\t21.5000\t13.8155\t1\t2001\t0.0050\t"
-            "\t3\t1\t0,-,2\tstrict\n"
-            "2\t\t2001\t0.8500\t\t0.9000\t-1.2500\t\t\t\t0.1500\t4\t2\t0\t0,0,-\trelaxed\n"
-            "3\t\t\t0.5000\t\t\t0.0000\t\t\t\t\t0\t0\t0\t\t\n");
+            "\t3\t1\t0,-,2\tstrict\t\n"
+            "2\t\t2001\t0.8500\t\t0.9000\t-1.2500\t\t\t\t0.1500\t4\t2\t0\t0,0,-\trelaxed\t\n"
+            "3\t\t\t0.5000\t\t\t0.0000\t\t\t\t\t0\t0\t0\t\t\tyes\n");
   for (const bool named : {false, true}) {
     SCOPED_TRACE(named ? "with names" : "without names");
     const std::string text = named ? bestTable(written, Thresholds{}, &names, "ids.tsv") : plain;
@@ -97,6 +98,7 @@ TEST(BestReader, ReadsBackEveryFieldTheWriterWrote) {
       }
       EXPECT_EQ(std::tie(r.runnerUpMother, r.runnerUpFather),
                 std::tie(w.runnerUpMother, w.runnerUpFather));
+      EXPECT_EQ(r.outsideRadius, w.outsideRadius);
       EXPECT_EQ(r.runnerUpPosterior.has_value(), w.runnerUpPosterior.has_value());
       if (r.runnerUpPosterior && w.runnerUpPosterior) {
         EXPECT_NEAR(*r.runnerUpPosterior, *w.runnerUpPosterior, 1e-12);
@@ -190,13 +192,17 @@ TEST(BestReader, RefusesWhatBestCannotHaveWrittenNamingTheLine) {
       {"confidence", header + "1\t\t\t0.5\t\t\t0\t\t\t0\t\thigh\n",
        "t:2: the confidence column holds \"high\", not strict, relaxed or empty"},
       {"runner-up named without its posterior",
-       now + "1\t1\t2000\t0.5\t0.5\t0.5\t0\t\t1\t\t\t\t3\t0\t0,0,0\t\n",
+       now + "1\t1\t2000\t0.5\t0.5\t0.5\t0\t\t1\t\t\t\t3\t0\t0,0,0\t\t\n",
        "t:2: the runner_up_posterior column holds \"\", but the row names a runner-up"},
       {"runner-up posterior above 1",
-       now + "1\t1\t2000\t0.5\t0.5\t0.5\t0\t\t\t\t2\t\t3\t0\t0,0,0\t\n",
+       now + "1\t1\t2000\t0.5\t0.5\t0.5\t0\t\t\t\t2\t\t3\t0\t0,0,0\t\t\n",
        "t:2: the runner_up_posterior column holds \"2\", not a number from 0 to 1"},
-      {"more mismatches than loci", now + "1\t1\t2000\t0.5\t0.5\t0.5\t0\t\t\t\t\t\t3\t4\t1,1,1\t\n",
+      {"more mismatches than loci",
+       now + "1\t1\t2000\t0.5\t0.5\t0.5\t0\t\t\t\t\t\t3\t4\t1,1,1\t\t\n",
        "t:2: the mismatches column holds \"4\", more than its loci"},
+      {"outside_radius neither yes nor empty",
+       now + "1\t1\t2000\t0.5\t0.5\t0.5\t0\t\t\t\t\t\t3\t0\t0,0,0\t\tno\n",
+       "t:2: the outside_radius column holds \"no\", neither yes nor empty"},
       {"out of order after a blank line", header + good + "\n" + good,
        "t:4: offspring 1, expected offspring 2: best writes every offspring once, in order"},
   };

@@ -65,7 +65,8 @@ TEST(BestCommand, WritesOneRowPerOffspringWithTheTriosOfFamOut) {
   EXPECT_EQ(lines[0],
             "offspring\tmother\tfather\tposterior\tmother_posterior\tfather_posterior\tlod\t"
             "delta\trunner_up_mother\trunner_up_father\trunner_up_posterior\ttrios\tloci\t"
-            "mismatches\toffsets\tconfidence\toffspring_name\tmother_name\tfather_name");
+            "mismatches\toffsets\tconfidence\toutside_radius\toffspring_name\tmother_name\t"
+            "father_name");
   const std::vector<std::string> header = cells(lines[0]);
   const auto at = [&header](std::string_view name) {
     return static_cast<std::size_t>(std::find(header.begin(), header.end(), name) - header.begin());
@@ -111,8 +112,10 @@ TEST(BestCommand, WritesOneRowPerOffspringWithTheTriosOfFamOut) {
   EXPECT_EQ(second[at("offsets")], "0,0");
   EXPECT_EQ(second[at("mismatches")], "0");
   EXPECT_FALSE(second[at("runner_up_mother")].empty());
-  // Offspring 3 has no candidate at radius 2: both sides empty, and nothing else competes.
-  EXPECT_EQ(lines[3], "3\t\t\t1.0000\t\t\t0.0000\t\t\t\t\t0\t2\t0\t\tstrict\tpup-c\t\t");
+  // Offspring 3 has no candidate at radius 2, and both sides empty is its likeliest explanation
+  // over every candidate too: mother 103, outside the radius, competes as the runner-up.
+  EXPECT_EQ(lines[3],
+            "3\t\t\t0.9966\t\t\t0.0000\t5.7039\t103\t\t0.0033\t0\t2\t0\t\tstrict\t\tpup-c\t\t");
 
   // Without a radius every candidate competes, and no trios are counted.
   args = {"best", "--calibrate", "0", "--out", "free.tsv"};

@@ -427,12 +427,16 @@ TEST_F(BestSearch, PosteriorsAreTheModelsOverEveryExplanation) {
   EXPECT_EQ(best[3].offsets[0], -1);
 }
 
-TEST_F(BestSearch, WithARadiusOnlyFamOutsTriosAndTheirCandidatesCompete) {
+// A radius limits what a row may name, not what competes: the posteriors stay over every
+// explanation. A row names the likeliest explanation within the radius; where that is not the
+// likeliest of all, the row says so, names the likeliest as its runner-up and gets no level.
+TEST_F(BestSearch, WithARadiusARowNamesOnlyFamOutsTriosAndTheirCandidates) {
   SimulationOptions options = cohortOptions(41, 40, 40, 300, 8);
   options.error = 0.02;
   const Read read(cohortText(options));
   const ModelParameters parameters;
   const ParentageModel model(read.loci(), parameters);
+  const std::vector<BestRow> free = bestAssignments(read.cohort, model, nullptr, 3);
   for (const int radius : {0, 2}) {
     SCOPED_TRACE("radius " + std::to_string(radius));
     const Classification classes = classifyCohort(read.cohort, radius, 2);
@@ -440,7 +444,6 @@ TEST_F(BestSearch, WithARadiusOnlyFamOutsTriosAndTheirCandidatesCompete) {
     const Restriction restriction{&classes, &trios};
     const std::vector<BestRow> best = bestAssignments(read.cohort, model, &restriction, 3);
     std::size_t outside = 0;
-    const std::vector<BestRow> free = bestAssignments(read.cohort, model, nullptr, 3);
     for (std::size_t i = 0; i < best.size(); ++i) {
       SCOPED_TRACE("offspring " + std::to_string(i + 1));
       std::set<std::pair<int, int>> allowed = {{0, 0}};
@@ -456,14 +459,31 @@ TEST_F(BestSearch, WithARadiusOnlyFamOutsTriosAndTheirCandidatesCompete) {
       EXPECT_TRUE(allowed.count({best[i].mother, best[i].father}) == 1);
       ASSERT_TRUE(best[i].trios);
       EXPECT_EQ(*best[i].trios, trios.start[i + 1] - trios.start[i]);
-      // Fewer explanations compete, so the best of them can only weigh more.
-      if (best[i].mother == free[i].mother && best[i].father == free[i].father) {
-        EXPECT_GE(best[i].posterior, free[i].posterior - 1e-12);
-      } else {
-        ++outside;
+      const bool likeliestWithin = allowed.count({free[i].mother, free[i].father}) == 1;
+      EXPECT_EQ(best[i].outsideRadius, !likeliestWithin);
+      if (likeliestWithin) {
+        // The same explanation over the same rivals: the same row.
+        EXPECT_EQ(std::pair(best[i].mother, best[i].father),
+                  std::pair(free[i].mother, free[i].father));
+        EXPECT_NEAR(best[i].posterior, free[i].posterior, 1e-12);
+        continue;
       }
+      ++outside;
+      // The likeliest is the runner-up, at its posterior over every explanation, and the row's
+      // delta is the log odds against it.
+      EXPECT_EQ(std::pair(best[i].runnerUpMother, best[i].runnerUpFather),
+                std::pair(free[i].mother, free[i].father));
+      ASSERT_TRUE(best[i].runnerUpPosterior);
+      EXPECT_NEAR(*best[i].runnerUpPosterior, free[i].posterior, 1e-12);
+      EXPECT_LE(best[i].posterior, *best[i].runnerUpPosterior);
+      ASSERT_TRUE(best[i].delta);
+      EXPECT_LE(*best[i].delta, 0);
+      BestRow sure = best[i];
+      sure.posterior = 1;
+      EXPECT_EQ(confidenceOf(sure, Thresholds{}), "");
     }
-    // At radius 0 a single misread keeps the true trio out: some answers must differ.
+    // At radius 0 a single misread keeps the true trio out: some likeliest explanations lie
+    // outside.
     if (radius == 0) {
       EXPECT_GT(outside, 0u);
     }

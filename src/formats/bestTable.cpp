@@ -135,7 +135,7 @@ constexpr BestColumn familyColumn(std::string_view name) {
           true};
 }
 
-constexpr std::array<BestColumn, 21> COLUMNS = {{
+constexpr std::array<BestColumn, 22> COLUMNS = {{
     {"offspring", true, false,
      [](std::string& t, const BestRow& r, const BestWriting&) { appendInt(t, r.offspring); },
      [](std::string_view f, BestRow& r) { return wholeFrom(f, 1, r.offspring); }},
@@ -220,6 +220,15 @@ constexpr std::array<BestColumn, 21> COLUMNS = {{
        r.confidence = f;
        return std::string();
      }},
+    {"outside_radius", false, false,
+     [](std::string& t, const BestRow& r, const BestWriting&) {
+       if (r.outsideRadius) t += "yes";
+     },
+     [](std::string_view f, BestRow& r) {
+       if (f != "yes" && !f.empty()) return std::string("neither yes nor empty");
+       r.outsideRadius = f == "yes";
+       return std::string();
+     }},
     familyColumn<&BestRow::motherFamily>("mother_family"),
     familyColumn<&BestRow::fatherFamily>("father_family"),
     nameColumn<Role::offspring, &Trio::offspring, &BestRow::offspringName>("offspring_name"),
@@ -232,7 +241,7 @@ constexpr std::array<BestColumn, 21> COLUMNS = {{
 std::span<const BestColumn> bestColumns() { return COLUMNS; }
 
 std::string_view confidenceOf(const BestRow& row, const Thresholds& thresholds) {
-  if (row.doubtful) return "";
+  if (row.doubtful || row.outsideRadius) return "";
   if (thresholds.strict && row.posterior >= *thresholds.strict) return "strict";
   if (thresholds.relaxed && row.posterior >= *thresholds.relaxed) return "relaxed";
   return "";

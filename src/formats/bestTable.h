@@ -33,6 +33,9 @@ struct BestRow : Trio {
   int runnerUpFather = 0;
   std::optional<double> runnerUpPosterior;
   std::optional<std::size_t> trios;  // with a restriction: the offspring's compatible trios
+  // With a radius: the likeliest explanation lies outside it, and the runner-up columns name it.
+  // Such a row names the likeliest within the radius and gets no confidence level.
+  bool outsideRadius = false;
   int loci = 0;                      // typed in the offspring and every named parent
   // Of those loci, the ones where the explanation needs a misread or a null allele; absent
   // (nullopt) from tables written before it.
@@ -65,7 +68,7 @@ struct Thresholds {
 };
 
 // The confidence column: "strict", "relaxed" or "" for a row of any shape, by its posterior; ""
-// for a doubtful row.
+// for a doubtful row and for one whose likeliest explanation lies outside the radius.
 std::string_view confidenceOf(const BestRow& row, const Thresholds& thresholds);
 
 inline constexpr std::string_view BEST_FILE = "best.tsv";

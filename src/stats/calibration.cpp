@@ -132,7 +132,8 @@ Calibration calibrate(const Data& parents, std::size_t nLoci, std::size_t mother
     const BestRow& best = assignments[i];
     const bool exact = best.mother == truth[i].mother && best.father == truth[i].father;
     calibration.exact += exact;
-    results.emplace_back(best.posterior, exact);
+    // A row whose likeliest explanation lies outside the radius is given no level.
+    if (!best.outsideRadius) results.emplace_back(best.posterior, exact);
   }
   calibration.rows = assignments.size();
   calibration.strict = checkLevel(results, STRICT_SHARE);

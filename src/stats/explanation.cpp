@@ -138,15 +138,15 @@ void weigh(Explained& explained, std::optional<double> reach) {
   }
 }
 
-BestRow assignmentOf(const Explained& e, std::size_t i, const Cohort& cohort,
+BestRow assignmentOf(const Explained& e, std::size_t named, std::size_t i, const Cohort& cohort,
                      const ParentageModel& model, const LocusTables& tables,
                      const IndexedGenotype& son, const std::vector<std::size_t>& typedLoci) {
   BestRow a;
   a.offspring = static_cast<int>(i) + 1;
-  const Hypothesis& h = e.hypotheses[e.best];
+  const Hypothesis& h = e.hypotheses[named];
   a.mother = h.mother == NOT_SAMPLED ? 0 : cohort.parents[h.mother].id;
   a.father = h.father == NOT_SAMPLED ? 0 : cohort.parents[h.father].id;
-  a.posterior = e.posteriors[e.best];
+  a.posterior = e.posteriors[named];
   for (std::size_t j = 0; j < e.hypotheses.size(); ++j) {
     if (h.mother != NOT_SAMPLED && e.hypotheses[j].mother == h.mother) {
       a.motherPosterior += e.posteriors[j];
@@ -157,11 +157,18 @@ BestRow assignmentOf(const Explained& e, std::size_t i, const Cohort& cohort,
   }
   a.lod = h.lod;
   a.delta = e.delta;
-  if (e.runnerUp) {
-    const Hypothesis& r = e.hypotheses[*e.runnerUp];
+  // Another than the likeliest is named only under a radius: the likeliest is then its rival.
+  std::optional<std::size_t> runnerUp = e.runnerUp;
+  if (named != e.best) {
+    a.outsideRadius = true;
+    a.delta = h.score - e.hypotheses[e.best].score;
+    runnerUp = e.best;
+  }
+  if (runnerUp) {
+    const Hypothesis& r = e.hypotheses[*runnerUp];
     a.runnerUpMother = r.mother == NOT_SAMPLED ? 0 : cohort.parents[r.mother].id;
     a.runnerUpFather = r.father == NOT_SAMPLED ? 0 : cohort.parents[r.father].id;
-    a.runnerUpPosterior = e.posteriors[*e.runnerUp];
+    a.runnerUpPosterior = e.posteriors[*runnerUp];
   }
   describe(model, h.mother == NOT_SAMPLED ? nullptr : &tables.genotype(h.mother),
            h.father == NOT_SAMPLED ? nullptr : &tables.genotype(h.father), son, typedLoci, a);

@@ -45,8 +45,9 @@ void describe(const ParentageModel& model, const IndexedGenotype* mother,
               const IndexedGenotype* father, const IndexedGenotype& son,
               const std::vector<std::size_t>& typedLoci, BestRow& a);
 
-// The best hypothesis's row of best.tsv for offspring i, genotype `son` typed at `typedLoci`,
-// but for its trios.
-BestRow assignmentOf(const Explained& explained, std::size_t i, const Cohort& cohort,
-                     const ParentageModel& model, const LocusTables& tables,
+// Hypothesis `named`'s row of best.tsv for offspring i, genotype `son` typed at `typedLoci`, but
+// for its trios: the best, or under a radius the likeliest within it (then outsideRadius, with
+// the best as the runner-up and the delta against it).
+BestRow assignmentOf(const Explained& explained, std::size_t named, std::size_t i,
+                     const Cohort& cohort, const ParentageModel& model, const LocusTables& tables,
                      const IndexedGenotype& son, const std::vector<std::size_t>& typedLoci);

@@ -71,11 +71,8 @@ const Explained& ExplanationSearch::explain(std::size_t i) {
   explained.hypotheses.clear();
   explained.hypotheses.push_back({NOT_SAMPLED, NOT_SAMPLED, logPrior[0][0], 0});
   reachHere.reset();
-  if (restriction != nullptr) {
-    restricted(i);
-  } else {
-    everyCandidate();
-  }
+  // A radius limits what the row may name, not what competes.
+  everyCandidate();
   weigh(explained, reachHere);
   giveBack(pairs);
   giveBack(explained.hypotheses);
@@ -95,11 +92,46 @@ void ExplanationSearch::giveBack(std::vector<T>& buffer) const {
 
 BestRow ExplanationSearch::assignment(std::size_t i) {
   const Explained& e = explain(i);
-  BestRow a = assignmentOf(e, i, cohort, model, tables, sonIndexed, typed);
+  const std::size_t named = restriction != nullptr ? likeliestWithin(i) : e.best;
+  BestRow a = assignmentOf(e, named, i, cohort, model, tables, sonIndexed, typed);
   if (restriction != nullptr) {
     a.trios = restriction->trios->start[i + 1] - restriction->trios->start[i];
   }
   return a;
+}
+
+std::size_t ExplanationSearch::likeliestWithin(std::size_t i) {
+  const Classification& classes = *restriction->classes;
+  const Trios& trios = *restriction->trios;
+  const auto listed = [&](std::uint32_t parent) {
+    for (std::size_t c = classes.start[i]; c < classes.start[i + 1]; ++c) {
+      if (classes.list[c].parent == parent) return true;
+    }
+    return false;
+  };
+  const auto compatible = [&](std::uint32_t mother, std::uint32_t father) {
+    for (std::size_t t = trios.start[i]; t < trios.start[i + 1]; ++t) {
+      if (trios.pairs[t].mother == mother && trios.pairs[t].father == father) return true;
+    }
+    return false;
+  };
+  // "Both not sampled" is always within, and always kept.
+  std::size_t named = explained.best;
+  double top = -INF;
+  for (std::size_t j = 0; j < explained.hypotheses.size(); ++j) {
+    const Hypothesis& h = explained.hypotheses[j];
+    if (h.score <= top) continue;
+    const bool mother = h.mother != NOT_SAMPLED;
+    const bool father = h.father != NOT_SAMPLED;
+    const bool within = mother && father ? compatible(h.mother, h.father)
+                        : mother         ? listed(h.mother)
+                        : father         ? listed(h.father)
+                                         : true;
+    if (!within) continue;
+    named = j;
+    top = h.score;
+  }
+  return named;
 }
 
 void ExplanationSearch::prepareRows() {
@@ -431,28 +463,4 @@ void ExplanationSearch::keepPairs(double threshold) {
     if (j > 0 && !before(pairs[j - 1], h)) continue;  // a seed met again
     if (h.score >= threshold) explained.hypotheses.push_back(h);
   }
-}
-
-void ExplanationSearch::restricted(std::size_t i) {
-  const Classification& classes = *restriction->classes;
-  const Trios& trios = *restriction->trios;
-  double single = 0;
-  double beta = 0;
-  for (std::size_t c = classes.start[i]; c < classes.start[i + 1]; ++c) {
-    const std::uint32_t p = classes.list[c].parent;
-    if (mask != nullptr && allowed[p] == 0) continue;
-    singles(p, single, beta);
-    const bool mother = p < mothers;
-    explained.hypotheses.push_back({mother ? p : NOT_SAMPLED, mother ? NOT_SAMPLED : p,
-                                    (mother ? logPrior[1][0] : logPrior[0][1]) + single, single});
-  }
-  // Candidates come mothers first in parents-row order; the pairs in mother, father order.
-  pairs.clear();
-  for (std::size_t t = trios.start[i]; t < trios.start[i + 1]; ++t) {
-    const ParentPair& pair = trios.pairs[t];
-    if (mask != nullptr && (allowed[pair.mother] == 0 || allowed[pair.father] == 0)) continue;
-    const double lod = pairLod(pair.mother, pair.father);
-    pairs.push_back({pair.mother, pair.father, logPrior[1][1] + lod, lod});
-  }
-  keepPairs(-INF);
 }

@@ -71,7 +71,8 @@ class ExplanationSearch {
   double sameSideLog(const Cover& a, const Cover& b) const;
   void seed(std::size_t from, std::size_t to, std::vector<std::uint32_t>& top) const;
   void keepPairs(double threshold);
-  void restricted(std::size_t i);
+  // Under the restriction: the likeliest kept hypothesis it lets offspring i's row name.
+  std::size_t likeliestWithin(std::size_t i);
 
   const Cohort& cohort;
   const ParentageModel& model;
