@@ -181,7 +181,7 @@ TEST_F(MaskedSearch, MatchesARunOnEachSiteAloneBothWays) {
 }
 
 // Exclusion first leaves out, besides the trios the radius rules out, every candidate of another
-// site, from the single parents as from the pairs.
+// site, from the single parents as from the pairs and from the trios counted.
 TEST_F(MaskedSearch, AtARadiusNamesNoCandidateOfAnotherGroup) {
   const Sites s = twoSites();
   const Cohort& whole = s.whole->cohort;
@@ -195,6 +195,12 @@ TEST_F(MaskedSearch, AtARadiusNamesNoCandidateOfAnotherGroup) {
   const std::vector<BestRow> unmasked = bestAssignments(whole, model, &plain, 2);
   const std::vector<BestRow> rows = bestAssignments(whole, model, &masked, 2);
   for (std::size_t i = 0; i < rows.size(); ++i) {
+    // Its trios column counts the trios of its own group alone.
+    std::size_t own = 0;
+    for (std::size_t t = trios.start[i]; t < trios.start[i + 1]; ++t) {
+      own += s.mask.allows(i, trios.pairs[t].mother) && s.mask.allows(i, trios.pairs[t].father);
+    }
+    EXPECT_EQ(rows[i].trios, own) << "offspring " << i + 1;
     for (const auto& [row, count] : {std::pair{&rows[i], false}, std::pair{&unmasked[i], true}}) {
       for (const int parent : {row->mother, row->father}) {
         if (parent == 0 || parentSite(parent, 2) == s.siteOfSon[i]) continue;

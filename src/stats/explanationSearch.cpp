@@ -95,7 +95,16 @@ BestRow ExplanationSearch::assignment(std::size_t i) {
   const std::size_t named = restriction != nullptr ? likeliestWithin(i) : e.best;
   BestRow a = assignmentOf(e, named, i, cohort, model, tables, sonIndexed, typed);
   if (restriction != nullptr) {
-    a.trios = restriction->trios->start[i + 1] - restriction->trios->start[i];
+    const Trios& trios = *restriction->trios;
+    std::size_t count = trios.start[i + 1] - trios.start[i];
+    if (mask != nullptr) {
+      // The trios the offspring may take: a parent of another group is none of its trios.
+      count = 0;
+      for (std::size_t t = trios.start[i]; t < trios.start[i + 1]; ++t) {
+        count += allowed[trios.pairs[t].mother] != 0 && allowed[trios.pairs[t].father] != 0;
+      }
+    }
+    a.trios = count;
   }
   return a;
 }

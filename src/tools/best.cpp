@@ -380,7 +380,8 @@ int runBest(const BestOptions& options, const RunContext& context) {
   for (const auto& [option, path] : {std::pair{"--out", std::filesystem::path(options.out)},
                                      std::pair{"--out's account", accountFile}}) {
     if (const std::optional<Problem> problem = outputOverInput(
-            option, path, {std::string(PARENTS_TABLE), std::string(SONS_TABLE), options.ids})) {
+            option, path,
+            {std::string(PARENTS_TABLE), std::string(SONS_TABLE), options.ids, options.groups})) {
       return fail(COMMAND, EXIT_USAGE, problem->text);
     }
   }
