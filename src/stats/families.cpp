@@ -197,6 +197,7 @@ class SideSearch {
     std::vector<std::size_t> neighbours;    // families, as they were named when added
     std::vector<std::vector<double>> logV;  // per locus, per G; empty for a lone offspring
     std::vector<double> logR;               // per locus
+    std::vector<double> marginal;           // q(t) by locus offset, as an offspring's shares
   };
 
   const double* sharesOf(std::size_t m, std::size_t k) const {
@@ -239,12 +240,28 @@ class SideSearch {
     if (split.blocks != 0) {
       inBlocks(split.blocks, split.threads, [&](std::size_t block, unsigned) {
         std::vector<std::pair<double, std::size_t>> best;
+        std::vector<double> weighted(width);
         for (std::size_t i = split.first(block); i < split.first(block + 1); ++i) {
           best.clear();
+          // p(t) g_i(t), so that each pair's locus is one dot product; an untyped locus (g = 1)
+          // gives a ratio of 1 either way, and the ratios' product takes one logarithm.
+          for (std::size_t k = 0; k < loci.size(); ++k) {
+            const std::vector<double>& p = model.locus(k).frequency;
+            const double* g = sharesOf(i, k);
+            for (std::size_t t = 0; t < p.size(); ++t) weighted[loci[k].offset + t] = p[t] * g[t];
+          }
           for (std::size_t j = 0; j < n; ++j) {
             if (j == i) continue;
-            const double r = pairLogRatio(i, j);
-            if (r > 0) best.emplace_back(-r, j);
+            const double* gj = table.data() + j * width;
+            double product = 1;
+            for (const LocusGenotypes& l : loci) {
+              double dot = 0;
+              for (std::size_t t = l.offset; t < l.offset + l.alleles; ++t) {
+                dot += weighted[t] * gj[t];
+              }
+              product *= 0.5 * (1 + dot);
+            }
+            if (product > 1) best.emplace_back(-std::log(product), j);
           }
           const std::size_t keep = std::min(best.size(), PARTNERS);
           std::partial_sort(best.begin(), best.begin() + static_cast<std::ptrdiff_t>(keep),
@@ -290,6 +307,20 @@ class SideSearch {
     double sum = logPrior(na, nb);
     if (na == 1 && nb == 1)
       return sum + pairLogRatio(families[a].members[0], families[b].members[0]);
+    // A lone offspring j joining C: R(C + j) / R(C) = prod_k sum_t q_C(t) g_j(t), exactly.
+    if (na == 1 || nb == 1) {
+      const Family& family = families[na == 1 ? b : a];
+      const std::size_t j = families[na == 1 ? a : b].members[0];
+      for (std::size_t k = 0; k < loci.size(); ++k) {
+        if (typedLoci[j * loci.size() + k] == 0) continue;
+        const double* g = sharesOf(j, k);
+        const double* q = family.marginal.data() + loci[k].offset;
+        double dot = 0;
+        for (std::size_t t = 0; t < loci[k].alleles; ++t) dot += q[t] * g[t];
+        sum += std::log(dot);
+      }
+      return sum;
+    }
     std::vector<double> bufferA;
     std::vector<double> bufferB;
     std::vector<double> joined;
@@ -309,6 +340,7 @@ class SideSearch {
   void tables(Family& family) const {
     family.logV.assign(loci.size(), {});
     family.logR.assign(loci.size(), 0.0);
+    family.marginal.assign(width, 0.0);
     std::vector<double> terms;
     for (std::size_t k = 0; k < loci.size(); ++k) {
       std::vector<double>& v = family.logV[k];
@@ -318,6 +350,12 @@ class SideSearch {
       for (std::size_t cell = 0; cell < v.size(); ++cell)
         terms[cell] = loci[k].logWeight[cell] + v[cell];
       family.logR[k] = logSumExp(terms);
+      double* q = family.marginal.data() + loci[k].offset;
+      for (std::size_t cell = 0; cell < v.size(); ++cell) {
+        const double half = 0.5 * std::exp(terms[cell] - family.logR[k]);
+        q[loci[k].pairs[cell].first] += half;
+        q[loci[k].pairs[cell].second] += half;
+      }
     }
   }
 
@@ -505,15 +543,16 @@ Families inferFamilies(const Cohort& cohort, const ParentageModel& model,
             const auto size = static_cast<double>(rebuilt[d].rows.size());
             double score =
                 named ? std::log(u) + std::log(size / sideTotal) : std::log(size) - logAlpha;
+            // An untyped locus has g = 1 and so a sum of 1; one logarithm for the product.
+            double product = 1;
             for (std::size_t k = 0; k < loci.size(); ++k) {
-              if (typed[k] == 0) continue;
               double dot = 0;
               const double* gk = g.data() + loci[k].offset;
-              for (std::size_t t = 0; t < loci[k].alleles; ++t) {
-                dot += rebuilt[d].marginal[k][t] * gk[t];
-              }
-              score += std::log(dot);
+              const double* q = rebuilt[d].marginal[k].data();
+              for (std::size_t t = 0; t < loci[k].alleles; ++t) dot += q[t] * gk[t];
+              product *= dot;
             }
+            score += std::log(product);
             if (score > best) {
               best = score;
               joins[r] = static_cast<int>(d);
