@@ -181,9 +181,17 @@ class Review {
       for (const ScannedRow& row : (t == 0 ? parents : sons).rows) {
         if (row.values.size() < 2 * loci || loci == 0) continue;
         rows[t].push_back(&row);
-        alleles[t].emplace_back(row.values.begin(),
-                                row.values.begin() + static_cast<std::ptrdiff_t>(2 * loci));
       }
+      // Copied on the threads: a million rows copied on one took a tenth of check's run.
+      alleles[t].resize(rows[t].size());
+      const BlockSplit split(rows[t].size(), threads, 4);
+      inBlocks(split.blocks, split.threads, [&](std::size_t block, unsigned /*worker*/) {
+        for (std::size_t i = split.first(block); i < split.first(block + 1); ++i) {
+          const std::vector<int>& values = rows[t][i]->values;
+          alleles[t][i].assign(values.begin(),
+                               values.begin() + static_cast<std::ptrdiff_t>(2 * loci));
+        }
+      });
     }
     for (const IdentityPair& p : identicalGenotypes(alleles[0], alleles[1], loci, threads)) {
       const ScannedTable& firstTable = p.first.parent ? parents : sons;
