@@ -45,10 +45,10 @@ TEST(HtmlReport, CountsEveryOffspringOnceAndListsThoseToLookAt) {
   EXPECT_EQ(a.lowPosterior, 1);
   EXPECT_EQ(a.byConfidence,
             (std::vector<std::pair<std::string, int>>{{"strict", 1}, {"relaxed", 1}, {"", 1}}));
-  std::vector<std::string> reasons;
-  for (const BestRow& r : best.rows) reasons.push_back(lookAtReason(r));
-  EXPECT_EQ(reasons, (std::vector<std::string>{"", "", "posterior below 0.8",
-                                               "one parent only: the mother", "no parent named"}));
+  // Strict rows are not in doubt, whatever their shape; no level before relaxed.
+  std::vector<int> ranks;
+  for (const BestRow& r : best.rows) ranks.push_back(doubtRank(r));
+  EXPECT_EQ(ranks, (std::vector<int>{-1, 1, 0, 0, 0}));
 }
 
 // A locus may be called "combined": only loci's last row, all loci, sums the panel up.
@@ -86,13 +86,16 @@ TEST(HtmlReport, PageStandsAloneWithTheCountsNamesAndFlaggedLoci) {
   EXPECT_EQ(html.rfind("<!DOCTYPE html>", 0), 0u);
   EXPECT_NE(html.find("<meta name=\"viewport\""), std::string::npos);
   EXPECT_NE(html.find("@media print"), std::string::npos);
-  // Nothing is fetched: no scripts, links, images or style URLs, and the only http is the SVG
-  // namespace name.
-  for (const char* fetch : {"<script", "<link", "<img", "url(", "src=", "@import"}) {
+  // Nothing is fetched: one inline script, no links, images or style URLs, a policy that
+  // allows no fetch, and the only http is the SVG namespace name.
+  for (const char* fetch : {"<link", "<img", "url(", "src=\"", "@import", "fetch(", "XMLHttp"}) {
     EXPECT_EQ(html.find(fetch), std::string::npos) << fetch;
   }
+  EXPECT_EQ(html.find("<script"), html.rfind("<script"));
+  EXPECT_NE(html.find("<script>"), std::string::npos);
+  EXPECT_NE(html.find("content=\"default-src 'none';"), std::string::npos);
   std::string withoutNamespace =
-      std::regex_replace(html, std::regex("xmlns=\"http://www.w3.org/2000/svg\""), "");
+      std::regex_replace(html, std::regex("xmlns=\"http://www.w3.org/2000/svg\"|http-equiv"), "");
   EXPECT_EQ(withoutNamespace.find("http"), std::string::npos);
 
   for (const auto& [id, value] :
@@ -103,7 +106,7 @@ TEST(HtmlReport, PageStandsAloneWithTheCountsNamesAndFlaggedLoci) {
                                                         {"n-confidence-none", "1"},
                                                         {"n-partial", "1"},
                                                         {"n-unassigned", "1"},
-                                                        {"n-look", "3"},
+                                                        {"n-look", "4"},
                                                         {"n-flagged-loci", "2"},
                                                         {"run-offspring", "5"},
                                                         {"run-mothers", "3"},
@@ -111,8 +114,9 @@ TEST(HtmlReport, PageStandsAloneWithTheCountsNamesAndFlaggedLoci) {
                                                         {"run-radius", "4 "}}) {
     EXPECT_EQ(byId(html, id), value) << id;
   }
-  EXPECT_NE(html.find("<td>4 (O-4 &lt;b&gt;)</td>"), std::string::npos);
-  EXPECT_NE(html.find("<td>5 (F-5)</td>"), std::string::npos);
+  // Names first, escaped.
+  EXPECT_NE(html.find("<td>O-4 &lt;b&gt; (4)</td>"), std::string::npos);
+  EXPECT_NE(html.find("<td>F-5 (5)</td>"), std::string::npos);
   EXPECT_NE(html.find("/data/run &lt;1&gt;"), std::string::npos);
   EXPECT_NE(html.find("<tr class=\"flagged\"><td>L2</td>"), std::string::npos);
   EXPECT_NE(html.find("<tr class=\"flagged\"><td>L3</td>"), std::string::npos);
@@ -129,8 +133,9 @@ TEST(HtmlReport, PageStandsAloneWithTheCountsNamesAndFlaggedLoci) {
   many.best = parseBestRows(big, "best.tsv");
   many.tables.reset();
   const std::string longPage = htmlReport(many);
-  EXPECT_EQ(byId(longPage, "n-look"), std::to_string(3 + LOOK_LIMIT + 5));
-  const std::string table = longPage.substr(longPage.find("id=\"look-table\""));
+  EXPECT_EQ(byId(longPage, "n-look"), std::to_string(4 + LOOK_LIMIT + 5));
+  std::string table = longPage.substr(longPage.find("id=\"look-table\""));
+  table = table.substr(0, table.find("</table>"));
   std::size_t listed = 0;
   for (std::size_t at = table.find("<tr><td>"); at != std::string::npos;
        at = table.find("<tr><td>", at + 1)) {
@@ -141,7 +146,7 @@ TEST(HtmlReport, PageStandsAloneWithTheCountsNamesAndFlaggedLoci) {
 
   // Without a table of the loci the panel says how to get one.
   c.loci.reset();
-  EXPECT_NE(htmlReport(c).find("parentage-tools loci"), std::string::npos);
+  EXPECT_NE(htmlReport(c).find("<code>--loci</code>"), std::string::npos);
 }
 
 

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -215,9 +216,42 @@ TEST(ReportCommand, WritesThePageAfterBestOrNothingWithAMessage) {
   EXPECT_FALSE(std::filesystem::exists("report.html"));
 }
 
-// The example cohort's page, rendered by a real browser: it loads without a console message,
-// and the numbers its DOM holds are those of best.tsv, counted here from the table itself.
-TEST(ReportInBrowser, ExamplePageRendersWithoutConsoleErrorsAndShowsBestTsvsNumbers) {
+// Measures the page as laid out, in the page itself, and writes what it found into the DOM
+// that Chromium dumps: the elements wider than the window outside a box that scrolls, and the
+// first posterior of the table of every offspring after one click on its column and after two.
+constexpr char MEASURE[] = R"(<script>
+(function () {
+  var wide = [];
+  var all = document.body.querySelectorAll("*");
+  for (var i = 0; i < all.length; i++) {
+    var e = all[i];
+    if (e.closest(".scroll") && !e.classList.contains("scroll")) continue;
+    if (e.getBoundingClientRect().right > window.innerWidth + 0.5) {
+      wide.push(e.tagName + (e.id ? "#" + e.id : ""));
+    }
+  }
+  var table = document.getElementById("everyone-table");
+  var column = -1;
+  var heads = table.tHead.rows[0].cells;
+  for (var k = 0; k < heads.length; k++) if (heads[k].textContent === "posterior") column = k;
+  var first = function () { return table.tBodies[0].rows[0].cells[column].textContent; };
+  heads[column].querySelector("button").click();
+  var up = first();
+  heads[column].querySelector("button").click();
+  var down = first();
+  var out = document.createElement("pre");
+  out.id = "measured";
+  out.textContent = "wide:" + wide.join(",") + ";up:" + up + ";down:" + down + ";width:" +
+                    window.innerWidth;
+  document.body.appendChild(out);
+})();
+</script>)";
+
+// The example cohort's page after the README's path (plain best, report), rendered by a real
+// browser at a desktop's width and a phone's: it loads without a console message, nothing but
+// a box that scrolls is wider than the window, the numbers its DOM holds are those of best.tsv,
+// counted here from the table itself, and the table of every offspring sorts.
+TEST(ReportInBrowser, ExamplePageFitsBothWidthsAndShowsBestTsvsNumbers) {
   const std::string chromium = chromiumPath();
   if (chromium.empty()) {
     GTEST_SKIP() << "chromium is not installed (scripts/install-deps --browser installs it)";
@@ -227,60 +261,88 @@ TEST(ReportInBrowser, ExamplePageRendersWithoutConsoleErrorsAndShowsBestTsvsNumb
     std::filesystem::copy_file(std::filesystem::path(PARENTAGE_EXAMPLES) / table,
                                dir.path() / table);
   }
-  ASSERT_EQ(runTools(dir.path(), {"best", "--radius", "2", "--calibrate", "1000"}).status, 0);
-  ASSERT_EQ(support::runBinary(dir.path(), "2\n").status, 0);
-  const support::ToolRun loci = runTools(dir.path(), {"loci", "--tsv", "--best", "best.tsv"});
-  ASSERT_EQ(loci.status, 0) << loci.err;
-  writeFile("loci.tsv", loci.out);
+  ASSERT_EQ(runTools(dir.path(), {"best", "--calibrate", "1000"}).status, 0);
   const support::ToolRun report = runTools(dir.path(), {"report"});
   ASSERT_EQ(report.status, 0) << report.err;
-
-  // Flags that keep a headless Chromium off this closed network, and a profile of its own.
-  std::vector<std::string> args = {"--headless",
-                                   "--disable-gpu",
-                                   "--disable-quic",
-                                   "--no-first-run",
-                                   "--disable-background-networking",
-                                   "--disable-component-update",
-                                   "--disable-sync",
-                                   "--user-data-dir=" + (dir.path() / "profile").string(),
-                                   "--enable-logging=stderr",
-                                   "--v=0"};
-  // Chromium's sandbox refuses to start as root, as CI runs.
-  if (geteuid() == 0) args.emplace_back("--no-sandbox");
-  args.push_back("--dump-dom");
-  args.push_back("file://" + (dir.path() / "report.html").string());
-  const support::Run browser = support::execute(dir.path(), {.program = chromium, .args = args});
-  ASSERT_EQ(browser.status, 0) << browser.errors;
-  EXPECT_EQ(browser.errors.find(":CONSOLE"), std::string::npos) << browser.errors;
-  const std::string& dom = browser.console;
-  ASSERT_NE(dom.find("<h1>Parentage report</h1>"), std::string::npos) << dom.substr(0, 500);
+  std::string page = readFile("report.html");
+  page.insert(page.rfind("</body>"), MEASURE);
+  writeFile("measure.html", page);
+  // Headless Chromium keeps its window 500 pixels wide at least, a frame may be narrower; the
+  // frame's body is copied out for the dump.
+  const auto frameAt = [](int width) {
+    return "<!DOCTYPE html><html><body><iframe id=\"frame\" src=\"measure.html\" width=\"" +
+           std::to_string(width) +
+           "\" height=\"900\"></iframe><div id=\"copy\"></div><script>"
+           "document.getElementById('frame').onload = function () {"
+           "document.getElementById('copy').innerHTML = this.contentDocument.body.innerHTML; };"
+           "</script></body></html>";
+  };
 
   std::map<std::string, int> expected;
   const std::vector<std::vector<std::string>> rows = support::tsvRows(readFile("best.tsv"));
   const std::vector<std::string>& header = rows[0];
-  const std::size_t confidence = static_cast<std::size_t>(
-      std::find(header.begin(), header.end(), "confidence") - header.begin());
+  const auto at = [&header](const char* name) {
+    return static_cast<std::size_t>(std::find(header.begin(), header.end(), name) - header.begin());
+  };
+  double lowest = 1;
+  double highest = 0;
   for (std::size_t r = 1; r < rows.size(); ++r) {
     const bool mother = !rows[r][1].empty();
     const bool father = !rows[r][2].empty();
+    const std::string level = rows[r][at("confidence")];
+    const std::string top = "top-" + (level.empty() ? std::string("none") : level);
+    expected[top] += 1;
+    expected[top + (mother && father ? "-trio" : mother || father ? "-one" : "-none")] += 1;
     expected["n-offspring"] += 1;
+    expected["n-look"] += level != "strict";
     if (mother && father) {
       expected["n-assigned"] += 1;
-      const std::string level = confidence < rows[r].size() ? rows[r][confidence] : "";
       expected["n-confidence-" + (level.empty() ? std::string("none") : level)] += 1;
     } else {
       expected[mother || father ? "n-partial" : "n-unassigned"] += 1;
     }
+    lowest = std::min(lowest, std::stod(rows[r][at("posterior")]));
+    highest = std::max(highest, std::stod(rows[r][at("posterior")]));
   }
   expected["run-offspring"] = static_cast<int>(rows.size()) - 1;
   EXPECT_EQ(expected["n-offspring"], 300);
-  EXPECT_GT(expected["n-assigned"], 250);
-  for (const auto& [id, count] : expected) {
-    EXPECT_EQ(byId(dom, id), std::to_string(count)) << id;
+  EXPECT_GT(expected["top-strict-trio"], 250);
+  const auto threeDecimals = [](double x) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%.3f", x);
+    return std::string(text);
+  };
+
+  for (const int width : {1280, 420}) {
+    SCOPED_TRACE("width " + std::to_string(width));
+    // Flags that keep a headless Chromium off this closed network, and a profile of its own.
+    std::vector<std::string> args = {
+        "--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
+        "--disable-background-networking", "--disable-component-update", "--disable-sync",
+        "--hide-scrollbars", "--window-size=1320,960",
+        // The frame's page is read from the one around it.
+        "--allow-file-access-from-files", "--user-data-dir=" + (dir.path() / "profile").string(),
+        "--enable-logging=stderr", "--v=0"};
+    // Chromium's sandbox refuses to start as root, as CI runs.
+    if (geteuid() == 0) args.emplace_back("--no-sandbox");
+    args.push_back("--dump-dom");
+    writeFile("frame.html", frameAt(width));
+    args.push_back("file://" + (dir.path() / "frame.html").string());
+    const support::Run browser = support::execute(dir.path(), {.program = chromium, .args = args});
+    ASSERT_EQ(browser.status, 0) << browser.errors;
+    // A fetch the page's policy blocks, or a fault of its script, is a console message.
+    EXPECT_EQ(browser.errors.find(":CONSOLE"), std::string::npos) << browser.errors;
+    const std::string& dom = browser.console;
+    ASSERT_NE(dom.find("<h1>Parentage report</h1>"), std::string::npos) << dom.substr(0, 500);
+    for (const auto& [id, count] : expected) {
+      EXPECT_EQ(byId(dom, id), std::to_string(count)) << id;
+    }
+    EXPECT_EQ(byId(dom, "run-loci"), "10");
+    EXPECT_EQ(byId(dom, "n-flagged-loci").empty(), false);
+    EXPECT_EQ(byId(dom, "measured"), "wide:;up:" + threeDecimals(lowest) +
+                                         ";down:" + threeDecimals(highest) +
+                                         ";width:" + std::to_string(width));
   }
-  EXPECT_EQ(byId(dom, "run-radius"), "2 ");
-  EXPECT_EQ(byId(dom, "run-loci"), "10");
 }
 
 }  // namespace

@@ -1,7 +1,15 @@
 #include "plot/htmlReport.h"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
+#include <cstdint>
+#include <cstdio>
+#include <iterator>
 #include <map>
+#include <system_error>
+#include <type_traits>
+#include <unordered_map>
 
 #include "formats/ids.h"
 #include "formats/lociTable.h"
@@ -17,13 +25,19 @@ constexpr std::string_view STYLE = R"(
 * { box-sizing: border-box; }
 body { margin: 0; font: 16px/1.5 system-ui, -apple-system, "Segoe UI", Roboto, sans-serif;
        color: #1a1a1a; background: #fff; }
-main { max-width: 60rem; margin: 0 auto; padding: 1rem; }
+main { max-width: 78rem; margin: 0 auto; padding: 1rem; }
 h1 { font-size: 1.6rem; margin: 0.5rem 0; }
 h2 { font-size: 1.25rem; margin: 2rem 0 0.5rem; border-bottom: 2px solid #332288; }
 p.lead { color: #444; margin-top: 0; }
 nav { display: flex; flex-wrap: wrap; gap: 0.25rem 1rem; }
 nav a { white-space: nowrap; }
-.scroll { overflow-x: auto; -webkit-overflow-scrolling: touch; }
+.scroll { overflow-x: auto; -webkit-overflow-scrolling: touch; max-width: 100%; }
+.chart svg { min-width: 640px; }
+p.doubt { font-size: 1.1rem; background: #f2f2f6; padding: 0.5rem 0.75rem; }
+table#loci { font-size: 0.85rem; }
+table#loci th, table#loci td { padding: 0.2rem 0.35rem; }
+th button { font: inherit; border: 0; background: none; padding: 0; cursor: pointer; }
+#everyone-filter { font: inherit; padding: 0.25rem; margin: 0.25rem 0; max-width: 100%; }
 table { border-collapse: collapse; margin: 0.5rem 0; font-variant-numeric: tabular-nums; }
 th, td { padding: 0.25rem 0.6rem; border-bottom: 1px solid #ddd; text-align: left;
          vertical-align: top; }
@@ -35,6 +49,7 @@ tr.flagged td:first-child { border-left: 4px solid #D55E00; }
 .note { color: #555; font-size: 0.9rem; }
 figure { margin: 0.5rem 0; }
 figure svg { width: 100%; height: auto; max-width: 760px; display: block; }
+@media (max-width: 700px) { main { padding: 0.5rem; } }
 figcaption { color: #555; font-size: 0.9rem; }
 @media print {
   body { font-size: 11pt; }
@@ -44,6 +59,9 @@ figcaption { color: #555; font-size: 0.9rem; }
   section { break-inside: avoid-page; }
   h2 { break-after: avoid-page; }
   tr { break-inside: avoid; }
+  table#loci { font-size: 6.5pt; }
+  .chart svg { min-width: 0; }
+  #everyone-filter { display: none; }
 }
 )";
 
@@ -64,12 +82,32 @@ std::string nameOf(const ReportContents& c, Role role, int number, const std::st
   return fromBest;
 }
 
-// "1893 (F-17)" or "1893"; empty for no parent.
+// "F-17 (1893)" or "1893"; empty for no parent.
 std::string who(const ReportContents& c, Role role, int number, const std::string& fromBest) {
   if (number == 0) return "";
   const std::string name = nameOf(c, role, number, fromBest);
-  return std::to_string(number) + (name.empty() ? "" : " (" + markupEscaped(name) + ")");
+  return name.empty() ? std::to_string(number)
+                      : markupEscaped(name) + " (" + std::to_string(number) + ")";
 }
+
+// Two significant digits: a runner-up's posterior is often far below 0.001.
+std::string significant(double x) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2g", x);
+  return text;
+}
+
+// The runner-up as "mother x father", a side not sampled as "-"; empty without one.
+std::string runnerUp(const ReportContents& c, const BestRow& r) {
+  if (!r.runnerUpPosterior) return "";
+  const auto side = [&](Role role, int number) {
+    return number == 0 ? std::string("-") : who(c, role, number, "");
+  };
+  return side(Role::mother, r.runnerUpMother) + " &times; " + side(Role::father, r.runnerUpFather) +
+         " (" + significant(*r.runnerUpPosterior) + ")";
+}
+
+std::string levelName(const std::string& level) { return level.empty() ? "none" : level; }
 
 std::string optionalNumber(const std::optional<double>& value, int decimals) {
   return value ? fixed(*value, decimals) : "";
@@ -79,6 +117,31 @@ int confidenceRank(const std::string& level) {
   if (level == "strict") return 0;
   if (level == "relaxed") return 1;
   return level.empty() ? 3 : 2;
+}
+
+// Counts per confidence level over every row, split by the row's shape.
+std::string doubtLine(const ReportContents& c) {
+  // [level: strict, relaxed, none][shape: trio, one, none]
+  int counts[3][3] = {};
+  for (const BestRow& r : c.best.rows) {
+    const int level = r.confidence == "strict" ? 0 : r.confidence == "relaxed" ? 1 : 2;
+    const int shape = r.isTrio() ? 0 : (r.mother != 0 || r.father != 0) ? 1 : 2;
+    ++counts[level][shape];
+  }
+  const char* levels[][2] = {{"strict", "strict"}, {"relaxed", "relaxed"}, {"none", "no level"}};
+  const char* shapes[][2] = {{"trio", "trio"}, {"one", "one parent"}, {"none", "none"}};
+  std::string html = "<p class=\"doubt\" id=\"doubt\">";
+  for (std::size_t l = 0; l < 3; ++l) {
+    const std::string id = std::string("top-") + levels[l][0];
+    html += std::string(l == 0 ? "" : "; ") + "<b>" + levels[l][1] + "</b> <span id=\"" + id +
+            "\">" + std::to_string(counts[l][0] + counts[l][1] + counts[l][2]) + "</span> (";
+    for (std::size_t k = 0; k < 3; ++k) {
+      html += std::string(k == 0 ? "" : ", ") + shapes[k][1] + " <span id=\"" + id + "-" +
+              shapes[k][0] + "\">" + std::to_string(counts[l][k]) + "</span>";
+    }
+    html += ")";
+  }
+  return html + " of " + std::to_string(c.best.rows.size()) + " offspring.</p>\n";
 }
 
 std::string runSection(const ReportContents& c) {
@@ -181,12 +244,24 @@ std::string assignmentsSection(const ReportContents& c, const AssignmentCounts& 
   row("unassigned: no parent named", "n-unassigned", a.unassigned);
   html += "</table></div>\n";
   if (a.assigned > 0) {
-    html += "<figure>" + svgBarChart(histogramOf(c.best, a.assigned));
+    html += "<figure class=\"chart scroll\">" + svgBarChart(histogramOf(c.best, a.assigned));
     html +=
         "<figcaption>The posterior is the chance the best trio is the true one, given the model "
         "and the candidates in the tables.</figcaption></figure>\n";
   }
   return html + "</section>\n";
+}
+
+// A fraction in three significant digits, as a reader compares loci; other text as it is.
+std::string threeDigits(const std::string& value) {
+  if (value.find_first_of(".eE") == std::string::npos) return value;
+  double x = 0;
+  const char* end = value.data() + value.size();
+  const auto [at, error] = std::from_chars(value.data(), end, x);
+  if (error != std::errc{} || at != end) return value;
+  char text[32];
+  std::snprintf(text, sizeof text, "%.3g", x);
+  return text;
 }
 
 // loci's last row sums the panel up rather than being a locus; a locus may have any name.
@@ -198,9 +273,9 @@ std::string panelSection(const ReportContents& c) {
   std::string html = "<section id=\"panel\">\n<h2>The panel</h2>\n";
   if (!c.loci) {
     return html +
-           "<p class=\"note\">No table of the loci here. Run <code>parentage-tools loci --tsv "
-           "--best best.tsv &gt; loci.tsv</code> beside best.tsv to see each locus's "
-           "statistics.</p>\n</section>\n";
+           "<p class=\"note\">No table of the loci: the page computes it from parents.PAR and "
+           "sons.PRO beside best.tsv, or reads the one <code>--loci</code> gives.</p>\n"
+           "</section>\n";
   }
   int flagged = 0;
   int loci = 0;
@@ -214,49 +289,222 @@ std::string panelSection(const ReportContents& c) {
   for (const std::string& comment : c.loci->comments) {
     html += "<p class=\"note\">" + markupEscaped(comment) + "</p>\n";
   }
+  // The exclusion columns, which say what the panel can do, right after the locus.
+  std::vector<std::size_t> order;
+  for (std::size_t k = 0; k < c.loci->header.size(); ++k) {
+    if (k == 0 || c.loci->header[k].starts_with("excl") ||
+        c.loci->header[k].starts_with("nonexcl")) {
+      order.push_back(k);
+    }
+  }
+  for (std::size_t k = 0; k < c.loci->header.size(); ++k) {
+    if (std::find(order.begin(), order.end(), k) == order.end()) order.push_back(k);
+  }
   html += "<div class=\"scroll\"><table id=\"loci\">\n<tr>";
-  for (const std::string& name : c.loci->header) html += "<th>" + markupEscaped(name) + "</th>";
+  for (const std::size_t k : order) html += "<th>" + markupEscaped(c.loci->header[k]) + "</th>";
   html += "</tr>\n";
   for (const std::vector<std::string>& row : c.loci->rows) {
     html += lociRowFlagged(*c.loci, row) ? "<tr class=\"flagged\">"
             : combinedRow(*c.loci, row)  ? "<tr class=\"combined\">"
                                          : "<tr>";
-    for (const std::string& value : row) html += "<td>" + markupEscaped(value) + "</td>";
+    for (const std::size_t k : order) {
+      html += "<td>" + (k < row.size() ? markupEscaped(threeDigits(row[k])) : "") + "</td>";
+    }
     html += "</tr>\n";
   }
   return html + "</table></div>\n</section>\n";
 }
 
+// One row of a list of offspring: who, the explanation and what speaks against it.
+std::string offspringRow(const ReportContents& c, const BestRow& r) {
+  std::string row = "<tr><td>" + who(c, Role::offspring, r.offspring, r.offspringName) +
+                    "</td><td>" + who(c, Role::mother, r.mother, r.motherName) + "</td><td>" +
+                    who(c, Role::father, r.father, r.fatherName) + "</td>";
+  row += "<td class=\"n\">" + fixed(r.posterior, 3) + "</td><td>" +
+         markupEscaped(levelName(r.confidence)) + "</td><td class=\"n\">" + fixed(r.lod, 1) +
+         "</td><td class=\"n\">" + optionalNumber(r.delta, 2) + "</td><td>" + runnerUp(c, r) +
+         "</td><td class=\"n\">" +
+         (r.mismatches ? std::to_string(*r.mismatches) + " of " + std::to_string(r.loci) : "") +
+         "</td></tr>\n";
+  return row;
+}
+
+std::string offspringHeader(std::string_view id) {
+  return "<div class=\"scroll\"><table id=\"" + std::string(id) +
+         "\">\n<thead><tr><th>offspring</th><th>mother</th><th>father</th>"
+         "<th class=\"n\">posterior</th><th>confidence</th><th class=\"n\">lod</th>"
+         "<th class=\"n\">delta</th><th>runner-up (posterior)</th>"
+         "<th class=\"n\">mismatches</th></tr></thead>\n<tbody>\n";
+}
+
 std::string lookAtSection(const ReportContents& c) {
   std::string html = "<section id=\"look\">\n<h2>Offspring to look at</h2>\n";
-  std::string rows;
-  int listed = 0;
+  std::vector<const BestRow*> doubtful;
+  std::vector<const BestRow*> partial;
   for (const BestRow& r : c.best.rows) {
-    const std::string reason = lookAtReason(r);
-    if (reason.empty()) continue;
-    if (++listed > LOOK_LIMIT) continue;
-    rows += "<tr><td>" + who(c, Role::offspring, r.offspring, r.offspringName) + "</td><td>" +
-            reason + "</td><td>" + who(c, Role::mother, r.mother, r.motherName) + "</td><td>" +
-            who(c, Role::father, r.father, r.fatherName) + "</td>";
-    rows += "<td class=\"n\">" + fixed(r.posterior, 3) + "</td>";
-    rows += "<td class=\"n\">" + optionalNumber(r.delta, 2) + "</td><td class=\"n\">" +
-            (r.trios ? std::to_string(*r.trios) : "") + "</td></tr>\n";
+    if (doubtRank(r) >= 0) {
+      doubtful.push_back(&r);
+    } else if (!r.isTrio()) {
+      partial.push_back(&r);
+    }
   }
-  html += "<p><span id=\"n-look\">" + std::to_string(listed) +
-          "</span> offspring: those with one parent or none, and trios with a posterior below " +
-          fixed(LOW_POSTERIOR, 1) + ".</p>\n";
-  if (listed > LOOK_LIMIT) {
-    html += "<p class=\"note\">The first " + std::to_string(LOOK_LIMIT) + " are listed; " +
-            markupEscaped(c.bestFile) + " holds every row.</p>\n";
+  std::stable_sort(doubtful.begin(), doubtful.end(), [](const BestRow* x, const BestRow* y) {
+    return std::pair(doubtRank(*x), x->posterior) < std::pair(doubtRank(*y), y->posterior);
+  });
+  html += "<p><span id=\"n-look\">" + std::to_string(doubtful.size()) +
+          "</span> offspring whose explanation best gives no strict confidence: those of no level "
+          "first, then the relaxed ones, each by posterior from the lowest.</p>\n";
+  const auto list = [&](const std::vector<const BestRow*>& rows, std::string_view id) {
+    std::string text = offspringHeader(id);
+    const std::size_t shown = std::min(rows.size(), static_cast<std::size_t>(LOOK_LIMIT));
+    for (std::size_t k = 0; k < shown; ++k) text += offspringRow(c, *rows[k]);
+    text += "</tbody></table></div>\n";
+    if (rows.size() > shown) {
+      text += "<p class=\"note\">The first " + std::to_string(LOOK_LIMIT) + " are listed; " +
+              markupEscaped(c.bestFile) + " holds every row.</p>\n";
+    }
+    return text;
+  };
+  if (!doubtful.empty()) html += list(doubtful, "look-table");
+  if (!partial.empty()) {
+    html += "<details><summary><span id=\"n-confident-partial\">" + std::to_string(partial.size()) +
+            "</span> strict rows with one parent or none: the other side most likely not "
+            "sampled</summary>\n" +
+            list(partial, "partial-table") + "</details>\n";
   }
-  if (listed == 0) return html + "</section>\n";
+  return html + "</section>\n";
+}
+
+// Sorts the table of every offspring by a column and filters its rows by what they say; the
+// page reads the same without it. It reads and moves the page's own cells and fetches nothing.
+constexpr std::string_view SCRIPT = R"(
+(function () {
+  var table = document.getElementById("everyone-table");
+  if (!table) return;
+  var body = table.tBodies[0];
+  var filter = document.createElement("input");
+  filter.type = "search";
+  filter.id = "everyone-filter";
+  filter.placeholder = "filter: a name, a number, none, relaxed...";
+  table.parentNode.parentNode.insertBefore(filter, table.parentNode);
+  filter.addEventListener("input", function () {
+    var q = filter.value.toLowerCase();
+    for (var i = 0; i < body.rows.length; i++) {
+      var row = body.rows[i];
+      row.hidden = q !== "" && row.textContent.toLowerCase().indexOf(q) < 0;
+    }
+  });
+  var heads = table.tHead.rows[0].cells;
+  for (var k = 0; k < heads.length; k++) {
+    (function (k) {
+      var button = document.createElement("button");
+      button.type = "button";
+      button.textContent = heads[k].textContent;
+      heads[k].textContent = "";
+      heads[k].appendChild(button);
+      var up = true;
+      button.addEventListener("click", function () {
+        var numeric = heads[k].className === "n";
+        var rows = Array.prototype.slice.call(body.rows);
+        var key = function (row) {
+          var text = row.cells[k].textContent;
+          if (!numeric) return text.toLowerCase();
+          var x = parseFloat(text);
+          return isNaN(x) ? -Infinity : x;
+        };
+        rows.sort(function (a, b) {
+          var x = key(a), y = key(b);
+          return (x < y ? -1 : x > y ? 1 : 0) * (up ? 1 : -1);
+        });
+        up = !up;
+        for (var i = 0; i < rows.length; i++) body.appendChild(rows[i]);
+      });
+    })(k);
+  }
+})();
+)";
+
+std::string everyoneSection(const ReportContents& c) {
+  std::string html = "<section id=\"everyone\"><h2>Every offspring</h2>\n";
+  const std::size_t n = c.best.rows.size();
+  if (n > EVERYONE_LIMIT) {
+    return html + "<p id=\"everyone-too-many\">" + std::to_string(n) +
+           " offspring are more than a browser lists well (" + std::to_string(EVERYONE_LIMIT) +
+           "): open " + markupEscaped(c.bestFile) +
+           " in a spreadsheet or R for every row.</p>\n</section>\n";
+  }
+  html += "<p class=\"note\">In " + markupEscaped(c.bestFile) +
+          " order. A click on a column's name sorts by it; the box filters the rows.</p>\n";
+  html += offspringHeader("everyone-table");
+  for (const BestRow& r : c.best.rows) html += offspringRow(c, r);
+  return html + "</tbody></table></div>\n</section>\n";
+}
+
+// Offspring per parent among the rows with a level, bucketed.
+std::string familiesSection(const ReportContents& c) {
+  std::unordered_map<int, int> mothers;
+  std::unordered_map<int, int> fathers;
+  std::unordered_map<std::int64_t, int> pairs;  // mother << 32 | father
+  for (const BestRow& r : c.best.rows) {
+    if (r.confidence.empty()) continue;
+    if (r.mother != 0) ++mothers[r.mother];
+    if (r.father != 0) ++fathers[r.father];
+    if (r.isTrio()) ++pairs[static_cast<std::int64_t>(r.mother) << 32 | r.father];
+  }
+  std::string html = "<section id=\"families\">\n<h2>Families</h2>\n";
+  html += "<p>Of the rows with a confidence level: <span id=\"n-mothers-contributing\">" +
+          std::to_string(mothers.size()) + "</span> mothers, <span id=\"n-fathers-contributing\">" +
+          std::to_string(fathers.size()) + "</span> fathers and <span id=\"n-pairs\">" +
+          std::to_string(pairs.size()) +
+          "</span> pairs have offspring: the parents that contributed.</p>\n";
+  const int edges[] = {1, 2, 3, 6, 11, 21};
+  const char* labels[] = {"1", "2", "3-5", "6-10", "11-20", "21 or more"};
+  const auto bucket = [&](int size) {
+    return static_cast<std::size_t>(std::upper_bound(std::begin(edges), std::end(edges), size) -
+                                    std::begin(edges)) -
+           1;
+  };
+  std::vector<std::array<int, 3>> counts(std::size(edges), {0, 0, 0});
+  for (const auto& [m, size] : mothers) ++counts[bucket(size)][0];
+  for (const auto& [f, size] : fathers) ++counts[bucket(size)][1];
+  for (const auto& [p, size] : pairs) ++counts[bucket(size)][2];
   html +=
-      "<div class=\"scroll\"><table id=\"look-table\">\n<tr><th>offspring</th><th>why</th>"
-      "<th>mother</th><th>father</th>";
+      "<div class=\"scroll\"><table id=\"family-sizes\">\n<tr><th>offspring each</th>"
+      "<th class=\"n\">mothers</th><th class=\"n\">fathers</th><th class=\"n\">pairs</th>"
+      "</tr>\n";
+  for (std::size_t k = 0; k < counts.size(); ++k) {
+    html += std::string("<tr><td>") + labels[k] + "</td>";
+    for (const int n : counts[k]) html += "<td class=\"n\">" + std::to_string(n) + "</td>";
+    html += "</tr>\n";
+  }
+  html += "</table></div>\n";
+  // The largest families, which skew an effective number of breeders.
+  constexpr std::size_t TOP = 10;
+  const auto top = [&](const auto& sizes, const auto& name) {
+    using Key = typename std::decay_t<decltype(sizes)>::key_type;
+    std::vector<std::pair<int, Key>> ranked;
+    ranked.reserve(sizes.size());
+    for (const auto& [key, size] : sizes) ranked.emplace_back(-size, key);
+    // Ties by number, so that the list does not depend on the hash's order.
+    std::sort(ranked.begin(), ranked.end());
+    std::string list;
+    for (std::size_t k = 0; k < std::min(TOP, ranked.size()); ++k) {
+      list += "<li>" + name(ranked[k].second) + ": " + std::to_string(-ranked[k].first) + "</li>";
+    }
+    return list;
+  };
   html +=
-      "<th class=\"n\">posterior</th><th class=\"n\">delta</th><th class=\"n\">trios</th></tr>\n" +
-      rows;
-  return html + "</table></div>\n</section>\n";
+      "<div class=\"scroll\"><table id=\"family-top\">\n<tr><th>largest, mothers</th>"
+      "<th>fathers</th><th>pairs</th></tr>\n<tr><td><ol>" +
+      top(mothers, [&](int m) { return who(c, Role::mother, m, ""); }) + "</ol></td><td><ol>" +
+      top(fathers, [&](int f) { return who(c, Role::father, f, ""); }) + "</ol></td><td><ol>" +
+      top(pairs,
+          [&](std::int64_t p) {
+            return who(c, Role::mother, static_cast<int>(p >> 32), "") + " &times; " +
+                   who(c, Role::father, static_cast<int>(p & 0xffffffff), "");
+          }) +
+      "</ol></td></tr>\n</table></div>\n";
+  return html + "</section>\n";
 }
 
 std::string readingSection(const AssignmentCounts& a) {
@@ -310,12 +558,9 @@ AssignmentCounts countAssignments(const BestRows& best) {
   return a;
 }
 
-std::string lookAtReason(const BestRow& row) {
-  if (row.mother == 0 && row.father == 0) return "no parent named";
-  if (row.mother == 0 || row.father == 0) {
-    return std::string("one parent only: the ") + (row.mother != 0 ? "mother" : "father");
-  }
-  return row.posterior < LOW_POSTERIOR ? "posterior below " + fixed(LOW_POSTERIOR, 1) : "";
+int doubtRank(const BestRow& row) {
+  if (row.confidence.empty()) return 0;
+  return row.confidence == "relaxed" ? 1 : -1;
 }
 
 bool lociRowFlagged(const TsvTable& loci, const std::vector<std::string>& row) {
@@ -332,20 +577,30 @@ std::string htmlReport(const ReportContents& contents) {
   std::string html =
       "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
       "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+      // Nothing may be fetched, whatever a value on the page says.
+      "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
+      "style-src 'unsafe-inline'; script-src 'unsafe-inline'\">\n"
       "<title>Parentage report</title>\n<style>";
   html += STYLE;
   html += "</style>\n</head>\n<body>\n<main>\n<h1>Parentage report</h1>\n<p class=\"lead\">" +
           std::to_string(counts.assigned) + " of " + std::to_string(counts.offspring) +
           " offspring have a best trio (" + share(counts.assigned, counts.offspring) + "). Made " +
-          markupEscaped(contents.generated) + " from " + markupEscaped(contents.folder) +
-          ".</p>\n<nav><a href=\"#run\">The run</a><a href=\"#assignments\">Assignments</a>"
-          "<a href=\"#panel\">The panel</a><a href=\"#look\">To look at</a>"
-          "<a href=\"#reading\">How to read it</a></nav>\n";
-  html += runSection(contents);
-  html += assignmentsSection(contents, counts);
-  html += panelSection(contents);
+          markupEscaped(contents.generated) + " from " + markupEscaped(contents.folder) + ".</p>\n";
+  html += doubtLine(contents);
+  html +=
+      "<nav><a href=\"#look\">To look at</a><a href=\"#assignments\">Assignments</a>"
+      "<a href=\"#everyone\">Every offspring</a><a href=\"#families\">Families</a>"
+      "<a href=\"#panel\">The panel</a><a href=\"#run\">The run</a>"
+      "<a href=\"#reading\">How to read it</a></nav>\n";
   html += lookAtSection(contents);
+  html += assignmentsSection(contents, counts);
+  html += everyoneSection(contents);
+  html += familiesSection(contents);
+  html += panelSection(contents);
+  html += runSection(contents);
   html += readingSection(counts);
-  html += "</main>\n</body>\n</html>\n";
+  html += "</main>\n<script>";
+  html += SCRIPT;
+  html += "</script>\n</body>\n</html>\n";
   return html;
 }

@@ -61,6 +61,8 @@ inline constexpr double LOW_POSTERIOR = 0.8;
 // The offspring to look at listed by name at most; all are counted. A page of a million-offspring
 // cohort stays one a browser opens at once.
 inline constexpr int LOOK_LIMIT = 1000;
+// Past this many offspring the page lists none of them and points to best.tsv.
+inline constexpr std::size_t EVERYONE_LIMIT = 20000;
 
 struct AssignmentCounts {
   int offspring = 0;
@@ -74,9 +76,9 @@ struct AssignmentCounts {
 
 AssignmentCounts countAssignments(const BestRows& best);
 
-// Why an offspring is to be looked at, or empty when it is not: one parent or none, or a trio
-// below LOW_POSTERIOR.
-std::string lookAtReason(const BestRow& row);
+// How doubtful a row is, for the list of offspring to look at: 0 for a row of no confidence
+// level, 1 for a relaxed one, -1 for a strict one, which is not on the list.
+int doubtRank(const BestRow& row);
 
 // The loci table's flagged rows: a column named flag, flags or NAME_flag (loci's null_flag and
 // best_flag) holds something other than "" or "-".

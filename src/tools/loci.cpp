@@ -234,7 +234,27 @@ std::vector<std::vector<std::string>> tableRows(const std::vector<std::string>& 
   return rows;
 }
 
+// loci's default: the candidate parents alone.
+std::vector<LocusStats> statsOf(const InputTables& tables, std::uint64_t seed, unsigned threads) {
+  const std::vector<std::vector<int>> none;
+  const std::vector<LocusGenotypes> genotypes =
+      panelGenotypes(tables.parents->rows, none, tables.cohort.nLoci, threads);
+  HweOptions hwe;
+  hwe.seed = seed;
+  return panelStats(genotypes, hwe, threads);
+}
+
 }  // namespace
+
+std::vector<std::vector<std::string>> lociTableRows(const InputTables& tables, const IdNames* ids,
+                                                    const std::vector<BestRow>* best,
+                                                    const std::string& bestFile, std::uint64_t seed,
+                                                    unsigned threads) {
+  std::optional<std::vector<BestLocus>> fromBest;
+  if (best != nullptr) fromBest = bestLoci(*best, tables, bestFile);
+  return tableRows(locusNames(COMMAND, tables, ids), statsOf(tables, seed, threads),
+                   fromBest ? &*fromBest : nullptr, Cells(true));
+}
 
 int runLoci(const LociOptions& options, const RunContext& context) {
   const std::string& who = options.individuals;

@@ -23,6 +23,7 @@
 #include "stats/alleleFrequencies.h"
 #include "stats/bestTrio.h"
 #include "tools/libraryInput.h"
+#include "tools/loci.h"
 #include "tools/version.h"
 
 namespace {
@@ -125,7 +126,7 @@ int runReport(const ReportOptions& o, const RunContext& context) {
     return fail(COMMAND, EXIT_BAD_INPUT, e.what());
   }
   c.bestFile = o.best;
-  c.lociFile = lociFile;
+  if (c.loci) c.lociFile = lociFile;
   if (names) c.names = &*names;
 
   std::vector<std::filesystem::path> read = {o.best};
@@ -153,6 +154,24 @@ int runReport(const ReportOptions& o, const RunContext& context) {
     }
     for (const LocusAlleles& locus : locusAlleles(parents->rows, sons->rows, cohort.nLoci)) {
       c.lociModel.push_back({locus.alleles.size(), locus.step});
+    }
+    // No loci table given: the page's own, as loci --tsv --best would write it.
+    if (!c.loci) {
+      if (const std::optional<Problem> problem = allelesProblem(*parents, *sons, cohort.nLoci)) {
+        return fail(COMMAND, EXIT_BAD_INPUT, problem->text);
+      }
+      try {
+        std::vector<std::vector<std::string>> rows = lociTableRows(
+            *input, names ? &*names : nullptr, &c.best.rows, o.best, 1, context.threads);
+        TsvTable table;
+        table.header = std::move(rows.front());
+        table.rows.assign(std::make_move_iterator(rows.begin() + 1),
+                          std::make_move_iterator(rows.end()));
+        c.loci = std::move(table);
+        c.lociFile = "parentage-tools loci --best " + o.best + ", computed for this page";
+      } catch (const InputError& e) {
+        return fail(COMMAND, EXIT_BAD_INPUT, e.what());
+      }
     }
     read.emplace_back(PARENTS_TABLE);
     read.emplace_back(SONS_TABLE);
