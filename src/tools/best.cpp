@@ -669,7 +669,8 @@ void addBestCommand(CLI::App& app, CommandRun& run) {
                       "ladder step of every locus (default: each locus's commonest gap)");
   command
       ->add_option("--nulls", options->nulls,
-                   "auto: a null allele where loci estimates one of 0.01 or more; off: none")
+                   "auto: a null allele where loci flags one (a likelihood-ratio test on the "
+                   "candidates); off: none")
       ->capture_default_str();
   command->add_option("--calibrate", options->calibrate,
                       "offspring to simulate to check the confidence thresholds (default 10000; "
