@@ -138,6 +138,28 @@ TEST(Families, TheSameOnEveryThreadCount) {
   EXPECT_GT(one.families.parents.size(), 0u);
 }
 
+// Candidates in full-sib families of 4: a sampled sib of an unsampled parent explains that
+// parent's offspring one by one; weighed against the rebuilt parent, he takes fewer of them.
+TEST(Families, TheJointPassTakesOffspringFromASampledSibOfTheMissingParent) {
+  SimulationOptions o = cohortOptions(33, 60, 60, 600, 10);
+  o.error = 0.01;
+  o.sibs = 4;
+  o.unsampledMothers = 0.25;
+  o.unsampledFathers = 0.25;
+  const CohortText text = cohortText(o);
+  const std::unique_ptr<Data> parents = fromText(text.parents);
+  const std::unique_ptr<Data> sons = fromText(text.sons);
+  const Cohort cohort = makeCohort(*parents, *sons, MISSING_VALUE);
+  Explanation e = explainCohort(*parents, cohort, ExplainOptions{}, std::nullopt, 2);
+  const std::vector<Trio> truth = parseTruth(text.truth, "truth.tsv");
+  const int alone = scoreBest(e.assignments, truth).wrong;
+  const ParentageModel model(e.loci, e.estimate.parameters);
+  const Families families = inferFamilies(cohort, model, e.assignments, FamilyOptions{}, 2);
+  const int joint = scoreBest(e.assignments, truth).wrong;
+  EXPECT_GT(families.reassigned, 0u);
+  EXPECT_LT(joint, alone);
+}
+
 TEST(SibshipScore, CountsPairsOfOneUnsampledParent) {
   // Truly: offspring 1-3 of unsampled mother 1, 4-5 of unsampled mother 2, 6 of a sampled one.
   const std::vector<TruthRow> truth = parseTruthRows(
