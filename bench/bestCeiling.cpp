@@ -5,6 +5,7 @@
 //
 //   best-ceiling --seed S --offspring N --mothers M --fathers F --loci L --alleles A-B
 //                --error E --missing P [--unsampled-mothers U] [--unsampled-fathers U] [--sibs K]
+//                [--unsampled-sibs S]
 //                [--null-loci K --null F] [--gross G]
 //
 // The options are simulate's, so the cohort is the one simulate writes with them. Prints one
@@ -69,6 +70,7 @@ SimulationOptions optionsOf(int argc, char** argv) {
   take("--unsampled-mothers", o.unsampledMothers);
   take("--unsampled-fathers", o.unsampledFathers);
   take("--sibs", o.sibs);
+  take("--unsampled-sibs", o.unsampledSibs);
   int nullLoci = 0;
   double nullFrequency = 0;
   take("--null-loci", nullLoci);
@@ -138,6 +140,9 @@ int main(int argc, char** argv) {
   truthModel.shiftDecay = 1e-12;
   truthModel.unsampledMothers = options.unsampledMothers;
   truthModel.unsampledFathers = options.unsampledFathers;
+  // The simulator's sibs among the unsampled: relatives of a candidate.
+  truthModel.relativeMothers = options.unsampledSibs;
+  truthModel.relativeFathers = options.unsampledSibs;
   // The simulator's null alleles, known.
   truthModel.nulls = options.nulls;
   const ParentageModel model(std::move(loci), truthModel);

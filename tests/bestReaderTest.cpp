@@ -38,10 +38,13 @@ std::vector<BestRow> threeRows() {
   rows[0].loci = 3;
   rows[0].mismatches = 1;
   rows[0].offsets = {0, -1, 2};
+  rows[0].motherVsRelative = 3.25;
+  rows[0].fatherVsRelative = 0.5;
   rows[1].offspring = 2;
   rows[1].father = 2001;
   rows[1].posterior = 0.85;
   rows[1].fatherPosterior = 0.9;
+  rows[1].fatherVsRelative = -0.125;
   rows[1].lod = -1.25;
   rows[1].runnerUpPosterior = 0.15;
   rows[1].trios = 4;
@@ -66,14 +69,16 @@ TEST(BestReader, ReadsBackEveryFieldTheWriterWrote) {
   const std::vector<BestRow> written = threeRows();
   // The bytes best writes: four decimals, empty sides, "-" for a locus not compared.
   const std::string plain = bestTable(written, Thresholds{}, nullptr, "");
-  EXPECT_EQ(plain,
-            "offspring\tmother\tfather\tposterior\tmother_posterior\tfather_posterior\tlod\tdelta\t"
-            "runner_up_mother\trunner_up_father\trunner_up_posterior\t"
-            "trios\tloci\tmismatches\toffsets\tconfidence\toutside_radius\n"
-            "1\t1\t2000\t0.9910\t0.9950\t0.9925\t21.5000\t13.8155\t1\t2001\t0.0050\t"
-            "\t3\t1\t0,-,2\tstrict\t\n"
-            "2\t\t2001\t0.8500\t\t0.9000\t-1.2500\t\t\t\t0.1500\t4\t2\t0\t0,0,-\trelaxed\t\n"
-            "3\t\t\t0.5000\t\t\t0.0000\t\t\t\t\t0\t0\t0\t\t\tyes\n");
+  EXPECT_EQ(
+      plain,
+      "offspring\tmother\tfather\tposterior\tmother_posterior\tfather_posterior\tlod\tdelta\t"
+      "runner_up_mother\trunner_up_father\trunner_up_posterior\t"
+      "trios\tloci\tmismatches\toffsets\tconfidence\toutside_radius\tmother_vs_relative\t"
+      "father_vs_relative\n"
+      "1\t1\t2000\t0.9910\t0.9950\t0.9925\t21.5000\t13.8155\t1\t2001\t0.0050\t"
+      "\t3\t1\t0,-,2\tstrict\t\t3.2500\t0.5000\n"
+      "2\t\t2001\t0.8500\t\t0.9000\t-1.2500\t\t\t\t0.1500\t4\t2\t0\t0,0,-\trelaxed\t\t\t-0.1250\n"
+      "3\t\t\t0.5000\t\t\t0.0000\t\t\t\t\t0\t0\t0\t\t\tyes\t\t\n");
   for (const bool named : {false, true}) {
     SCOPED_TRACE(named ? "with names" : "without names");
     const std::string text = named ? bestTable(written, Thresholds{}, &names, "ids.tsv") : plain;
@@ -103,6 +108,8 @@ TEST(BestReader, ReadsBackEveryFieldTheWriterWrote) {
       if (r.runnerUpPosterior && w.runnerUpPosterior) {
         EXPECT_NEAR(*r.runnerUpPosterior, *w.runnerUpPosterior, 1e-12);
       }
+      EXPECT_EQ(r.motherVsRelative, w.motherVsRelative);
+      EXPECT_EQ(r.fatherVsRelative, w.fatherVsRelative);
       EXPECT_EQ(r.trios, w.trios);
       EXPECT_EQ(r.loci, w.loci);
       EXPECT_EQ(r.mismatches, w.mismatches);
@@ -192,17 +199,24 @@ TEST(BestReader, RefusesWhatBestCannotHaveWrittenNamingTheLine) {
       {"confidence", header + "1\t\t\t0.5\t\t\t0\t\t\t0\t\thigh\n",
        "t:2: the confidence column holds \"high\", not strict, relaxed or empty"},
       {"runner-up named without its posterior",
-       now + "1\t1\t2000\t0.5\t0.5\t0.5\t0\t\t1\t\t\t\t3\t0\t0,0,0\t\t\n",
+       now + "1\t1\t2000\t0.5\t0.5\t0.5\t0\t\t1\t\t\t\t3\t0\t0,0,0\t\t\t\t\n",
        "t:2: the runner_up_posterior column holds \"\", but the row names a runner-up"},
       {"runner-up posterior above 1",
-       now + "1\t1\t2000\t0.5\t0.5\t0.5\t0\t\t\t\t2\t\t3\t0\t0,0,0\t\t\n",
+       now + "1\t1\t2000\t0.5\t0.5\t0.5\t0\t\t\t\t2\t\t3\t0\t0,0,0\t\t\t\t\n",
        "t:2: the runner_up_posterior column holds \"2\", not a number from 0 to 1"},
       {"more mismatches than loci",
-       now + "1\t1\t2000\t0.5\t0.5\t0.5\t0\t\t\t\t\t\t3\t4\t1,1,1\t\t\n",
+       now + "1\t1\t2000\t0.5\t0.5\t0.5\t0\t\t\t\t\t\t3\t4\t1,1,1\t\t\t\t\n",
        "t:2: the mismatches column holds \"4\", more than its loci"},
       {"outside_radius neither yes nor empty",
-       now + "1\t1\t2000\t0.5\t0.5\t0.5\t0\t\t\t\t\t\t3\t0\t0,0,0\t\tno\n",
+       now + "1\t1\t2000\t0.5\t0.5\t0.5\t0\t\t\t\t\t\t3\t0\t0,0,0\t\tno\t\t\n",
        "t:2: the outside_radius column holds \"no\", neither yes nor empty"},
+      {"a lod against a relative without its parent",
+       now + "1\t\t2000\t0.5\t\t0.5\t0\t\t\t\t\t\t0\t0\t\t\t\t0.7\t0.2\n",
+       "t:2: the mother_vs_relative column holds \"0.7\", but the row names no parent on that "
+       "side"},
+      {"a lod against a relative not a number",
+       now + "1\t1\t2000\t0.5\t0.5\t0.5\t0\t\t\t\t\t\t3\t0\t0,0,0\t\t\t0.7\tnan\n",
+       "t:2: the father_vs_relative column holds \"nan\", not a number"},
       {"out of order after a blank line", header + good + "\n" + good,
        "t:4: offspring 1, expected offspring 2: best writes every offspring once, in order"},
   };

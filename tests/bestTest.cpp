@@ -56,8 +56,9 @@ TEST(BestCommand, WritesOneRowPerOffspringWithTheTriosOfFamOut) {
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err,
             "parentage-tools best: error rate 0.0100 (given); unsampled mothers 0.1000 (given), "
-            "fathers 0.1000 (given); misreads 94.9% ladder shifts (decay 0.1040 per further "
-            "step), 5.1% gross (estimated); estimate settled after 1 round\n");
+            "fathers 0.1000 (given); misreads 94.9% ladder shifts (decay 0.1044 per further "
+            "step), 5.1% gross (estimated); relatives of a candidate among the unsampled: 0.0930 "
+            "of mothers, 0.0931 of fathers (estimated); estimate settled after 2 rounds\n");
   EXPECT_EQ(run.out, "");
   const std::string table = readFile("best.tsv");
   const std::vector<std::string_view> lines = splitLines(table);
@@ -65,8 +66,8 @@ TEST(BestCommand, WritesOneRowPerOffspringWithTheTriosOfFamOut) {
   EXPECT_EQ(lines[0],
             "offspring\tmother\tfather\tposterior\tmother_posterior\tfather_posterior\tlod\t"
             "delta\trunner_up_mother\trunner_up_father\trunner_up_posterior\ttrios\tloci\t"
-            "mismatches\toffsets\tconfidence\toutside_radius\toffspring_name\tmother_name\t"
-            "father_name");
+            "mismatches\toffsets\tconfidence\toutside_radius\tmother_vs_relative\t"
+            "father_vs_relative\toffspring_name\tmother_name\tfather_name");
   const std::vector<std::string> header = cells(lines[0]);
   const auto at = [&header](std::string_view name) {
     return static_cast<std::size_t>(std::find(header.begin(), header.end(), name) - header.begin());
@@ -85,13 +86,14 @@ TEST(BestCommand, WritesOneRowPerOffspringWithTheTriosOfFamOut) {
         EXPECT_GE(std::stod(row[side]), std::stod(row[at("posterior")]));
       }
     }
-    // A runner-up, whose posterior the delta is the log odds against (to the four decimals).
+    // A runner-up, whose posterior the delta is the log odds against (to the four decimals) but
+    // for a relative of a named parent: the row's posterior counts it, and delta measures to it.
     ASSERT_FALSE(row[at("delta")].empty());
     const double runnerUp = std::stod(row[at("runner_up_posterior")]);
     ASSERT_GT(runnerUp, 0);
     EXPECT_LE(runnerUp, std::stod(row[at("posterior")]));
-    EXPECT_NEAR(std::log(std::stod(row[at("posterior")]) / runnerUp), std::stod(row[at("delta")]),
-                0.05);
+    EXPECT_GE(std::log(std::stod(row[at("posterior")]) / runnerUp) + 0.05,
+              std::stod(row[at("delta")]));
     EXPECT_NE(row[at("runner_up_mother")] + "|" + row[at("runner_up_father")],
               row[1] + "|" + row[2]);
   }
@@ -115,7 +117,7 @@ TEST(BestCommand, WritesOneRowPerOffspringWithTheTriosOfFamOut) {
   // Offspring 3 has no candidate at radius 2, and both sides empty is its likeliest explanation
   // over every candidate too: mother 103, outside the radius, competes as the runner-up.
   EXPECT_EQ(lines[3],
-            "3\t\t\t0.9966\t\t\t0.0000\t5.7039\t103\t\t0.0033\t0\t2\t0\t\tstrict\t\tpup-c\t\t");
+            "3\t\t\t0.9963\t\t\t0.0000\t4.0684\t103\t\t0.0035\t0\t2\t0\t\tstrict\t\t\t\tpup-c\t\t");
 
   // Without a radius every candidate competes, and no trios are counted.
   args = {"best", "--calibrate", "0", "--out", "free.tsv"};

@@ -137,6 +137,36 @@ std::vector<SearchCase> searchCases() {
     c.parameters.unsampledFathers = 0.5;
     cases.push_back(c);
   }
+  {
+    // Each side's relatives stand beside its candidates, their priors' offsets in every bound.
+    SearchCase c{"full-sib families, unsampled parents their sibs, relatives in the hypotheses",
+                 cohortOptions(39, 60, 60, 300, 7),
+                 {}};
+    c.options.sibs = 4;
+    c.options.error = 0.02;
+    c.options.unsampledMothers = 0.2;
+    c.options.unsampledFathers = 0.3;
+    c.options.unsampledSibs = 1;
+    c.parameters.unsampledMothers = 0.2;
+    c.parameters.unsampledFathers = 0.3;
+    c.parameters.relativeMothers = 0.5;
+    c.parameters.relativeFathers = 0.8;
+    cases.push_back(c);
+  }
+  {
+    SearchCase c{"relatives on the mothers' side alone, a null allele, few loci",
+                 cohortOptions(40, 50, 50, 300, 5),
+                 {}};
+    c.options.sibs = 2;
+    c.options.error = 0.02;
+    c.options.unsampledMothers = 0.3;
+    c.options.unsampledSibs = 0.5;
+    c.options.nulls = {0.15};
+    c.parameters.unsampledMothers = 0.3;
+    c.parameters.relativeMothers = 0.4;
+    c.parameters.nulls = {0.15};
+    cases.push_back(c);
+  }
   return cases;
 }
 
@@ -192,6 +222,8 @@ TEST_F(BestSearch, PrunedPosteriorsAreWithinAMillionthOfEveryPairScored) {
       const BestRow& e = everyone[i];
       ASSERT_EQ(std::pair(p.mother, p.father), std::pair(e.mother, e.father));
       EXPECT_EQ(p.lod, e.lod);
+      EXPECT_EQ(p.motherVsRelative, e.motherVsRelative);
+      EXPECT_EQ(p.fatherVsRelative, e.fatherVsRelative);
       EXPECT_EQ(p.loci, e.loci);
       EXPECT_EQ(p.offsets, e.offsets);
       for (const double error : {p.posterior - e.posterior, p.motherPosterior - e.motherPosterior,
@@ -488,6 +520,54 @@ TEST_F(BestSearch, WithARadiusARowNamesOnlyFamOutsTriosAndTheirCandidates) {
       EXPECT_GT(outside, 0u);
     }
   }
+}
+
+// Candidates in full-sib families, a third of the fathers unsampled and each of them a sib of
+// candidates. Without relatives in the hypotheses an absent father's sib passes for him: strict
+// rows that name a father break the strict promise (95% exact). With them a candidate must beat
+// its own relative, and the sibs that still pass are few (a sib that shares both of the father's
+// alleles at most loci looks like him under any model).
+TEST_F(BestSearch, ASibOfAnUnsampledFatherIsRarelyNamedStrict) {
+  SimulationOptions options = cohortOptions(61, 60, 60, 600, 12);
+  options.sibs = 4;
+  options.error = 0.01;
+  options.unsampledFathers = 0.3;
+  options.unsampledSibs = 1;
+  const CohortText text = cohortText(options);
+  const Read read(text);
+  std::vector<int> trueFather;
+  std::istringstream truth(text.truth);
+  std::string line;
+  std::getline(truth, line);  // the header
+  // offspring, mother, father first; the columns after them say nothing here.
+  while (std::getline(truth, line)) {
+    std::istringstream fields(line);
+    int offspring = 0;
+    int mother = 0;
+    int father = 0;
+    if (fields >> offspring >> mother >> father) trueFather.push_back(father);
+  }
+  ASSERT_EQ(trueFather.size(), 600u);
+  // Of the strict rows that name a father, the share whose father is not sampled at all.
+  const auto sibsNamed = [&](const ModelOptions& given) {
+    const Estimate estimate = estimateParameters(read.cohort, read.loci(), given, 4);
+    const ParentageModel model(unreadFrequencies(read.loci(), estimate.parameters),
+                               estimate.parameters);
+    const std::vector<BestRow> rows = bestAssignments(read.cohort, model, nullptr, 4);
+    double named = 0;
+    double wrong = 0;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      if (rows[i].father == 0 || rows[i].posterior < STRICT_SHARE) continue;
+      ++named;
+      wrong += trueFather[i] == 0;
+    }
+    return named == 0 ? 1.0 : wrong / named;
+  };
+  ModelOptions withoutRelatives;
+  withoutRelatives.relativeMothers = 0;
+  withoutRelatives.relativeFathers = 0;
+  EXPECT_GT(sibsNamed(withoutRelatives), 1 - STRICT_SHARE);
+  EXPECT_LT(sibsNamed({}), 0.02);
 }
 
 // The estimate against what the simulator did: the realised error rate within 10% (the error

@@ -342,6 +342,129 @@ TEST(ParentageModel, TransmissionFromATypedAlleleMatchesTheSumOverTrueAlleles) {
   }
 }
 
+// The relative's transmission against the pedigree itself: founders drawn from the population,
+// P and its relative made from them allele by allele, P typed through the misreads (a null
+// allele unseen), and the allele the relative passes on read in the offspring.
+TEST(ParentageModel, RelativesTransmitAsThePedigreeEnumerated) {
+  enum class Kin { sib, parent, offspring };
+  const struct {
+    const char* label;
+    Kin kin;
+    double null;
+  } cases[] = {
+      {"a full sib", Kin::sib, 0},
+      {"a parent", Kin::parent, 0},
+      {"an offspring", Kin::offspring, 0},
+      {"a full sib, with a null", Kin::sib, 0.15},
+      {"a parent, with a null", Kin::parent, 0.15},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    ModelParameters parameters = handParameters();
+    parameters.nulls = {c.null};
+    const ParentageModel model({handLocus()}, parameters);
+    const LocusAlleles locus = handLocus();
+    const int n = static_cast<int>(locus.alleles.size());
+    const int none = n;  // the null allele's index in the enumeration
+    const int all = c.null > 0 ? n + 1 : n;
+    const auto frequency = [&](int t) {
+      return t == none ? c.null : (1 - c.null) * locus.frequency[t];
+    };
+    // P(P typed (g1, g2) | true t1, t2), g1 <= g2: a null is unseen, two make the locus untyped.
+    const auto typedAs = [&](int g1, int g2, int t1, int t2) {
+      double sum = 0;
+      for (int r1 = 0; r1 < all; ++r1) {
+        for (int r2 = 0; r2 < all; ++r2) {
+          const double p1 = t1 == none ? (r1 == none) : (r1 == none ? 0 : model.misread(0, r1, t1));
+          const double p2 = t2 == none ? (r2 == none) : (r2 == none ? 0 : model.misread(0, r2, t2));
+          if (p1 * p2 == 0 || (r1 == none && r2 == none)) continue;
+          int a = r1 == none ? r2 : r1;
+          int b = r2 == none ? r1 : r2;
+          if (a > b) std::swap(a, b);
+          if (a == g1 && b == g2) sum += p1 * p2;
+        }
+      }
+      return sum;
+    };
+    for (int g1 = 0; g1 < n; ++g1) {
+      for (int g2 = g1; g2 < n; ++g2) {
+        // Weights of (P's true alleles, the relative's passed-on allele), then typed as (g1, g2).
+        std::vector<double> seen(static_cast<std::size_t>(all), 0.0);
+        double total = 0;
+        const auto add = [&](int t1, int t2, int passed, double weight) {
+          const double w = weight * typedAs(g1, g2, t1, t2);
+          seen[static_cast<std::size_t>(passed)] += w;
+          total += w;
+        };
+        for (int a = 0; a < all; ++a) {
+          for (int b = 0; b < all; ++b) {
+            for (int x = 0; x < all; ++x) {
+              for (int y = 0; y < all; ++y) {
+                const double w = frequency(a) * frequency(b) * frequency(x) * frequency(y);
+                const int first[2] = {a, b};  // the mother of P (and of a sib)
+                const int second[2] = {x, y};
+                for (int i = 0; i < 2; ++i) {
+                  for (int j = 0; j < 2; ++j) {
+                    if (c.kin == Kin::sib) {
+                      // P = (first[i], second[j]); the sib (first[i'], second[j']) passes on one.
+                      for (int i2 = 0; i2 < 2; ++i2) {
+                        for (int j2 = 0; j2 < 2; ++j2) {
+                          add(first[i], second[j], first[i2], w / 32);
+                          add(first[i], second[j], second[j2], w / 32);
+                        }
+                      }
+                    } else if (c.kin == Kin::parent) {
+                      // P = (first[i], x); its mother `first` passes on first[j].
+                      add(first[i], x, first[j], w / 4);
+                    } else {
+                      // P = (a, b); its child (P's i-th, x) passes on either.
+                      add(a, b, j == 0 ? first[i] : x, w / 4);
+                    }
+                  }
+                }
+              }
+            }
+          }
+        }
+        for (int o = 0; o < n; ++o) {
+          double read = 0;
+          for (int t = 0; t < n; ++t) read += seen[t] * model.misread(0, o, t);
+          SCOPED_TRACE("P typed " + std::to_string(g1) + "/" + std::to_string(g2) + ", o " +
+                       std::to_string(o));
+          EXPECT_NEAR(model.relativeTransmitted(0, g1, g2, o), read / total, 1e-9);
+        }
+        if (c.null > 0) {
+          EXPECT_NEAR(model.relativeTransmittedNull(0, g1, g2),
+                      seen[static_cast<std::size_t>(none)] / total, 1e-9);
+        }
+      }
+    }
+  }
+}
+
+// However well P fits, its relative is at most ln 2 per locus behind, and the pair's ratio is the
+// mix of P's and the population's.
+TEST(ParentageModel, ARelativeTrailsItsCandidateByAtMostLnTwoPerLocus) {
+  const ParentageModel model = handModel(3);
+  const IndexedGenotype son = g({100, 102, 104, 104, 100, 104});
+  const IndexedGenotype mother = g({100, 100, 104, 102, 100, 100});
+  const IndexedGenotype father = g({102, 104, 104, 104, 104, 102});
+  const double self = model.lod(son, &mother, &father);
+  const double relative = model.lod(son, &mother, &father, true, false);
+  const double alone = model.lod(son, nullptr, &father);
+  EXPECT_GT(self, relative);
+  EXPECT_LT(self - relative, 3 * std::log(2.0));
+  double mixed = 0;
+  for (std::size_t k = 0; k < 3; ++k) {
+    const std::int16_t* m = mother.data() + 2 * k;
+    const std::int16_t* f = father.data() + 2 * k;
+    mixed += std::log(0.5 * (model.locusRatio(k, son[2 * k], son[2 * k + 1], m, f) +
+                             model.locusRatio(k, son[2 * k], son[2 * k + 1], nullptr, f)));
+  }
+  EXPECT_NEAR(relative, mixed, 1e-12);
+  EXPECT_GT(alone, -HUGE_VAL);
+}
+
 TEST(ParentageModel, IndexesTypedAllelesAndLeavesHalfLociUntyped) {
   const ParentageModel model = handModel(3);
   Punto genotype(3);

@@ -164,6 +164,8 @@ void addModel(BestAccount& account, const AccountModel& model) {
   account.add(AccountKey::UNSAMPLED_FATHERS, withHow(model.unsampledFathers, model.fathersHow));
   account.add(AccountKey::SHIFT_SHARE, exactText(model.shiftShare));
   account.add(AccountKey::SHIFT_DECAY, exactText(model.shiftDecay));
+  account.add(AccountKey::RELATIVE_MOTHERS, exactText(model.relativeMothers));
+  account.add(AccountKey::RELATIVE_FATHERS, exactText(model.relativeFathers));
   for (const auto& [key, value] : {std::pair{AccountKey::STRICT, model.strict},
                                    std::pair{AccountKey::RELAXED, model.relaxed}}) {
     account.add(key, value ? exactText(*value) : NONE);
@@ -197,6 +199,12 @@ AccountModel accountModel(const BestAccount& account) {
   if (account.find(AccountKey::SHIFT_DECAY) != nullptr) {
     model.shiftDecay = probability(account, AccountKey::SHIFT_DECAY);
   }
+  if (account.find(AccountKey::RELATIVE_MOTHERS) != nullptr) {
+    model.relativeMothers = probability(account, AccountKey::RELATIVE_MOTHERS);
+  }
+  if (account.find(AccountKey::RELATIVE_FATHERS) != nullptr) {
+    model.relativeFathers = probability(account, AccountKey::RELATIVE_FATHERS);
+  }
   model.errorHow = fieldAt(account.need(AccountKey::ERROR_RATE).value, 1);
   model.mothersHow = fieldAt(account.need(AccountKey::UNSAMPLED_MOTHERS).value, 1);
   model.fathersHow = fieldAt(account.need(AccountKey::UNSAMPLED_FATHERS).value, 1);
@@ -214,6 +222,8 @@ std::vector<std::string_view> modelKeys() {
           AccountKey::UNSAMPLED_FATHERS,
           AccountKey::SHIFT_SHARE,
           AccountKey::SHIFT_DECAY,
+          AccountKey::RELATIVE_MOTHERS,
+          AccountKey::RELATIVE_FATHERS,
           AccountKey::STRICT,
           AccountKey::RELAXED};
 }

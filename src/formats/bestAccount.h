@@ -31,6 +31,9 @@ inline constexpr std::string_view UNSAMPLED_FATHERS = "unsampled_fathers";
 // The misreads' shift share and decay; absent from an account written before they were estimated.
 inline constexpr std::string_view SHIFT_SHARE = "shift_share";
 inline constexpr std::string_view SHIFT_DECAY = "shift_decay";
+// The relatives' shares of the unsampled; absent from an account written before relatives.
+inline constexpr std::string_view RELATIVE_MOTHERS = "relative_mothers";
+inline constexpr std::string_view RELATIVE_FATHERS = "relative_fathers";
 inline constexpr std::string_view STRICT = "strict";            // a threshold, or none
 inline constexpr std::string_view RELAXED = "relaxed";          // a threshold, or none
 inline constexpr std::string_view ESTIMATE = "estimate";        // a line best printed
@@ -97,6 +100,9 @@ struct AccountModel {
   // Where absent from the account, the values the model had before they were estimated.
   double shiftShare = 0.95;
   double shiftDecay = 0.1;
+  // Absent: no relatives, as the model had before them.
+  double relativeMothers = 0;
+  double relativeFathers = 0;
   // How each was set, for people ("estimated", "given", "from best.log"); not read back.
   std::string errorHow;
   std::string mothersHow;

@@ -100,6 +100,20 @@ constexpr BestColumn sidePosteriorColumn(std::string_view name) {
       [](std::string_view f, BestRow& r) { return sidePosteriorFrom(f, r.*SIDE, r.*POSTERIOR); }};
 }
 
+// A side's lod against its relative, there exactly when its parent is (absent in older tables).
+template <Side SIDE, std::optional<double> BestRow::*LOD>
+constexpr BestColumn sideLodColumn(std::string_view name) {
+  return {name, false, false,
+          [](std::string& t, const BestRow& r, const BestWriting&) {
+            if (r.*SIDE != 0 && r.*LOD) appendLod(t, *(r.*LOD));
+          },
+          [](std::string_view f, BestRow& r) {
+            if (f.empty()) return std::string();
+            if (r.*SIDE == 0) return std::string("but the row names no parent on that side");
+            return numberFrom(f, (r.*LOD).emplace());
+          }};
+}
+
 template <Role ROLE, Side SIDE, std::string BestRow::*NAME>
 constexpr BestColumn nameColumn(std::string_view name) {
   return {name, false, true,
@@ -135,7 +149,7 @@ constexpr BestColumn familyColumn(std::string_view name) {
           true};
 }
 
-constexpr std::array<BestColumn, 22> COLUMNS = {{
+constexpr std::array<BestColumn, 24> COLUMNS = {{
     {"offspring", true, false,
      [](std::string& t, const BestRow& r, const BestWriting&) { appendInt(t, r.offspring); },
      [](std::string_view f, BestRow& r) { return wholeFrom(f, 1, r.offspring); }},
@@ -229,6 +243,8 @@ constexpr std::array<BestColumn, 22> COLUMNS = {{
        r.outsideRadius = f == "yes";
        return std::string();
      }},
+    sideLodColumn<&Trio::mother, &BestRow::motherVsRelative>("mother_vs_relative"),
+    sideLodColumn<&Trio::father, &BestRow::fatherVsRelative>("father_vs_relative"),
     familyColumn<&BestRow::motherFamily>("mother_family"),
     familyColumn<&BestRow::fatherFamily>("father_family"),
     nameColumn<Role::offspring, &Trio::offspring, &BestRow::offspringName>("offspring_name"),

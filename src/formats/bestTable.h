@@ -32,6 +32,10 @@ struct BestRow : Trio {
   int runnerUpMother = 0;
   int runnerUpFather = 0;
   std::optional<double> runnerUpPosterior;
+  // Per named parent, lod(named) - lod(its unsampled first-degree relative in its place), the
+  // other side as named: under ln 2 per locus however well the parent fits; absent unnamed.
+  std::optional<double> motherVsRelative;
+  std::optional<double> fatherVsRelative;
   std::optional<std::size_t> trios;  // with a restriction: the offspring's compatible trios
   // With a radius: the likeliest explanation lies outside it, and the runner-up columns name it.
   // Such a row names the likeliest within the radius and gets no confidence level.
@@ -40,7 +44,7 @@ struct BestRow : Trio {
   // Of those loci, the ones where the explanation needs a misread or a null allele; absent
   // (nullopt) from tables written before it.
   std::optional<int> mismatches;
-  std::vector<int> offsets;          // per locus, -1 where not compared; empty with no parent named
+  std::vector<int> offsets;  // per locus, -1 where not compared; empty with no parent named
   // As read: "strict", "relaxed" or "". The writer writes confidenceOf(row, thresholds) instead.
   std::string confidence;
   // Not a column: a doubt about the sample itself (stats/doubtfulSamples.h) that no posterior

@@ -27,8 +27,9 @@ int lociOf(const SimulationOptions& o) {
 struct Population {
   std::vector<Genotype> sampled;  // true genotypes of the written parents
   std::vector<int> ids;
-  std::vector<std::size_t> rows;    // Reuse: their rows in the table
-  std::vector<Genotype> unsampled;  // true parents that are not written
+  std::vector<std::size_t> rows;                        // Reuse: their rows in the table
+  std::vector<Genotype> unsampled;                      // true parents that are not written
+  std::vector<std::pair<Genotype, Genotype>> founders;  // per family, with unsampled sibs
 };
 
 class Simulator {
@@ -140,6 +141,7 @@ class Simulator {
         } else {
           if (i % options.sibs == 0) {
             for (Genotype& founder : founders) founder = individual();
+            if (options.unsampledSibs > 0) p.founders.emplace_back(founders[0], founders[1]);
           }
           p.sampled.push_back(sibling(founders[0], founders[1]));
         }
@@ -150,8 +152,31 @@ class Simulator {
     const std::int64_t hidden =
         unsampledCount(static_cast<std::int64_t>(p.sampled.size()),
                        mothers ? options.unsampledMothers : options.unsampledFathers);
-    for (std::int64_t i = 0; i < hidden; ++i) p.unsampled.push_back(individual());
+    // Draws nothing more where no unsampled parent is a sib, so that such cohorts keep their bytes.
+    ExactShare sib(hidden, options.unsampledSibs);
+    for (std::int64_t i = 0; i < hidden; ++i) {
+      const bool isSib = options.unsampledSibs > 0 && !p.sampled.empty() && sib.next(rng);
+      p.unsampled.push_back(isSib ? sibOf(p, rng.below(p.sampled.size())) : individual());
+    }
     return p;
+  }
+
+  // A full sib of sampled parent s: a child of its family's founders, or of two founders that
+  // each carry one of its alleles and one from the population.
+  Genotype sibOf(const Population& p, std::size_t s) {
+    if (options.sibs > 1) {
+      const auto& [a, b] = p.founders[s / static_cast<std::size_t>(options.sibs)];
+      return sibling(a, b);
+    }
+    Genotype a(2 * loci);
+    Genotype b(2 * loci);
+    for (std::size_t k = 0; k < loci; ++k) {
+      a[2 * k] = p.sampled[s][2 * k];
+      a[2 * k + 1] = allele(k);
+      b[2 * k] = p.sampled[s][2 * k + 1];
+      b[2 * k + 1] = allele(k);
+    }
+    return sibling(a, b);
   }
 
   void emitParents(const Population& p, const CohortSink& sink) {

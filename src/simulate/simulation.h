@@ -57,6 +57,9 @@ struct SimulationOptions {
   // Shares of offspring (of pairs, with `pairs`) whose true mother or father is not written.
   double unsampledMothers = 0;
   double unsampledFathers = 0;
+  // Of the unsampled parents, the share that is a full sib of a written candidate of the same sex
+  // (of its family with `sibs`, else a child of two founders each carrying one of its alleles).
+  double unsampledSibs = 0;
   // Per locus, the frequency of an allele the typing cannot see, in every simulated genotype: a
   // carrier is written as a homozygote of its other allele, a double null as missing. A locus
   // past the end, or at 0, has none. Not with Reuse, whose parents are real.

@@ -94,6 +94,8 @@ std::optional<Problem> simulationProblem(const SimulationOptions& o) {
     return fault("--unsampled-mothers", "--unsampled-mothers must be a share between 0 and 1");
   if (!isShare(o.unsampledFathers))
     return fault("--unsampled-fathers", "--unsampled-fathers must be a share between 0 and 1");
+  if (!isShare(o.unsampledSibs))
+    return fault("--unsampled-sibs", "--unsampled-sibs must be a share between 0 and 1");
   if (o.shift < 1) return fault("--shift", "--shift must be at least 1");
   for (const double v : o.nulls) {
     if (!(v >= 0 && v < 1)) {

@@ -25,6 +25,8 @@ struct ModelOptions {
   std::optional<int> step;  // one ladder step for every locus in place of each locus's own
   std::optional<double> unsampledMothers;
   std::optional<double> unsampledFathers;
+  std::optional<double> relativeMothers;  // ModelParameters::relativeMothers; best estimates them
+  std::optional<double> relativeFathers;
   std::vector<double> nulls;  // ModelParameters::nulls, as given
 };
 
@@ -70,7 +72,9 @@ std::vector<BestRow> bestAssignments(const Cohort& cohort, const ParentageModel&
 
 // The parameters at the largest marginal likelihood of the offspring (stats/parentageModel.h
 // gives the likelihood and the estimator), on the same evenly spread offspring (all of them up to
-// a few thousand), with every candidate a possible answer. Options that are set stay as set.
+// a few thousand), with every candidate a possible answer. Options that are set stay as set. The
+// relatives' shares of the unsampled (ModelParameters::relativeMothers, relativeFathers) move
+// with the unsampled shares, by EM: each the posterior of a relative over that of "not sampled".
 // A given setting is rejected below this p-value.
 inline constexpr double GIVEN_REJECTED = 0.001;
 struct GivenCheck {

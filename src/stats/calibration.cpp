@@ -81,6 +81,8 @@ Calibration calibrate(const Data& parents, std::size_t nLoci, std::size_t mother
   simulation.missing = options.missing;
   simulation.unsampledMothers = drawn.unsampledMothers;
   simulation.unsampledFathers = drawn.unsampledFathers;
+  // Some unsampled parents are sibs of candidates, at the share estimated for the two sides.
+  simulation.unsampledSibs = 0.5 * (drawn.relativeMothers + drawn.relativeFathers);
   // The model's null alleles are simulated too, so that its thresholds are checked on them.
   simulation.nulls = options.parameters.nulls;
 
@@ -122,6 +124,8 @@ Calibration calibrate(const Data& parents, std::size_t nLoci, std::size_t mother
   scoring.model.shiftDecay = options.parameters.shiftDecay;
   scoring.model.unsampledMothers = options.parameters.unsampledMothers;
   scoring.model.unsampledFathers = options.parameters.unsampledFathers;
+  scoring.model.relativeMothers = options.parameters.relativeMothers;
+  scoring.model.relativeFathers = options.parameters.relativeFathers;
   scoring.model.nulls = options.parameters.nulls;
   scoring.estimateNulls = false;
   const std::vector<BestRow> assignments =

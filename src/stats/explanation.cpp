@@ -144,33 +144,49 @@ BestRow assignmentOf(const Explained& e, std::size_t named, std::size_t i, const
   BestRow a;
   a.offspring = static_cast<int>(i) + 1;
   const Hypothesis& h = e.hypotheses[named];
-  a.mother = h.mother == NOT_SAMPLED ? 0 : cohort.parents[h.mother].id;
-  a.father = h.father == NOT_SAMPLED ? 0 : cohort.parents[h.father].id;
-  a.posterior = e.posteriors[named];
+  // A relative names no one: the row says "not sampled" on that side, with the posterior of
+  // every explanation that says the same.
+  const std::uint32_t mother = h.namedMother();
+  const std::uint32_t father = h.namedFather();
+  a.mother = mother == NOT_SAMPLED ? 0 : cohort.parents[mother].id;
+  a.father = father == NOT_SAMPLED ? 0 : cohort.parents[father].id;
   for (std::size_t j = 0; j < e.hypotheses.size(); ++j) {
-    if (h.mother != NOT_SAMPLED && e.hypotheses[j].mother == h.mother) {
-      a.motherPosterior += e.posteriors[j];
-    }
-    if (h.father != NOT_SAMPLED && e.hypotheses[j].father == h.father) {
-      a.fatherPosterior += e.posteriors[j];
-    }
+    const Hypothesis& x = e.hypotheses[j];
+    if (x.namedMother() == mother && x.namedFather() == father) a.posterior += e.posteriors[j];
+    if (mother != NOT_SAMPLED && x.namedMother() == mother) a.motherPosterior += e.posteriors[j];
+    if (father != NOT_SAMPLED && x.namedFather() == father) a.fatherPosterior += e.posteriors[j];
   }
-  a.lod = h.lod;
+  const IndexedGenotype* m = mother == NOT_SAMPLED ? nullptr : &tables.genotype(mother);
+  const IndexedGenotype* f = father == NOT_SAMPLED ? nullptr : &tables.genotype(father);
+  a.lod = h.motherRelative || h.fatherRelative ? model.lod(son, m, f) : h.lod;
+  // How far each named parent stands above its own unsampled relative, the other side as named.
+  if (m != nullptr || f != nullptr) {
+    const double lod = model.lod(son, m, f);
+    if (m != nullptr) a.motherVsRelative = lod - model.lod(son, m, f, true, false);
+    if (f != nullptr) a.fatherVsRelative = lod - model.lod(son, m, f, false, true);
+  }
   a.delta = e.delta;
-  // Another than the likeliest is named only under a radius: the likeliest is then its rival.
-  std::optional<std::size_t> runnerUp = e.runnerUp;
+  // The runner-up is the likeliest explanation that says something else (a candidate's own
+  // relative says "not sampled" on its side); another than the likeliest is named only under a
+  // radius, and the likeliest is then its rival.
+  std::optional<std::size_t> runnerUp;
   if (named != e.best) {
     a.outsideRadius = true;
     a.delta = h.score - e.hypotheses[e.best].score;
     runnerUp = e.best;
+  } else {
+    for (std::size_t j = 0; j < e.hypotheses.size(); ++j) {
+      const Hypothesis& x = e.hypotheses[j];
+      if (j == named || (x.namedMother() == mother && x.namedFather() == father)) continue;
+      if (!runnerUp || x.score > e.hypotheses[*runnerUp].score) runnerUp = j;
+    }
   }
   if (runnerUp) {
     const Hypothesis& r = e.hypotheses[*runnerUp];
-    a.runnerUpMother = r.mother == NOT_SAMPLED ? 0 : cohort.parents[r.mother].id;
-    a.runnerUpFather = r.father == NOT_SAMPLED ? 0 : cohort.parents[r.father].id;
+    a.runnerUpMother = r.namedMother() == NOT_SAMPLED ? 0 : cohort.parents[r.mother].id;
+    a.runnerUpFather = r.namedFather() == NOT_SAMPLED ? 0 : cohort.parents[r.father].id;
     a.runnerUpPosterior = e.posteriors[*runnerUp];
   }
-  describe(model, h.mother == NOT_SAMPLED ? nullptr : &tables.genotype(h.mother),
-           h.father == NOT_SAMPLED ? nullptr : &tables.genotype(h.father), son, typedLoci, a);
+  describe(model, m, f, son, typedLoci, a);
   return a;
 }

@@ -15,17 +15,25 @@
 
 struct Cohort;
 
-// A mother and a father as parent rows, NOT_SAMPLED for "not sampled".
+// A mother and a father as parent rows, NOT_SAMPLED for "not sampled"; a side flagged relative
+// is an unsampled first-degree relative of that parent row.
 inline constexpr std::uint32_t NOT_SAMPLED = std::numeric_limits<std::uint32_t>::max();
 struct Hypothesis {
   std::uint32_t mother = NOT_SAMPLED;
   std::uint32_t father = NOT_SAMPLED;
   double score = 0;  // ln pi(h) + lod(h)
   double lod = 0;
+  bool motherRelative = false;
+  bool fatherRelative = false;
+
+  // The parent row the explanation names on a side: a relative names none.
+  std::uint32_t namedMother() const { return motherRelative ? NOT_SAMPLED : mother; }
+  std::uint32_t namedFather() const { return fatherRelative ? NOT_SAMPLED : father; }
 };
 
 // Everything the search kept for one offspring, in canonical order: both unsampled, mothers
-// alone, fathers alone, then pairs by mother and father; with their posteriors.
+// alone, fathers alone, then pairs by mother and father (each side's candidates before their
+// relatives); with their posteriors.
 struct Explained {
   std::vector<Hypothesis> hypotheses;
   std::vector<double> posteriors;

@@ -37,7 +37,25 @@ ExplanationSearch::ExplanationSearch(const Cohort& cohortOf, const ParentageMode
       mode(searchMode),
       mothers(cohortOf.mothers),
       fathers(cohortOf.parents.size() - cohortOf.mothers),
-      reach(searchReach(mothers, fathers)) {
+      relatives(modelOf.hasRelatives()),
+      sideMothers(relatives ? 2 * mothers : mothers),
+      entries(relatives ? 2 * (mothers + fathers) : mothers + fathers),
+      reach(searchReach(sideMothers, entries - sideMothers)) {
+  entryParent.resize(entries);
+  entryRelative.assign(entries, 0);
+  entryOffset.assign(entries, 0.0);
+  entryScale.assign(entries, 1.0);
+  for (std::size_t p = 0; p < mothers + fathers; ++p) {
+    const auto row = static_cast<std::uint32_t>(p);
+    entryParent[entryOf(row, false)] = row;
+    if (!relatives) continue;
+    const std::size_t e = entryOf(row, true);
+    entryParent[e] = row;
+    entryRelative[e] = 1;
+    // A side without relatives keeps them out of every bound as far below as a double allows.
+    entryOffset[e] = std::max(model.relativeLogOffset(p < mothers), -1e300);
+    entryScale[e] = std::exp(-entryOffset[e]);
+  }
   setPriors(mothers, fathers);
   sideStep = sideLevelLog();
 }
@@ -60,7 +78,8 @@ void ExplanationSearch::allowFor(std::size_t i) {
     counts[p < mothers ? 0 : 1] += allowed[p] != 0;
   }
   setPriors(std::max<std::size_t>(counts[0], 1), std::max<std::size_t>(counts[1], 1));
-  reach = searchReach(counts[0], counts[1]);
+  const std::size_t perCandidate = relatives ? 2 : 1;
+  reach = searchReach(perCandidate * counts[0], perCandidate * counts[1]);
 }
 
 const Explained& ExplanationSearch::explain(std::size_t i) {
@@ -130,8 +149,8 @@ std::size_t ExplanationSearch::likeliestWithin(std::size_t i) {
   for (std::size_t j = 0; j < explained.hypotheses.size(); ++j) {
     const Hypothesis& h = explained.hypotheses[j];
     if (h.score <= top) continue;
-    const bool mother = h.mother != NOT_SAMPLED;
-    const bool father = h.father != NOT_SAMPLED;
+    const bool mother = h.namedMother() != NOT_SAMPLED;
+    const bool father = h.namedFather() != NOT_SAMPLED;
     const bool within = mother && father ? compatible(h.mother, h.father)
                         : mother         ? listed(h.mother)
                         : father         ? listed(h.father)
@@ -166,6 +185,28 @@ void ExplanationSearch::prepareRows() {
   }
 }
 
+std::size_t ExplanationSearch::entryOf(std::uint32_t parent, bool relative) const {
+  if (!relatives) return parent;
+  if (parent < mothers) return relative ? mothers + parent : parent;
+  return relative ? parent + mothers + fathers : parent + mothers;
+}
+
+Hypothesis ExplanationSearch::hypothesisOf(std::size_t motherEntry, std::size_t fatherEntry,
+                                           double score, double lod) const {
+  Hypothesis h;
+  h.score = score;
+  h.lod = lod;
+  if (motherEntry != NOT_SAMPLED) {
+    h.mother = parentOf(motherEntry);
+    h.motherRelative = relativeAt(motherEntry);
+  }
+  if (fatherEntry != NOT_SAMPLED) {
+    h.father = parentOf(fatherEntry);
+    h.fatherRelative = relativeAt(fatherEntry);
+  }
+  return h;
+}
+
 // ln[L(P, 0) / L(0, 0)] and beta(P) of parent row p.
 void ExplanationSearch::singles(std::size_t p, double& single, double& beta) const {
   double s = 0;
@@ -190,9 +231,17 @@ ExplanationSearch::PairProduct ExplanationSearch::pairProduct(std::size_t mother
                                                               std::size_t father) const {
   double sum = 0;
   double product = 1;
+  const std::uint32_t motherRow = parentOf(mother);
+  const std::uint32_t fatherRow = parentOf(father);
+  const bool motherRelative = relativeAt(mother);
+  const bool fatherRelative = relativeAt(father);
+  // A relative's ratios are the parent's mixed with the population's 1 (parentageModel.h).
+  const auto sharesOf = [](const LocusShares& s, bool relative) {
+    return relative ? LocusShares{0.5 * (1 + s.x1), 0.5 * (1 + s.x2), 0.5 * (1 + s.c), 0} : s;
+  };
   for (const std::size_t k : typed) {
-    const LocusShares& m = shareRows[k][tables.kind(mother, k)];
-    const LocusShares& f = shareRows[k][tables.kind(father, k)];
+    const LocusShares m = sharesOf(shareRows[k][tables.kind(motherRow, k)], motherRelative);
+    const LocusShares f = sharesOf(shareRows[k][tables.kind(fatherRow, k)], fatherRelative);
     const double w = homozygoteWeight[k];
     const double ratio = heterozygous[k] ? 0.5 * (m.x1 * f.x2 + m.x2 * f.x1)
                          : w == 1        ? m.x1 * f.x1
@@ -212,17 +261,18 @@ ExplanationSearch::PairProduct ExplanationSearch::pairProduct(std::size_t mother
 
 void ExplanationSearch::everyCandidate() {
   const std::size_t parents = tables.parents();
-  singleLods.resize(parents);
-  betas.resize(parents);
+  singleLods.resize(entries);
+  betas.resize(entries);
   // Parent by parent, its typed loci summed in registers in the same order as singles(), two
   // parents at a time and a cell's single and beta as one pair of lanes (each lane adds what a
-  // scalar sum would, so the sums are the same to the bit); the tops found on the way.
+  // scalar sum would, so the sums are the same to the bit); the tops found on the way. A
+  // parent's relative in the same pass, its prior's offset added to its sums.
   typedRows.clear();
   for (const std::size_t k : typed) typedRows.push_back(rows[k]);
   const std::size_t nTyped = typed.size();
   // A candidate the mask leaves out scores -inf alone and bounds every pair it is in at -inf:
   // the walk below never meets it, and the checks here keep it out of the reference too.
-  const auto out = [&](std::size_t p) { return mask != nullptr && allowed[p] == 0; };
+  const auto out = [&](std::size_t e) { return mask != nullptr && allowed[parentOf(e)] == 0; };
   double best = logPrior[0][0];
   double topSingle[2] = {-INF, -INF};
   double topBeta[2] = {-INF, -INF};
@@ -231,19 +281,42 @@ void ExplanationSearch::everyCandidate() {
     std::memcpy(&v, &c, sizeof v);
     return v;
   };
-  const auto keep = [&](std::size_t p, CellSum sum) {
-    if (out(p)) {
-      singleLods[p] = betas[p] = -INF;
+  const auto relativeCellOf = [](const LocusCell& c) {
+    CellSum v;
+    std::memcpy(&v, &c.relativeSingle, sizeof v);
+    return v;
+  };
+  const auto keepEntry = [&](std::size_t e, CellSum sum) {
+    if (out(e)) {
+      singleLods[e] = betas[e] = -INF;
       return;
     }
-    singleLods[p] = sum[0];
-    betas[p] = sum[1];
-    const std::size_t side = p < mothers ? 0 : 1;
+    singleLods[e] = sum[0];
+    betas[e] = sum[1];
+    const std::size_t side = e < sideMothers ? 0 : 1;
     best = std::max(best, logPrior[1 - side][side] + sum[0]);
     topSingle[side] = std::max(topSingle[side], sum[0]);
     topBeta[side] = std::max(topBeta[side], sum[1]);
   };
-  std::size_t next = 0;
+  const auto keep = [&](std::size_t p, CellSum sum) {
+    keepEntry(entryOf(static_cast<std::uint32_t>(p), false), sum);
+  };
+  if (relatives) {
+    for (std::size_t p = 0; p < parents; ++p) {
+      const std::uint32_t* a = tables.kindsOf(p);
+      CellSum self = {0, 0};
+      CellSum relative = {0, 0};
+      for (std::size_t j = 0; j < nTyped; ++j) {
+        const LocusCell& c = typedRows[j][a[typed[j]]];
+        self += cellOf(c);
+        relative += relativeCellOf(c);
+      }
+      keep(p, self);
+      const std::size_t e = entryOf(static_cast<std::uint32_t>(p), true);
+      keepEntry(e, relative + CellSum{entryOffset[e], entryOffset[e]});
+    }
+  }
+  std::size_t next = relatives ? parents : 0;
   for (; next + 1 < parents; next += 2) {
     const std::uint32_t* a = tables.kindsOf(next);
     const std::uint32_t* b = tables.kindsOf(next + 1);
@@ -264,51 +337,51 @@ void ExplanationSearch::everyCandidate() {
     for (std::size_t j = 0; j < nTyped; ++j) sumA += cellOf(typedRows[j][a[typed[j]]]);
     keep(next, sumA);
   }
-  const auto singleScore = [&](std::size_t p) {
-    return (p < mothers ? logPrior[1][0] : logPrior[0][1]) + singleLods[p];
+  const auto singleScore = [&](std::size_t e) {
+    return (e < sideMothers ? logPrior[1][0] : logPrior[0][1]) + singleLods[e];
   };
   // A single parent negligible against the best so far is so against the final best: the
   // pruned search's weigh leaves it out, and it need not be kept meanwhile.
   const bool everyone = mode == SearchMode::everyone;
-  for (std::size_t p = 0; p < parents; ++p) {
-    const double score = singleScore(p);
-    if (out(p) || (!everyone && score < best - NEGLIGIBLE_LOG)) continue;
-    const bool mother = p < mothers;
-    explained.hypotheses.push_back({mother ? static_cast<std::uint32_t>(p) : NOT_SAMPLED,
-                                    mother ? NOT_SAMPLED : static_cast<std::uint32_t>(p), score,
-                                    singleLods[p]});
+  for (std::size_t e = 0; e < entries; ++e) {
+    const double score = singleScore(e);
+    if (out(e) || (!everyone && score < best - NEGLIGIBLE_LOG)) continue;
+    const bool mother = e < sideMothers;
+    explained.hypotheses.push_back(hypothesisOf(mother ? e : NOT_SAMPLED, mother ? NOT_SAMPLED : e,
+                                                score, singleLods[e] - entryOffset[e]));
   }
-  // Fathers alone come after mothers alone in parents-row order already.
+  // Fathers alone come after mothers alone in entry order already.
   const double pairPrior = logPrior[1][1];
   pairs.clear();
   if (everyone) {
     // The reference: every hypothesis kept, no bar, and so a delta that is the runner-up's.
-    for (std::size_t m = 0; m < mothers; ++m) {
+    for (std::size_t m = 0; m < sideMothers; ++m) {
       if (out(m)) continue;
-      for (std::size_t f = mothers; f < parents; ++f) {
+      for (std::size_t f = sideMothers; f < entries; ++f) {
         if (out(f)) continue;
         const double lod = pairLod(m, f);
         explained.hypotheses.push_back(
-            {static_cast<std::uint32_t>(m), static_cast<std::uint32_t>(f), pairPrior + lod, lod});
+            hypothesisOf(m, f, pairPrior + entryOffset[m] + entryOffset[f] + lod, lod));
       }
     }
     return;
   }
   // The likeliest pairs are nearly always among the best single parents: scored first, they
   // raise the bar that every other pair's bound must clear.
-  seed(0, mothers, seedMothers);
-  seed(mothers, parents, seedFathers);
+  seed(0, sideMothers, seedMothers);
+  seed(sideMothers, entries, seedFathers);
   for (const std::uint32_t m : seedMothers) {
     for (const std::uint32_t f : seedFathers) {
       const double lod = pairLod(m, f);
-      pairs.push_back({m, f, pairPrior + lod, lod});
-      best = std::max(best, pairPrior + lod);
+      const double score = pairPrior + entryOffset[m] + entryOffset[f] + lod;
+      pairs.push_back({m, f, score, lod});
+      best = std::max(best, score);
     }
   }
   // The best pair first, with a bar that rises with it; then every pair above the bar that
   // the best sets for the posteriors.
   pairsAbove(best, best, true, topSingle, topBeta);
-  const double bar = pairBar(best, pairPrior, singleLods, betas, mothers, reach);
+  const double bar = pairBar(best, pairPrior, singleLods, betas, sideMothers, reach);
   pairsAbove(best, bar, false, topSingle, topBeta);
   reachHere = reachOf(best, bar);
   keepPairs(bar);
@@ -318,19 +391,18 @@ void ExplanationSearch::everyCandidate() {
 // best score met, which then can only be the best pair's.
 void ExplanationSearch::pairsAbove(double& best, double threshold, bool raise,
                                    const double topSingle[2], const double topBeta[2]) {
-  const std::size_t parents = tables.parents();
   const double pairPrior = logPrior[1][1];
   // lod(M, F) <= single(M) + beta(F) and <= beta(M) + single(F): a mother, or a father, whose
   // best bound is below the reach can pair with no one.
   motherOrder.clear();
   fatherOrder.clear();
-  for (std::size_t m = 0; m < mothers; ++m) {
+  for (std::size_t m = 0; m < sideMothers; ++m) {
     if (pairPrior + std::min(singleLods[m] + topBeta[1], betas[m] + topSingle[1]) + PAIR_SLACK >=
         threshold) {
       motherOrder.push_back(static_cast<std::uint32_t>(m));
     }
   }
-  for (std::size_t f = mothers; f < parents; ++f) {
+  for (std::size_t f = sideMothers; f < entries; ++f) {
     if (pairPrior + std::min(topSingle[0] + betas[f], topBeta[0] + singleLods[f]) + PAIR_SLACK >=
         threshold) {
       fatherOrder.push_back(static_cast<std::uint32_t>(f));
@@ -346,7 +418,7 @@ void ExplanationSearch::pairsAbove(double& best, double threshold, bool raise,
       return key[a] > key[b] || (key[a] == key[b] && a < b);
     };
   };
-  fatherCovers.resize(parents);
+  fatherCovers.resize(entries);
   for (const std::uint32_t f : fatherOrder) fatherCovers[f] = coverOf(f);
   fatherBySingle = fatherOrder;
   std::sort(fatherOrder.begin(), fatherOrder.end(), descending(betas));
@@ -375,9 +447,9 @@ void ExplanationSearch::pairsAbove(double& best, double threshold, bool raise,
       const PairProduct p = pairProduct(m, f.row);
       // Most pairs that pass the bound fall short of the bar; their product tells without a
       // log (the bar a hair lower, so that rounding never drops one the log would keep).
-      if (p.sum == 0 && p.product < bar) return;
+      if (p.sum == 0 && p.product < bar * entryScale[m] * entryScale[f.row]) return;
       const double lod = p.sum + std::log(p.product);
-      const double score = pairPrior + lod;
+      const double score = pairPrior + entryOffset[m] + entryOffset[f.row] + lod;
       if (score < threshold) return;
       pairs.push_back({m, f.row, score, lod});
       if (score > best) {
@@ -413,7 +485,7 @@ void ExplanationSearch::gather(const std::vector<std::uint32_t>& order,
 
 // Parent row p's one-sided loci: bit level * COVER_LOCI + j for coverLoci[j] one-sided at that
 // level or deeper (0 from level 1), in `first` to o1 and in `second` to o2.
-ExplanationSearch::Cover ExplanationSearch::coverOf(std::size_t p) const {
+ExplanationSearch::Cover ExplanationSearch::coverOf(std::size_t entry) const {
   // Levels 1 to L as bits 0, COVER_LOCI, ..., of locus 0.
   static const std::array<std::uint64_t, SIDE_LEVELS + 1> DEPTH = [] {
     std::array<std::uint64_t, SIDE_LEVELS + 1> depth{};
@@ -423,6 +495,9 @@ ExplanationSearch::Cover ExplanationSearch::coverOf(std::size_t p) const {
     return depth;
   }();
   Cover c;
+  // A relative's ratios are the parent's mixed with 1: it is given no one-sided locus.
+  if (relativeAt(entry)) return c;
+  const std::uint32_t p = parentOf(entry);
   for (std::size_t j = 0; j < coverLoci.size(); ++j) {
     const std::size_t k = coverLoci[j];
     const int side = shareRows[k][tables.kind(p, k)].side;
@@ -470,6 +545,8 @@ void ExplanationSearch::keepPairs(double threshold) {
   for (std::size_t j = 0; j < pairs.size(); ++j) {
     const Hypothesis& h = pairs[j];
     if (j > 0 && !before(pairs[j - 1], h)) continue;  // a seed met again
-    if (h.score >= threshold) explained.hypotheses.push_back(h);
+    if (h.score >= threshold) {
+      explained.hypotheses.push_back(hypothesisOf(h.mother, h.father, h.score, h.lod));
+    }
   }
 }

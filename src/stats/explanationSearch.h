@@ -48,6 +48,13 @@ class ExplanationSearch {
   void allowFor(std::size_t i);
   void prepareRows();
   void singles(std::size_t p, double& single, double& beta) const;
+  // Of a search entry: its parent row, whether it stands for that parent's relative, and what
+  // that adds to ln pi(h) (0 for the parent itself).
+  std::uint32_t parentOf(std::size_t entry) const { return entryParent[entry]; }
+  bool relativeAt(std::size_t entry) const { return entryRelative[entry] != 0; }
+  std::size_t entryOf(std::uint32_t parent, bool relative) const;
+  Hypothesis hypothesisOf(std::size_t motherEntry, std::size_t fatherEntry, double score,
+                          double lod) const;
   double pairLod(std::size_t mother, std::size_t father) const;
   PairProduct pairProduct(std::size_t mother, std::size_t father) const;
   void everyCandidate();
@@ -67,7 +74,7 @@ class ExplanationSearch {
     std::uint32_t row = 0;
   };
   void gather(const std::vector<std::uint32_t>& order, std::vector<Partner>& into) const;
-  Cover coverOf(std::size_t p) const;
+  Cover coverOf(std::size_t entry) const;
   double sameSideLog(const Cover& a, const Cover& b) const;
   void seed(std::size_t from, std::size_t to, std::vector<std::uint32_t>& top) const;
   void keepPairs(double threshold);
@@ -82,6 +89,16 @@ class ExplanationSearch {
   SearchMode mode;
   std::size_t mothers;
   std::size_t fathers;
+  // The search's entries: the mothers, their relatives where the model has them, then the
+  // fathers and theirs; the mothers' side is the first sideMothers. A relative's single lod and
+  // beta carry its prior's offset, so that the pair bound and bar hold for it unchanged.
+  bool relatives;
+  std::size_t sideMothers;
+  std::size_t entries;
+  std::vector<std::uint32_t> entryParent;
+  std::vector<char> entryRelative;
+  std::vector<double> entryOffset;  // ln[pi(rel P) / pi(P)], 0 for P
+  std::vector<double> entryScale;   // e^-offset
   double reach;                     // with a mask, the offspring's own
   std::optional<double> reachHere;  // how far below the best every rival left out lies
   double logPrior[2][2] = {};

@@ -92,14 +92,16 @@ void LocusTables::fill(std::size_t k, int o1, int o2, LocusCell* cells, LocusSha
       if (o1 != o2) s.side = sideLevel(s.x1, s.x2);
     }
     // o1 and o2 swapped give the same cells: a key holds the smaller index first.
-    if (nullPath) {
-      // The other side a population allele: x = c = 1 there.
-      cells[d].single = std::log(w * s.x1 + (1 - w) * 0.5 * (s.c + s.x1));
-      cells[d].beta = std::log(std::max(s.x1, s.c));
-    } else {
-      cells[d].single = std::log(o1 == o2 ? s.x1 : 0.5 * (s.x1 + s.x2));
-      cells[d].beta = std::log(std::max(s.x1, s.x2));
-    }
+    // The other side a population allele: x = c = 1 there.
+    const double single = nullPath   ? w * s.x1 + (1 - w) * 0.5 * (s.c + s.x1)
+                          : o1 == o2 ? s.x1
+                                     : 0.5 * (s.x1 + s.x2);
+    const double beta = nullPath ? std::max(s.x1, s.c) : std::max(s.x1, s.x2);
+    cells[d].single = std::log(single);
+    cells[d].beta = std::log(beta);
+    // Both are linear in the parent's x and c, so the relative's are the means with 1.
+    cells[d].relativeSingle = std::log(0.5 * (1 + single));
+    cells[d].relativeBeta = std::log(0.5 * (1 + beta));
     shares[d] = s;
   }
 }

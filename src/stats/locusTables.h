@@ -16,9 +16,12 @@ struct Cohort;
 // For one offspring genotype and one parent genotype at a locus: the single-parent term
 // ln[L_k(P, 0) / L_k(0, 0)] and the bound's term ln max(x_1, x_2), x_j = e_P(o_j) / u(o_j)
 // (at a null locus, for a homozygous offspring, ln max(x, c); parentageModel.h).
+// The same two for an unsampled relative of the parent, whose ratios are (1 + x) / 2.
 struct LocusCell {
   double single = 0;
   double beta = 0;
+  double relativeSingle = 0;
+  double relativeBeta = 0;
 };
 // The parent's x_1, x_2 and, with a null allele, c = z / v; 1 for an untyped parent. `side`,
 // for a heterozygous offspring, how one-sided the parent is (stats/pairBound.h): L > 0 where

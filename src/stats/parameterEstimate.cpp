@@ -56,7 +56,33 @@ struct Member {
   std::uint32_t mother = NOT_SAMPLED;
   std::uint32_t father = NOT_SAMPLED;
   double lod = 0;
+  bool motherRelative = false;  // that side an unsampled relative of the parent row
+  bool fatherRelative = false;
 };
+
+// Where the relatives' shares start: a relative is nearly as likely as its candidate, so a start
+// at 0 could not tell them apart from nothing.
+constexpr double RELATIVE_START = 0.1;
+
+// A side's ln prior by what it says: 0 not sampled (unrelated), 1 the candidate, 2 its relative.
+struct SidePriors {
+  double of[3];
+  SidePriors(double u, double q, std::size_t n) {
+    const double count = static_cast<double>(std::max<std::size_t>(n, 1));
+    of[0] = std::log(std::max(u * (1 - q), 1e-300));
+    of[1] = std::log(std::max((1 - u) / count, 1e-300));
+    of[2] = std::log(std::max(u * q / count, 1e-300));
+  }
+};
+int sideKind(std::uint32_t parent, bool relative) {
+  return parent == NOT_SAMPLED ? 0 : relative ? 2 : 1;
+}
+
+// q of one side from its expected relatives and unsampled (relatives included) over the
+// offspring, with a Beta prior worth SHARE_PSEUDO_OFFSPRING unsampled offspring at the start.
+double relativeShare(double relatives, double unsampled, double pseudo) {
+  return std::clamp((relatives + pseudo * RELATIVE_START) / (unsampled + pseudo), 1e-3, 1 - 1e-3);
+}
 
 struct Son {
   IndexedGenotype genotype;
@@ -141,6 +167,8 @@ class Fit {
       estimate.logLikelihood = round(next, estimate.rounds == 1 ? FIRST_WINDOW : WINDOW);
       const bool settled = std::fabs(next.unsampledMothers - p.unsampledMothers) < SHARE_STEP &&
                            std::fabs(next.unsampledFathers - p.unsampledFathers) < SHARE_STEP &&
+                           std::fabs(next.relativeMothers - p.relativeMothers) < SHARE_STEP &&
+                           std::fabs(next.relativeFathers - p.relativeFathers) < SHARE_STEP &&
                            std::fabs(next.error - p.error) < ERROR_STEP * p.error &&
                            std::fabs(next.shiftShare - p.shiftShare) < SHAPE_STEP &&
                            std::fabs(next.shiftDecay - p.shiftDecay) < SHAPE_STEP;
@@ -188,7 +216,8 @@ class Fit {
                     const double top = e.hypotheses[e.best].score;
                     for (const Hypothesis& h : e.hypotheses) {
                       if (h.score < top - KEEP_BELOW_BEST) continue;
-                      son.explanations.push_back({h.mother, h.father, h.lod});
+                      son.explanations.push_back(
+                          {h.mother, h.father, h.lod, h.motherRelative, h.fatherRelative});
                     }
                     son.base = base(model, son.genotype);
                   });
@@ -210,7 +239,8 @@ class Fit {
   // ParentageModel::lod with one log per few loci, not one per locus: the ratios are multiplied
   // while the product stays well inside a double.
   static double lod(const ParentageModel& model, const IndexedGenotype& son,
-                    const std::int16_t* mother, const std::int16_t* father) {
+                    const std::int16_t* mother, const std::int16_t* father, bool motherRelative,
+                    bool fatherRelative) {
     constexpr double LOW = 1e-150;
     constexpr double HIGH = 1e150;
     constexpr double FLOOR = 1e-300;
@@ -219,9 +249,10 @@ class Fit {
     for (std::size_t k = 0; k < model.lociCount(); ++k) {
       const int o1 = son[2 * k];
       if (o1 == UNTYPED) continue;
-      product *= std::max(model.locusRatio(k, o1, son[2 * k + 1], mother ? mother + 2 * k : nullptr,
-                                           father ? father + 2 * k : nullptr),
-                          FLOOR);
+      product *= std::max(
+          model.locusRatio(k, o1, son[2 * k + 1], mother ? mother + 2 * k : nullptr,
+                           father ? father + 2 * k : nullptr, motherRelative, fatherRelative),
+          FLOOR);
       if (product < LOW || product > HIGH) {
         sum += std::log(product);
         product = 1;
@@ -243,22 +274,24 @@ class Fit {
         for (Member& m : son.explanations) {
           m.lod =
               lod(model, son.genotype, m.mother == NOT_SAMPLED ? nullptr : parents[m.mother].data(),
-                  m.father == NOT_SAMPLED ? nullptr : parents[m.father].data());
+                  m.father == NOT_SAMPLED ? nullptr : parents[m.father].data(), m.motherRelative,
+                  m.fatherRelative);
         }
       }
     });
   }
 
-  // ln of the offspring's marginal likelihood at the shares, over the lods as they stand; with
-  // `unsampled`, each side's expected count of "not sampled" too.
-  double marginal(double um, double uf, double* unsampled = nullptr) const {
-    double prior[2][2] = {};
-    std::size_t counted[2] = {SIZE_MAX, SIZE_MAX};  // the candidate counts `prior` is for
+  // ln of the offspring's marginal likelihood at p's shares, over the lods as they stand; with
+  // `expected`, each side's expected count of "not sampled" (a relative included) and of a
+  // relative, as {mothers, fathers, mothers' relatives, fathers' relatives}.
+  double marginal(const ModelParameters& p, double* expected = nullptr) const {
+    SidePriors motherPrior(p.unsampledMothers, p.relativeMothers, mothers);
+    SidePriors fatherPrior(p.unsampledFathers, p.relativeFathers, fathers);
+    std::size_t counted[2] = {mothers, fathers};  // the candidate counts the priors are for
     const auto priorsFor = [&](std::size_t m, std::size_t f) {
       if (counted[0] == m && counted[1] == f) return;
-      for (const bool ms : {false, true}) {
-        for (const bool fs : {false, true}) prior[ms][fs] = logPriorOf(ms, fs, um, uf, m, f);
-      }
+      motherPrior = SidePriors(p.unsampledMothers, p.relativeMothers, m);
+      fatherPrior = SidePriors(p.unsampledFathers, p.relativeFathers, f);
       counted[0] = m;
       counted[1] = f;
     };
@@ -270,23 +303,25 @@ class Fit {
       scores.clear();
       double top = -HUGE_VAL;
       for (const Member& m : son.explanations) {
-        const double s = prior[m.mother != NOT_SAMPLED][m.father != NOT_SAMPLED] + m.lod;
+        const double s = motherPrior.of[sideKind(m.mother, m.motherRelative)] +
+                         fatherPrior.of[sideKind(m.father, m.fatherRelative)] + m.lod;
         scores.push_back(s);
         top = std::max(top, s);
       }
       double total = 0;
-      double mother = 0;
-      double father = 0;
+      double counts[4] = {0, 0, 0, 0};
       for (std::size_t h = 0; h < scores.size(); ++h) {
         const double w = std::exp(scores[h] - top);
+        const Member& m = son.explanations[h];
         total += w;
-        if (son.explanations[h].mother == NOT_SAMPLED) mother += w;
-        if (son.explanations[h].father == NOT_SAMPLED) father += w;
+        if (m.mother == NOT_SAMPLED || m.motherRelative) counts[0] += w;
+        if (m.father == NOT_SAMPLED || m.fatherRelative) counts[1] += w;
+        if (m.motherRelative) counts[2] += w;
+        if (m.fatherRelative) counts[3] += w;
       }
       sum += son.base + top + std::log(total);
-      if (unsampled != nullptr) {
-        unsampled[0] += mother / total;
-        unsampled[1] += father / total;
+      if (expected != nullptr) {
+        for (int c = 0; c < 4; ++c) expected[c] += counts[c] / total;
       }
     }
     return sum;
@@ -303,20 +338,33 @@ class Fit {
       return std::clamp((unsampled + SHARE_PSEUDO_OFFSPRING * prior) / n, SHARE_FLOOR,
                         1 - SHARE_FLOOR);
     };
-    for (int i = 0; i < SHARE_ITERATIONS && (freeMothers || freeFathers); ++i) {
-      double unsampled[2] = {0, 0};
-      marginal(p.unsampledMothers, p.unsampledFathers, unsampled);
+    const bool freeRelatives[2] = {!options.relativeMothers && mothers > 0,
+                                   !options.relativeFathers && fathers > 0};
+    const bool anyFree = freeMothers || freeFathers || freeRelatives[0] || freeRelatives[1];
+    for (int i = 0; i < SHARE_ITERATIONS && anyFree; ++i) {
+      double expected[4] = {0, 0, 0, 0};
+      marginal(p, expected);
       const double um =
-          freeMothers ? step(unsampled[0], start.unsampledMothers) : p.unsampledMothers;
+          freeMothers ? step(expected[0], start.unsampledMothers) : p.unsampledMothers;
       const double uf =
-          freeFathers ? step(unsampled[1], start.unsampledFathers) : p.unsampledFathers;
+          freeFathers ? step(expected[1], start.unsampledFathers) : p.unsampledFathers;
+      const double qm = freeRelatives[0]
+                            ? relativeShare(expected[2], expected[0], SHARE_PSEUDO_OFFSPRING)
+                            : p.relativeMothers;
+      const double qf = freeRelatives[1]
+                            ? relativeShare(expected[3], expected[1], SHARE_PSEUDO_OFFSPRING)
+                            : p.relativeFathers;
       const bool settled = std::fabs(um - p.unsampledMothers) < SHARE_TOLERANCE &&
-                           std::fabs(uf - p.unsampledFathers) < SHARE_TOLERANCE;
+                           std::fabs(uf - p.unsampledFathers) < SHARE_TOLERANCE &&
+                           std::fabs(qm - p.relativeMothers) < SHARE_TOLERANCE &&
+                           std::fabs(qf - p.relativeFathers) < SHARE_TOLERANCE;
       p.unsampledMothers = um;
       p.unsampledFathers = uf;
+      p.relativeMothers = qm;
+      p.relativeFathers = qf;
       if (settled) break;
     }
-    return marginal(p.unsampledMothers, p.unsampledFathers);
+    return marginal(p);
   }
 
   // One round over the explanations of the last search: the shares by EM, then each free
@@ -354,7 +402,7 @@ class Fit {
         const auto at = [&](double y) {
           trial.*c.field = c.from(y);
           score(trial);
-          return marginal(trial.unsampledMothers, trial.unsampledFathers) + shapePrior(trial);
+          return marginal(trial) + shapePrior(trial);
         };
         const double lo = std::max(c.lo, start - window);
         const double hi = std::min(c.hi, start + window);
@@ -415,9 +463,12 @@ Estimate estimateParameters(const Cohort& cohort, const std::vector<LocusAlleles
   if (options.unsampledFathers) p.unsampledFathers = *options.unsampledFathers;
   if (options.shiftShare) p.shiftShare = *options.shiftShare;
   if (options.shiftDecay) p.shiftDecay = *options.shiftDecay;
+  p.relativeMothers = options.relativeMothers.value_or(RELATIVE_START);
+  p.relativeFathers = options.relativeFathers.value_or(RELATIVE_START);
   p.nulls = options.nulls;
   const bool allGiven = options.error && options.unsampledMothers && options.unsampledFathers &&
-                        options.shiftShare && options.shiftDecay;
+                        options.shiftShare && options.shiftDecay && options.relativeMothers &&
+                        options.relativeFathers;
   if (cohort.sonCount() == 0 || (allGiven && !checkGiven)) {
     Estimate estimate;
     estimate.parameters = p;
@@ -429,11 +480,15 @@ Estimate estimateParameters(const Cohort& cohort, const std::vector<LocusAlleles
                     (options.unsampledFathers ? 1 : 0);
   if (checkGiven && given > 0) {
     ModelOptions none;
+    none.relativeMothers = options.relativeMothers;
+    none.relativeFathers = options.relativeFathers;
     none.shiftShare = options.shiftShare;
     none.shiftDecay = options.shiftDecay;
     none.nulls = options.nulls;
     ModelParameters start;
     start.nulls = options.nulls;
+    start.relativeMothers = p.relativeMothers;
+    start.relativeFathers = p.relativeFathers;
     const Estimate free = Fit(cohort, loci, none, threads, mask).run(start);
     GivenCheck check;
     check.free = free.parameters;

@@ -423,35 +423,44 @@ double ParentageModel::homozygoteWeight(std::size_t k, int o) const {
 }
 
 double ParentageModel::locusRatio(std::size_t k, int o1, int o2, const std::int16_t* mother,
-                                  const std::int16_t* father) const {
-  const auto e = [&](const std::int16_t* parent, int o) {
-    return parent == nullptr ? unrelated(k, o) : transmitted(k, parent[0], parent[1], o);
+                                  const std::int16_t* father, bool motherRelative,
+                                  bool fatherRelative) const {
+  const auto e = [&](const std::int16_t* parent, bool relative, int o) {
+    if (parent == nullptr) return unrelated(k, o);
+    return relative ? relativeTransmitted(k, parent[0], parent[1], o)
+                    : transmitted(k, parent[0], parent[1], o);
   };
+  const auto eM = [&](int o) { return e(mother, motherRelative, o); };
+  const auto eF = [&](int o) { return e(father, fatherRelative, o); };
   const double m1 = unrelated(k, o1);
   const double m2 = unrelated(k, o2);
-  double ratio = e(mother, o1) * e(father, o2);
+  double ratio = eM(o1) * eF(o2);
   if (o1 != o2) {
-    ratio = 0.5 * (ratio + e(mother, o2) * e(father, o1));
+    ratio = 0.5 * (ratio + eM(o2) * eF(o1));
   } else if (const double v = loci[k].null; v > 0) {
-    const auto z = [&](const std::int16_t* parent) {
-      return parent == nullptr ? v : transmittedNull(k, parent[0], parent[1]);
+    const auto z = [&](const std::int16_t* parent, bool relative) {
+      if (parent == nullptr) return v;
+      return relative ? relativeTransmittedNull(k, parent[0], parent[1])
+                      : transmittedNull(k, parent[0], parent[1]);
     };
-    ratio += z(mother) * e(father, o1) + e(mother, o1) * z(father);
+    ratio += z(mother, motherRelative) * eF(o1) + eM(o1) * z(father, fatherRelative);
     return ratio / (m1 * (m1 + 2 * v));
   }
   return ratio / (m1 * m2);
 }
 
 double ParentageModel::lod(const IndexedGenotype& offspring, const IndexedGenotype* mother,
-                           const IndexedGenotype* father) const {
+                           const IndexedGenotype* father, bool motherRelative,
+                           bool fatherRelative) const {
   double sum = 0;
   for (std::size_t k = 0; k < loci.size(); ++k) {
     const int o1 = offspring[2 * k];
     const int o2 = offspring[2 * k + 1];
     if (o1 == UNTYPED) continue;
-    sum += std::log(std::max(locusRatio(k, o1, o2, mother ? mother->data() + 2 * k : nullptr,
-                                        father ? father->data() + 2 * k : nullptr),
-                             TINY));
+    sum += std::log(std::max(
+        locusRatio(k, o1, o2, mother ? mother->data() + 2 * k : nullptr,
+                   father ? father->data() + 2 * k : nullptr, motherRelative, fatherRelative),
+        TINY));
   }
   return sum;
 }
@@ -467,8 +476,18 @@ double logPriorOf(bool motherSampled, bool fatherSampled, double unsampledMother
 
 double ParentageModel::logPrior(bool motherSampled, bool fatherSampled, std::size_t mothers,
                                 std::size_t fathers) const {
+  // The unsampled side's share is the unrelated rest, u (1 - q).
   return logPriorOf(motherSampled, fatherSampled, values.unsampledMothers, values.unsampledFathers,
-                    mothers, fathers);
+                    mothers, fathers) +
+         (motherSampled ? 0 : std::log(std::max(1 - values.relativeMothers, TINY))) +
+         (fatherSampled ? 0 : std::log(std::max(1 - values.relativeFathers, TINY)));
+}
+
+double ParentageModel::relativeLogOffset(bool mother) const {
+  const double u = mother ? values.unsampledMothers : values.unsampledFathers;
+  const double q = mother ? values.relativeMothers : values.relativeFathers;
+  if (u <= 0 || q <= 0) return -HUGE_VAL;
+  return std::log(u * q) - std::log(std::max(1 - u, TINY));
 }
 
 ParentageModel::Misreads ParentageModel::misreads(std::size_t k, int o1, int o2,

@@ -41,6 +41,22 @@
 // 16, for typing errors on parents as well as offspring; Hadfield et al. 2006, Mol Ecol 15, for
 // unsampled parents in the denominator).
 //
+// Relatives of candidates (Thompson 1975, Ann Hum Genet 39; Jones and Wang 2010, Mol Ecol Resour
+// 10). A parent that is not sampled may be a first-degree relative of candidate P: a full sib
+// (identical by descent with P at 0, 1, 2 alleles with 1/4, 1/2, 1/4), a parent or an offspring
+// (one allele). Either way the allele it passes on is one of P's true alleles with chance 1/2,
+// each of P's two as likely, and a population allele otherwise, so it transmits
+//   e_rel(o) = 1/2 e_P(o) + 1/2 u(o),      z_rel = 1/2 z_P + 1/2 v,
+// P's transmission mixed with the population's (u, v and z as with null alleles below; u = m
+// without them). L_k is linear in each side's (e, z): the relative's ratios are x_rel = (1 + x) / 2
+// and c_rel = (1 + c) / 2, and L_k(rel P, F) = [L_k(P, F) + L_k(0, F)] / 2. So P beats its own
+// relative by lod(P, F) - lod(rel P, F) = sum_k ln[2 a_k / (1 + a_k)], a_k = L_k(P, F) / L_k(0, F),
+// less than ln 2 per locus however well P fits: the most a locus can tell a parent from its sib.
+// With q the share of the unsampled parents of a side that are relatives of a candidate of it
+// (ModelParameters::relativeMothers, relativeFathers), a side's prior is split as
+//   pi(P) = (1 - u) / n,    pi(rel P) = u q / n,    pi(not sampled, unrelated) = u (1 - q),
+// the pair's prior being the product of its sides'; q = 0 leaves the hypotheses as above.
+//
 // The search's bound on a pair: with x_j = e_F(o_j) / m(o_j), x'_j the mother's the same way,
 //   L_k(M, F) / L_k(0, 0) = (x'_1 x_2 + x'_2 x_1) / 2  <=  (x'_1 + x'_2) / 2 * max(x_1, x_2)
 //                         = L_k(M, 0) / L_k(0, 0) * max(x_1, x_2)
@@ -108,6 +124,7 @@
 
 // Everything a product over loci touches is summed in logs, so that many loci never underflow.
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -124,7 +141,11 @@ struct ModelParameters {
   double shiftDecay = 0.1;        // r
   double unsampledMothers = 0.1;  // u_m
   double unsampledFathers = 0.1;  // u_f
-  std::vector<double> nulls;      // v per locus; a locus past its end, or at 0, has no null
+  // q_m, q_f: of the unsampled mothers (fathers), the share that is a first-degree relative of a
+  // candidate mother (father); 0 leaves relatives out of the hypotheses.
+  double relativeMothers = 0;
+  double relativeFathers = 0;
+  std::vector<double> nulls;  // v per locus; a locus past its end, or at 0, has no null
 };
 
 // A genotype as allele indices into each locus's A, two per locus; UNTYPED where the locus (or
@@ -173,22 +194,39 @@ class ParentageModel {
   // v, z for a parent typed (g1, g2) (UNTYPED: v), u(o), and w for a homozygous offspring o.
   double nullFrequency(std::size_t k) const { return loci[k].null; }
   double transmittedNull(std::size_t k, int g1, int g2) const;
+  // e_rel(o) and z_rel for an unsampled first-degree relative of a parent typed (g1, g2).
+  double relativeTransmitted(std::size_t k, int g1, int g2, int o) const {
+    return 0.5 * (transmitted(k, g1, g2, o) + unrelated(k, o));
+  }
+  double relativeTransmittedNull(std::size_t k, int g1, int g2) const {
+    return 0.5 * (transmittedNull(k, g1, g2) + loci[k].null);
+  }
   double unrelated(std::size_t k, int o) const {
     return (1 - loci[k].null) * loci[k].population[o];
   }
   double homozygoteWeight(std::size_t k, int o) const;
 
   // L_k(M, F) / L_k(0, 0) at locus k for the offspring typed (o1, o2) (not UNTYPED); a null
-  // parent is "not sampled", an untyped parent locus the same.
+  // parent is "not sampled", an untyped parent locus the same; with `motherRelative` or
+  // `fatherRelative` that side is an unsampled relative of the parent given.
   double locusRatio(std::size_t k, int o1, int o2, const std::int16_t* mother,
-                    const std::int16_t* father) const;
-  // lod(M, F) of a whole genotype, null for "not sampled".
+                    const std::int16_t* father, bool motherRelative = false,
+                    bool fatherRelative = false) const;
+  // lod(M, F) of a whole genotype, null for "not sampled"; relatives as in locusRatio.
   double lod(const IndexedGenotype& offspring, const IndexedGenotype* mother,
-             const IndexedGenotype* father) const;
+             const IndexedGenotype* father, bool motherRelative = false,
+             bool fatherRelative = false) const;
 
-  // ln pi(h) with n_m mothers and n_f fathers, at the model's shares.
+  // ln pi(h) with n_m mothers and n_f fathers, at the model's shares; a side not sampled is the
+  // unrelated one.
   double logPrior(bool motherSampled, bool fatherSampled, std::size_t mothers,
                   std::size_t fathers) const;
+  // ln[pi(rel P) / pi(P)] on the mothers' side or the fathers': what naming P's relative in
+  // place of P adds to ln pi(h); -infinity where q or u is 0.
+  double relativeLogOffset(bool mother) const;
+  bool hasRelatives() const {
+    return relativeLogOffset(true) > -HUGE_VAL || relativeLogOffset(false) > -HUGE_VAL;
+  }
 
   // The expected number of misread alleles among the typed alleles of the offspring and of the
   // sampled parents at locus k, given h and the typed genotypes, and how many alleles that is.

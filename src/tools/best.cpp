@@ -222,7 +222,7 @@ double missingShare(const Data& sons, std::size_t nLoci, int missingCode) {
 // Whether any parameter is left to the estimate.
 bool estimated(const ModelOptions& given) {
   return !given.error || !given.unsampledMothers || !given.unsampledFathers || !given.shiftShare ||
-         !given.shiftDecay;
+         !given.shiftDecay || !given.relativeMothers || !given.relativeFathers;
 }
 
 // How each parameter was set: "given", "estimated" or "from FILE".
@@ -247,7 +247,8 @@ std::string parametersText(const Estimate& e, const ModelOptions& given, const S
        << fixed(p.unsampledFathers, 4) << " (" << how.fathers << "); misreads "
        << fixed(100 * p.shiftShare, 1) << "% ladder shifts (decay " << fixed(p.shiftDecay, 4)
        << " per further step), " << fixed(100 * (1 - p.shiftShare), 1) << "% gross (" << how.shape
-       << ")";
+       << "); relatives of a candidate among the unsampled: " << fixed(p.relativeMothers, 4)
+       << " of mothers, " << fixed(p.relativeFathers, 4) << " of fathers (" << how.shape << ")";
   if (estimated(given)) {
     text << "; estimate " << (e.converged ? "settled" : "stopped unsettled") << " after "
          << e.rounds << (e.rounds == 1 ? " round" : " rounds");
@@ -478,6 +479,8 @@ int runBest(const BestOptions& options, const RunContext& context) {
     explain.model.unsampledFathers = reusedModel->unsampledFathers;
     explain.model.shiftShare = reusedModel->shiftShare;
     explain.model.shiftDecay = reusedModel->shiftDecay;
+    explain.model.relativeMothers = reusedModel->relativeMothers;
+    explain.model.relativeFathers = reusedModel->relativeFathers;
     explain.model.step = reusedModel->step;
     explain.model.nulls = reusedModel->nulls;
     explain.estimateNulls = false;
@@ -599,6 +602,8 @@ int runBest(const BestOptions& options, const RunContext& context) {
   model.unsampledFathers = estimate.parameters.unsampledFathers;
   model.shiftShare = estimate.parameters.shiftShare;
   model.shiftDecay = estimate.parameters.shiftDecay;
+  model.relativeMothers = estimate.parameters.relativeMothers;
+  model.relativeFathers = estimate.parameters.relativeFathers;
   model.errorHow = sources.error;
   model.mothersHow = sources.mothers;
   model.fathersHow = sources.fathers;

@@ -71,6 +71,9 @@ std::string provenance(const SimulateOptions& o) {
        << " --missing " << shortest(o.simulation.missing) << " --unsampled-mothers "
        << shortest(o.simulation.unsampledMothers) << " --unsampled-fathers "
        << shortest(o.simulation.unsampledFathers);
+  if (o.simulation.unsampledSibs != 0) {
+    line << " --unsampled-sibs " << shortest(o.simulation.unsampledSibs);
+  }
   // Only where used, so that the line of a cohort without them stays what it was.
   if (o.simulation.gross != 0) line << " --gross " << shortest(o.simulation.gross);
   if (o.nullLoci != 0) {
@@ -227,6 +230,9 @@ void addSimulateCommand(CLI::App& app, CommandRun& run) {
       ->capture_default_str();
   c->add_option("--unsampled-fathers", options->simulation.unsampledFathers,
                 "share of offspring (of pairs, with --pairs) whose father is not in parents.PAR")
+      ->capture_default_str();
+  c->add_option("--unsampled-sibs", options->simulation.unsampledSibs,
+                "of the unsampled parents, the share that is a full sib of a candidate of its sex")
       ->capture_default_str();
   c->add_option("--null-loci", options->nullLoci,
                 "loci (the first K) that carry a null allele: carriers are written homozygous, "
