@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <iterator>
 #include <map>
+#include <set>
 #include <system_error>
 #include <type_traits>
 #include <unordered_map>
@@ -457,6 +458,31 @@ std::string familiesSection(const ReportContents& c) {
           std::to_string(fathers.size()) + "</span> fathers and <span id=\"n-pairs\">" +
           std::to_string(pairs.size()) +
           "</span> pairs have offspring: the parents that contributed.</p>\n";
+  // best --families on labels each inferred unsampled parent (a letter first, never a number).
+  std::set<std::string> unsampled[2];
+  std::size_t unsampledOffspring[2] = {0, 0};
+  for (const BestRow& r : c.best.rows) {
+    int side = 0;
+    for (const std::string* f : {&r.motherFamily, &r.fatherFamily}) {
+      if (!f->empty() && (f->front() < '0' || f->front() > '9')) {
+        unsampled[side].insert(*f);
+        ++unsampledOffspring[side];
+      }
+      ++side;
+    }
+  }
+  if (!unsampled[0].empty() || !unsampled[1].empty()) {
+    html += "<p>Not sampled, inferred from their offspring (best --families on, unsampled.tsv): "
+            "<span id=\"n-unsampled-mothers\">" +
+            std::to_string(unsampled[0].size()) + "</span> mothers of " +
+            std::to_string(unsampledOffspring[0]) +
+            " offspring and <span id=\"n-unsampled-fathers\">" +
+            std::to_string(unsampled[1].size()) + "</span> fathers of " +
+            std::to_string(unsampledOffspring[1]) + " offspring; with those above, " +
+            std::to_string(mothers.size() + unsampled[0].size()) + " mothers and " +
+            std::to_string(fathers.size() + unsampled[1].size()) +
+            " fathers bred, sampled and not.</p>\n";
+  }
   const int edges[] = {1, 2, 3, 6, 11, 21};
   const char* labels[] = {"1", "2", "3-5", "6-10", "11-20", "21 or more"};
   const auto bucket = [&](int size) {
