@@ -35,8 +35,9 @@ nav a { white-space: nowrap; }
 .scroll { overflow-x: auto; -webkit-overflow-scrolling: touch; max-width: 100%; }
 .chart svg { min-width: 640px; }
 p.doubt { font-size: 1.1rem; background: #f2f2f6; padding: 0.5rem 0.75rem; }
-table#loci { font-size: 0.85rem; }
-table#loci th, table#loci td { padding: 0.2rem 0.35rem; }
+table#loci { font-size: 0.78rem; }
+table#loci th, table#loci td { padding: 0.15rem 0.25rem; }
+table#loci th { overflow-wrap: anywhere; }
 th button { font: inherit; border: 0; background: none; padding: 0; cursor: pointer; }
 #everyone-filter { font: inherit; padding: 0.25rem; margin: 0.25rem 0; max-width: 100%; }
 table { border-collapse: collapse; margin: 0.5rem 0; font-variant-numeric: tabular-nums; }
