@@ -58,8 +58,8 @@ void BM_IdenticalGenotypes(benchmark::State& state) {
   const unsigned threads = std::max(1u, std::thread::hardware_concurrency());
   std::size_t pairs = 0;
   for (auto _ : state) {
-    const std::vector<IdentityPair> found = identicalGenotypes(
-        t.parents->rows, t.sons->rows, static_cast<std::size_t>(loci), threads);
+    const std::vector<IdentityPair> found =
+        identicalGenotypes(t.parents->rows, t.sons->rows, static_cast<std::size_t>(loci), threads);
     pairs = found.size();
     benchmark::DoNotOptimize(found.data());
   }

@@ -46,7 +46,8 @@ class IdNames {
   bool hasGroups() const { return anyGroup; }
   // Gives every individual (not a locus) named in `byName` (name, group) that group in place of
   // its own; returns the indices of the pairs whose name names nobody.
-  std::vector<std::size_t> setGroups(const std::vector<std::pair<std::string, std::string>>& byName);
+  std::vector<std::size_t> setGroups(
+      const std::vector<std::pair<std::string, std::string>>& byName);
 
  private:
   std::map<int, std::string> byRole[4];

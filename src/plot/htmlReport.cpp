@@ -473,16 +473,16 @@ std::string familiesSection(const ReportContents& c) {
     }
   }
   if (!unsampled[0].empty() || !unsampled[1].empty()) {
-    html += "<p>Not sampled, inferred from their offspring (best --families on, unsampled.tsv): "
-            "<span id=\"n-unsampled-mothers\">" +
-            std::to_string(unsampled[0].size()) + "</span> mothers of " +
-            std::to_string(unsampledOffspring[0]) +
-            " offspring and <span id=\"n-unsampled-fathers\">" +
-            std::to_string(unsampled[1].size()) + "</span> fathers of " +
-            std::to_string(unsampledOffspring[1]) + " offspring; with those above, " +
-            std::to_string(mothers.size() + unsampled[0].size()) + " mothers and " +
-            std::to_string(fathers.size() + unsampled[1].size()) +
-            " fathers bred, sampled and not.</p>\n";
+    html +=
+        "<p>Not sampled, inferred from their offspring (best --families on, unsampled.tsv): "
+        "<span id=\"n-unsampled-mothers\">" +
+        std::to_string(unsampled[0].size()) + "</span> mothers of " +
+        std::to_string(unsampledOffspring[0]) + " offspring and <span id=\"n-unsampled-fathers\">" +
+        std::to_string(unsampled[1].size()) + "</span> fathers of " +
+        std::to_string(unsampledOffspring[1]) + " offspring; with those above, " +
+        std::to_string(mothers.size() + unsampled[0].size()) + " mothers and " +
+        std::to_string(fathers.size() + unsampled[1].size()) +
+        " fathers bred, sampled and not.</p>\n";
   }
   const int edges[] = {1, 2, 3, 6, 11, 21};
   const char* labels[] = {"1", "2", "3-5", "6-10", "11-20", "21 or more"};

@@ -349,7 +349,7 @@ std::vector<LocusAlleles> unreadFrequencies(std::vector<LocusAlleles> loci,
 }
 
 std::optional<Problem> tooManyAlleles(const std::vector<LocusAlleles>& loci,
-                                     const std::vector<std::string>& names) {
+                                      const std::vector<std::string>& names) {
   for (std::size_t k = 0; k < loci.size(); ++k) {
     if (loci[k].alleles.size() > MAX_MODEL_ALLELES) {
       return Problem{pastTheBound(k, loci[k].alleles.size(), names)};
