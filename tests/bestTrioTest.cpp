@@ -16,6 +16,7 @@
 #include "assign/classify.h"
 #include "assign/cohort.h"
 #include "assign/trioSearch.h"
+#include "cohortRead.h"
 #include "formats/bestTable.h"
 #include "input/data.h"
 #include "model/candidates.h"
@@ -30,27 +31,6 @@
 using namespace support;
 
 namespace {
-
-std::unique_ptr<Data> fromText(const std::string& text) {
-  std::istringstream in(text);
-  return std::make_unique<Data>(in, MISSING_VALUE, "#");
-}
-
-// Two tables read and made a cohort, as best does.
-struct Read {
-  std::unique_ptr<Data> parents;
-  std::unique_ptr<Data> sons;
-  Cohort cohort;
-
-  Read(const std::string& parentsText, const std::string& sonsText)
-      : parents(fromText(parentsText)), sons(fromText(sonsText)) {
-    cohort = makeCohort(*parents, *sons, MISSING_VALUE);
-  }
-  explicit Read(const CohortText& text) : Read(text.parents, text.sons) {}
-  std::vector<LocusAlleles> loci() const {
-    return tableLoci(parents->rows, sons->rows, cohort.nLoci, {});
-  }
-};
 
 std::string tableOf(const std::vector<BestRow>& assignments) {
   return bestTable(assignments, Thresholds{}, nullptr, "");

@@ -14,6 +14,7 @@
 #include "assign/classify.h"
 #include "assign/cohort.h"
 #include "assign/trioSearch.h"
+#include "cohortRead.h"
 #include "formats/ids.h"
 #include "input/data.h"
 #include "model/candidates.h"
@@ -27,21 +28,6 @@
 using namespace support;
 
 namespace {
-
-std::unique_ptr<Data> fromText(const std::string& text) {
-  std::istringstream in(text);
-  return std::make_unique<Data>(in, MISSING_VALUE, "#");
-}
-
-struct Read {
-  std::unique_ptr<Data> parents;
-  std::unique_ptr<Data> sons;
-  Cohort cohort;
-  Read(const std::string& parentsText, const std::string& sonsText)
-      : parents(fromText(parentsText)), sons(fromText(sonsText)) {
-    cohort = makeCohort(*parents, *sons, MISSING_VALUE);
-  }
-};
 
 TEST(CandidateMask, GroupCellsReadSeveralGroupsAndAny) {
   const struct {

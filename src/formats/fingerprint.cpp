@@ -9,14 +9,14 @@
 
 namespace {
 
-// XXH64 as Yann Collet's xxHash specification gives it.
+// XXH64 (Collet's xxHash, 64-bit): its published test values hold it to the same bytes.
 constexpr std::uint64_t PRIME1 = 0x9E3779B185EBCA87ULL;
 constexpr std::uint64_t PRIME2 = 0xC2B2AE3D27D4EB4FULL;
 constexpr std::uint64_t PRIME3 = 0x165667B19E3779F9ULL;
 constexpr std::uint64_t PRIME4 = 0x85EBCA77C2B2AE63ULL;
 constexpr std::uint64_t PRIME5 = 0x27D4EB2F165667C5ULL;
 
-// The specification reads its words little-endian, whatever the machine.
+// Words are read little-endian, whatever the machine, so a fingerprint travels between them.
 std::uint64_t word64(const unsigned char* at) {
   std::uint64_t value = 0;
   for (int b = 7; b >= 0; --b) value = (value << 8) | at[b];
