@@ -51,6 +51,43 @@ TEST(HtmlReport, CountsEveryOffspringOnceAndListsThoseToLookAt) {
   EXPECT_EQ(ranks, (std::vector<int>{-1, 1, 0, 0, 0}));
 }
 
+// best --families on: a family label (a letter first) is an inferred unsampled parent, a number a
+// sampled one. The section counts each label once, the offspring of each, and adds them to the
+// sampled parents of the rows with a level; a table without labels says nothing of them.
+TEST(HtmlReport, FamiliesLineCountsTheInferredUnsampledParents) {
+  ReportContents c;
+  c.bestFile = "best.tsv";
+  // Each row: the named parents' posteriors, then lod to offsets, which say nothing here.
+  const auto row = [](const char* start, const char* posteriors, const char* level,
+                      const char* families) {
+    return std::string(start) + "\t" + posteriors + "\t0.0000\t\t0\t0\t\t" + level + "\t" +
+           families + "\n";
+  };
+  c.best = parseBestRows(
+      "offspring\tmother\tfather\tposterior\tmother_posterior\tfather_posterior\tlod\tdelta\t"
+      "trios\tloci\toffsets\tconfidence\tmother_family\tfather_family\n" +
+          row("1\t3\t2001\t0.9990", "0.9990\t0.9990", "strict", "3\t2001") +
+          row("2\t\t2001\t0.9900", "\t0.9900", "strict", "M1\t2001") +
+          row("3\t\t2002\t0.9900", "\t0.9900", "strict", "M1\t2002") +
+          row("4\t\t\t0.9500", "\t", "", "M2\tF1") + row("5\t\t\t0.9500", "\t", "", "M2\tF1") +
+          row("6\t\t\t0.9000", "\t", "", "\t"),
+      "best.tsv");
+  const std::string html = htmlReport(c);
+  EXPECT_EQ(byId(html, "n-mothers-contributing"), "1");
+  EXPECT_EQ(byId(html, "n-fathers-contributing"), "2");
+  EXPECT_EQ(byId(html, "n-unsampled-mothers"), "2");
+  EXPECT_EQ(byId(html, "n-unsampled-fathers"), "1");
+  EXPECT_NE(html.find("2</span> mothers of 4 offspring"), std::string::npos) << html;
+  EXPECT_NE(html.find("1</span> fathers of 2 offspring; with those above, 3 mothers and 3 "
+                      "fathers bred, sampled and not."),
+            std::string::npos);
+
+  c.best = parseBestRows(BEST_TSV, "best.tsv");
+  const std::string without = htmlReport(c);
+  EXPECT_EQ(without.find("n-unsampled-mothers"), std::string::npos);
+  EXPECT_EQ(without.find("Not sampled, inferred"), std::string::npos);
+}
+
 // A locus may be called "combined": only loci's last row, all loci, sums the panel up.
 TEST(HtmlReport, ALocusCalledCombinedIsCountedAsALocus) {
   ReportContents c;
