@@ -45,10 +45,66 @@ TEST(HtmlReport, CountsEveryOffspringOnceAndListsThoseToLookAt) {
   EXPECT_EQ(a.lowPosterior, 1);
   EXPECT_EQ(a.byConfidence,
             (std::vector<std::pair<std::string, int>>{{"strict", 1}, {"relaxed", 1}, {"", 1}}));
-  // Strict rows are not in doubt, whatever their shape; no level before relaxed.
+  // Strict rows are not in doubt, whatever their shape; no level before relaxed; a doubt about
+  // the sample after both.
   std::vector<int> ranks;
-  for (const BestRow& r : best.rows) ranks.push_back(doubtRank(r));
+  for (const BestRow& r : best.rows) ranks.push_back(doubtRank(r, false));
   EXPECT_EQ(ranks, (std::vector<int>{-1, 1, 0, 0, 0}));
+  EXPECT_EQ(doubtRank(best.rows[3], true), 2);
+}
+
+// The rows to look at in order of doubt: no level and relaxed by posterior, then the doubted
+// samples, then strict rows that a relative of a named parent would explain nearly as well,
+// each with why it is there.
+TEST(HtmlReport, LooksFirstAtLowPosteriorsThenDoubtedSamplesThenRelatives) {
+  ReportContents c;
+  c.bestFile = "best.tsv";
+  // offspring, mother, father, posterior, confidence, lod against each parent's relative
+  const auto rowOf = [](const std::string& who, const std::string& posterior, const char* level,
+                        const char* relatives) {
+    const std::vector<std::string> sides = support::tsvRows(who)[0];
+    return who + "\t" + posterior + "\t" + (sides[1].empty() ? "" : posterior) + "\t" +
+           (sides[2].empty() ? "" : posterior) + "\t10.0\t\t0\t10\t\t" + level + "\t" + relatives +
+           "\n";
+  };
+  c.best = parseBestRows(
+      "offspring\tmother\tfather\tposterior\tmother_posterior\tfather_posterior\tlod\tdelta\t"
+      "trios\tloci\toffsets\tconfidence\tmother_vs_relative\tfather_vs_relative\n" +
+          rowOf("1\t3\t2001", "0.9990", "strict", "4.1000\t3.9000") +
+          rowOf("2\t3\t2002", "0.9980", "strict", "0.3000\t4.0000") +
+          rowOf("3\t4\t2002", "0.8500", "relaxed", "2.0000\t2.0000") +
+          rowOf("4\t4\t2001", "0.6200", "", "2.0000\t2.0000") +
+          rowOf("5\t5\t2001", "0.9900", "", "3.0000\t3.0000") +
+          rowOf("6\t\t2003", "0.4000", "", "\t0.5000") +
+          rowOf("7\t5\t2003", "0.9970", "strict", "3.0000\t0.1000"),
+      "best.tsv");
+  c.sampleDoubts[5] = "its genotype is offspring 9's <b>";
+  c.sampleDoubts[42] = "of an offspring best.tsv does not hold";
+  const std::string html = htmlReport(c);
+  EXPECT_EQ(byId(html, "n-look"), "6");
+  std::string table = html.substr(html.find("id=\"look-table\""));
+  table = table.substr(0, table.find("</table>"));
+  std::vector<std::string> order;
+  std::vector<std::string> why;
+  const std::regex row("<tr><td>(\\d+)</td>.*?<td>([^<]*(?:<[^t/][^<]*)*)</td></tr>");
+  for (auto it = std::sregex_iterator(table.begin(), table.end(), row);
+       it != std::sregex_iterator(); ++it) {
+    order.push_back((*it)[1]);
+    why.push_back((*it)[2]);
+  }
+  EXPECT_EQ(order, (std::vector<std::string>{"6", "4", "3", "5", "7", "2"}));
+  ASSERT_EQ(why.size(), 6u);
+  EXPECT_EQ(why[0],
+            "posterior below every level; an unsampled relative of the father would fit nearly as "
+            "well (lod 0.50 against it)");
+  EXPECT_EQ(why[2], "relaxed, not strict");
+  EXPECT_EQ(why[3], "the sample: its genotype is offspring 9's &lt;b&gt;");
+  EXPECT_EQ(why[4],
+            "an unsampled relative of the father would fit nearly as well (lod 0.10 "
+            "against it)");
+  EXPECT_EQ(why[5],
+            "an unsampled relative of the mother would fit nearly as well (lod 0.30 "
+            "against it)");
 }
 
 // best --families on: a family label (a letter first) is an inferred unsampled parent, a number a
@@ -185,6 +241,5 @@ TEST(HtmlReport, PageStandsAloneWithTheCountsNamesAndFlaggedLoci) {
   c.loci.reset();
   EXPECT_NE(htmlReport(c).find("<code>--loci</code>"), std::string::npos);
 }
-
 
 }  // namespace

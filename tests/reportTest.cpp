@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <map>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -247,6 +248,31 @@ constexpr char MEASURE[] = R"(<script>
 })();
 </script>)";
 
+// best's doubts about a sample, kept in its account, reach the row on the page with the reason.
+TEST(ReportCommand, ListsTheSamplesBestDoubtsWithWhy) {
+  support::ScopedTempDir dir;
+  const CohortText text = support::cohortText(support::cohortOptions(7, 20, 20, 100, 10));
+  std::string mother;  // the first mother's line: her alleles, then her number
+  std::istringstream lines(text.parents);
+  while (std::getline(lines, mother) && mother.starts_with('#')) {
+  }
+  writeFile("parents.PAR", text.parents);
+  writeFile("sons.PRO", text.sons + mother.substr(0, mother.rfind(' ')) + "\n");
+  ASSERT_EQ(runTools(dir.path(), {"best", "--calibrate", "0"}).status, 0);
+  const support::ToolRun report = runTools(dir.path(), {"report"});
+  ASSERT_EQ(report.status, 0) << report.err;
+  const std::string html = readFile("report.html");
+  std::string table = html.substr(html.find("id=\"look-table\""));
+  table = table.substr(0, table.find("</table>"));
+  const std::string id = mother.substr(mother.rfind(' ') + 1);
+  EXPECT_TRUE(std::regex_search(
+      table, std::regex("<tr><td>101</td>.*<td>the sample: its genotype is mother " + id +
+                        "'s at 10 of the 10 loci typed in both: [^<]*</td></tr>")))
+      << table;
+  // Said beside its row, not again among best's lines on the run.
+  EXPECT_EQ(html.find("<li>offspring 101 gets no confidence level"), std::string::npos);
+}
+
 // The example cohort's page after the README's path (plain best, report), rendered by a real
 // browser at a desktop's width and a phone's: it loads without a console message, nothing but
 // a box that scrolls is wider than the window, the numbers its DOM holds are those of best.tsv,
@@ -294,7 +320,13 @@ TEST(ReportInBrowser, ExamplePageFitsBothWidthsAndShowsBestTsvsNumbers) {
     expected[top] += 1;
     expected[top + (mother && father ? "-trio" : mother || father ? "-one" : "-none")] += 1;
     expected["n-offspring"] += 1;
-    expected["n-look"] += level != "strict";
+    // A strict row is listed too where a relative of a named parent fits nearly as well.
+    bool relative = false;
+    for (const char* side : {"mother_vs_relative", "father_vs_relative"}) {
+      const std::string& lod = rows[r][at(side)];
+      relative = relative || (!lod.empty() && std::stod(lod) < RELATIVE_LOOK);
+    }
+    expected["n-look"] += level != "strict" || relative;
     if (mother && father) {
       expected["n-assigned"] += 1;
       expected["n-confidence-" + (level.empty() ? std::string("none") : level)] += 1;

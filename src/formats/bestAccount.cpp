@@ -13,6 +13,9 @@ constexpr std::string_view NONE = "none";
 constexpr std::string_view AUTO = "auto";
 constexpr std::string_view OFF = "off";
 constexpr std::string_view RERUN = "; run parentage-tools best again, which writes it";
+constexpr std::string_view DOUBTED = "offspring ";
+constexpr std::string_view NO_LEVEL = " gets no confidence level: ";
+constexpr std::string_view NO_PARENT = " gets no parent and no confidence level: ";
 
 std::string_view fieldAt(std::string_view value, std::size_t index) {
   const std::vector<std::string_view> fields = splitFields(value);
@@ -296,4 +299,26 @@ std::optional<Shard> accountShard(const BestAccount& account) {
   s.first = static_cast<std::size_t>(first - 1);
   s.end = static_cast<std::size_t>(last);
   return s;
+}
+
+std::string sampleDoubtText(const SampleDoubtLine& doubt) {
+  return std::string(DOUBTED) + std::to_string(doubt.offspring) +
+         std::string(doubt.untyped ? NO_PARENT : NO_LEVEL) + doubt.why;
+}
+
+std::optional<SampleDoubtLine> parseSampleDoubt(std::string_view line) {
+  if (!line.starts_with(DOUBTED)) return std::nullopt;
+  line.remove_prefix(DOUBTED.size());
+  const std::size_t digits = line.find_first_not_of("0123456789");
+  if (digits == 0 || digits == std::string_view::npos) return std::nullopt;
+  const std::optional<int> offspring = parseWholeInt(line.substr(0, digits));
+  if (!offspring || *offspring < 1) return std::nullopt;
+  line.remove_prefix(digits);
+  for (const bool untyped : {false, true}) {
+    const std::string_view says = untyped ? NO_PARENT : NO_LEVEL;
+    if (line.starts_with(says)) {
+      return SampleDoubtLine{*offspring, untyped, std::string(line.substr(says.size()))};
+    }
+  }
+  return std::nullopt;
 }

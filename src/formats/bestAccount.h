@@ -143,3 +143,15 @@ std::optional<std::pair<int, int>> parseShard(std::string_view text);
 void addShard(BestAccount& account, const Shard& shard);
 // Absent for an account of a whole table; throws InputError when the entry does not read.
 std::optional<Shard> accountShard(const BestAccount& account);
+
+// A doubt about an offspring's sample, as best says it and keeps it among its warnings: "offspring
+// N gets no confidence level: WHY", or "... gets no parent and no confidence level: WHY" for one
+// typed at no locus. `report` reads them back to say why such a row is on its list.
+struct SampleDoubtLine {
+  int offspring = 0;  // as numbered in best.tsv, from 1
+  bool untyped = false;
+  std::string why;
+};
+std::string sampleDoubtText(const SampleDoubtLine& doubt);
+// nullopt for any other warning.
+std::optional<SampleDoubtLine> parseSampleDoubt(std::string_view line);

@@ -317,8 +317,10 @@ std::string panelSection(const ReportContents& c) {
   return html + "</table></div>\n</section>\n";
 }
 
-// One row of a list of offspring: who, the explanation and what speaks against it.
-std::string offspringRow(const ReportContents& c, const BestRow& r) {
+// One row of a list of offspring: who, the explanation and what speaks against it; with `why`,
+// why it is listed.
+std::string offspringRow(const ReportContents& c, const BestRow& r,
+                         const std::string* why = nullptr) {
   std::string row = "<tr><td>" + who(c, Role::offspring, r.offspring, r.offspringName) +
                     "</td><td>" + who(c, Role::mother, r.mother, r.motherName) + "</td><td>" +
                     who(c, Role::father, r.father, r.fatherName) + "</td>";
@@ -327,52 +329,107 @@ std::string offspringRow(const ReportContents& c, const BestRow& r) {
          "</td><td class=\"n\">" + optionalNumber(r.delta, 2) + "</td><td>" + runnerUp(c, r) +
          "</td><td class=\"n\">" +
          (r.mismatches ? std::to_string(*r.mismatches) + " of " + std::to_string(r.loci) : "") +
-         "</td></tr>\n";
-  return row;
+         "</td>";
+  if (why != nullptr) row += "<td>" + *why + "</td>";
+  return row + "</tr>\n";
 }
 
-std::string offspringHeader(std::string_view id) {
+std::string offspringHeader(std::string_view id, bool why = false) {
   return "<div class=\"scroll\"><table id=\"" + std::string(id) +
          "\">\n<thead><tr><th>offspring</th><th>mother</th><th>father</th>"
          "<th class=\"n\">posterior</th><th>confidence</th><th class=\"n\">lod</th>"
          "<th class=\"n\">delta</th><th>runner-up (posterior)</th>"
-         "<th class=\"n\">mismatches</th></tr></thead>\n<tbody>\n";
+         "<th class=\"n\">mismatches</th>" +
+         std::string(why ? "<th>why</th>" : "") + "</tr></thead>\n<tbody>\n";
+}
+
+const std::string* sampleDoubtOf(const ReportContents& c, const BestRow& r) {
+  const auto found = c.sampleDoubts.find(r.offspring);
+  return found == c.sampleDoubts.end() ? nullptr : &found->second;
+}
+
+// Why a row is on the list to look at, as markup.
+std::string lookReason(const ReportContents& c, const BestRow& r) {
+  std::vector<std::string> reasons;
+  if (const std::string* doubt = sampleDoubtOf(c, r)) {
+    reasons.push_back("the sample: " + markupEscaped(*doubt));
+  } else if (r.outsideRadius) {
+    reasons.emplace_back("its likeliest explanation (the runner-up) lies outside the radius");
+  } else if (r.confidence.empty()) {
+    reasons.emplace_back("posterior below every level");
+  } else if (r.confidence == "relaxed") {
+    reasons.emplace_back("relaxed, not strict");
+  }
+  for (const auto& [side, lod] :
+       {std::pair{"mother", r.motherVsRelative}, std::pair{"father", r.fatherVsRelative}}) {
+    if (lod && *lod < RELATIVE_LOOK) {
+      reasons.push_back(std::string("an unsampled relative of the ") + side +
+                        " would fit nearly as well (lod " + fixed(*lod, 2) + " against it)");
+    }
+  }
+  std::string text;
+  for (const std::string& reason : reasons) text += (text.empty() ? "" : "; ") + reason;
+  return text;
+}
+
+double closestRelative(const BestRow& r) {
+  return std::min(r.motherVsRelative.value_or(RELATIVE_LOOK),
+                  r.fatherVsRelative.value_or(RELATIVE_LOOK));
 }
 
 std::string lookAtSection(const ReportContents& c) {
   std::string html = "<section id=\"look\">\n<h2>Offspring to look at</h2>\n";
-  std::vector<const BestRow*> doubtful;
+  struct Listed {
+    const BestRow* row;
+    int rank;
+  };
+  std::vector<Listed> doubtful;
   std::vector<const BestRow*> partial;
   for (const BestRow& r : c.best.rows) {
-    if (doubtRank(r) >= 0) {
-      doubtful.push_back(&r);
+    const int rank = doubtRank(r, sampleDoubtOf(c, r) != nullptr);
+    if (rank >= 0) {
+      doubtful.push_back({&r, rank});
     } else if (!r.isTrio()) {
       partial.push_back(&r);
     }
   }
-  std::stable_sort(doubtful.begin(), doubtful.end(), [](const BestRow* x, const BestRow* y) {
-    return std::pair(doubtRank(*x), x->posterior) < std::pair(doubtRank(*y), y->posterior);
-  });
-  html += "<p><span id=\"n-look\">" + std::to_string(doubtful.size()) +
-          "</span> offspring whose explanation best gives no strict confidence: those of no level "
-          "first, then the relaxed ones, each by posterior from the lowest.</p>\n";
-  const auto list = [&](const std::vector<const BestRow*>& rows, std::string_view id) {
-    std::string text = offspringHeader(id);
-    const std::size_t shown = std::min(rows.size(), static_cast<std::size_t>(LOOK_LIMIT));
-    for (std::size_t k = 0; k < shown; ++k) text += offspringRow(c, *rows[k]);
-    text += "</tbody></table></div>\n";
-    if (rows.size() > shown) {
-      text += "<p class=\"note\">The first " + std::to_string(LOOK_LIMIT) + " are listed; " +
-              markupEscaped(c.bestFile) + " holds every row.</p>\n";
-    }
-    return text;
+  // Within a rank the most doubtful first: by posterior, a relative's by its lod against it.
+  const auto key = [](const Listed& l) {
+    return std::pair(l.rank, l.rank == 3 ? closestRelative(*l.row) : l.row->posterior);
   };
-  if (!doubtful.empty()) html += list(doubtful, "look-table");
+  std::stable_sort(doubtful.begin(), doubtful.end(),
+                   [&](const Listed& x, const Listed& y) { return key(x) < key(y); });
+  html += "<p><span id=\"n-look\">" + std::to_string(doubtful.size()) +
+          "</span> offspring to look at: those best gives no level, then the relaxed ones, each "
+          "by posterior from the lowest; then those whose sample best doubts (typed too thinly, "
+          "or a genotype another row has too); then the strict rows where an unsampled relative "
+          "of a named parent would fit nearly as well (lod against it below " +
+          fixed(RELATIVE_LOOK, 1) + ").</p>\n";
+  const auto cut = [&](std::size_t size) {
+    return size > static_cast<std::size_t>(LOOK_LIMIT)
+               ? "<p class=\"note\">The first " + std::to_string(LOOK_LIMIT) + " are listed; " +
+                     markupEscaped(c.bestFile) + " holds every row.</p>\n"
+               : std::string();
+  };
+  if (!doubtful.empty()) {
+    html += offspringHeader("look-table", true);
+    for (std::size_t k = 0; k < std::min(doubtful.size(), static_cast<std::size_t>(LOOK_LIMIT));
+         ++k) {
+      const std::string why = lookReason(c, *doubtful[k].row);
+      html += offspringRow(c, *doubtful[k].row, &why);
+    }
+    html += "</tbody></table></div>\n" + cut(doubtful.size());
+  }
   if (!partial.empty()) {
     html += "<details><summary><span id=\"n-confident-partial\">" + std::to_string(partial.size()) +
             "</span> strict rows with one parent or none: the other side most likely not "
             "sampled</summary>\n" +
-            list(partial, "partial-table") + "</details>\n";
+            offspringHeader("partial-table");
+    for (std::size_t k = 0; k < std::min(partial.size(), static_cast<std::size_t>(LOOK_LIMIT));
+         ++k) {
+      html += offspringRow(c, *partial[k]);
+    }
+    html += "</tbody></table></div>\n" + cut(partial.size()) + "</details>\n";
   }
   return html + "</section>\n";
 }
@@ -585,9 +642,13 @@ AssignmentCounts countAssignments(const BestRows& best) {
   return a;
 }
 
-int doubtRank(const BestRow& row) {
+bool relativeDoubt(const BestRow& row) { return closestRelative(row) < RELATIVE_LOOK; }
+
+int doubtRank(const BestRow& row, bool sampleDoubt) {
+  if (sampleDoubt) return 2;
   if (row.confidence.empty()) return 0;
-  return row.confidence == "relaxed" ? 1 : -1;
+  if (row.confidence == "relaxed") return 1;
+  return relativeDoubt(row) ? 3 : -1;
 }
 
 bool lociRowFlagged(const TsvTable& loci, const std::vector<std::string>& row) {

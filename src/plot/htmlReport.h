@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -52,6 +53,9 @@ struct ReportContents {
   std::string bestFile;
   BestRows best;
   const IdNames* names = nullptr;  // from ids.tsv; else the names best.tsv holds, if any
+  // Why best gave an offspring's sample no level (untyped, too few loci, another row's
+  // genotype), by offspring number, from the warnings of its account.
+  std::unordered_map<int, std::string> sampleDoubts;
   std::string lociFile;
   std::optional<TsvTable> loci;
 };
@@ -76,9 +80,15 @@ struct AssignmentCounts {
 
 AssignmentCounts countAssignments(const BestRows& best);
 
-// How doubtful a row is, for the list of offspring to look at: 0 for a row of no confidence
-// level, 1 for a relaxed one, -1 for a strict one, which is not on the list.
-int doubtRank(const BestRow& row);
+// A named parent that beats an unsampled relative of its own in its place by less than this lod
+// (a factor of e) puts its row on the list to look at, whatever the row's level.
+inline constexpr double RELATIVE_LOOK = 1.0;
+bool relativeDoubt(const BestRow& row);
+
+// How doubtful a row is, for the list of offspring to look at, which holds every rank from 0 in
+// order: 0 a row of no confidence level, 1 a relaxed one, 2 one whose sample best doubts
+// (`sampleDoubt`), 3 a strict one with a relativeDoubt; -1 for a strict one without.
+int doubtRank(const BestRow& row, bool sampleDoubt);
 
 // The loci table's flagged rows: a column named flag, flags or NAME_flag (loci's null_flag and
 // best_flag) holds something other than "" or "-".

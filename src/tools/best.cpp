@@ -577,10 +577,8 @@ int runBest(const BestOptions& options, const RunContext& context) {
   std::vector<std::string> doubtLines;
   for (const SampleDoubt& d : doubts) {
     if (d.offspring < shard.first || d.offspring >= shard.end) continue;
-    doubtLines.push_back("offspring " + std::to_string(d.offspring + 1) +
-                         (d.kind == DoubtKind::untyped ? " gets no parent and no confidence level: "
-                                                       : " gets no confidence level: ") +
-                         d.why);
+    doubtLines.push_back(
+        sampleDoubtText({static_cast<int>(d.offspring) + 1, d.kind == DoubtKind::untyped, d.why}));
   }
   for (std::size_t i = 0; i < doubtLines.size() && i < SHOWN_DOUBTS; ++i) {
     said.emplace_back(AccountKey::WARNING, doubtLines[i]);

@@ -234,8 +234,13 @@ int runReport(const ReportOptions& o, const RunContext& context) {
     c.model.emplace_back("unsampled fathers",
                          fixed(model->unsampledFathers, 4) + " (" + model->fathersHow + ")");
     for (const AccountEntry& e : account->entries) {
-      if (e.key == AccountKey::ESTIMATE || e.key == AccountKey::CALIBRATION ||
-          e.key == AccountKey::WARNING) {
+      // A doubt about one offspring's sample goes beside its row, however many there are.
+      std::optional<SampleDoubtLine> doubt;
+      if (e.key == AccountKey::WARNING) doubt = parseSampleDoubt(e.value);
+      if (doubt) {
+        c.sampleDoubts.emplace(doubt->offspring, std::move(doubt->why));
+      } else if (e.key == AccountKey::ESTIMATE || e.key == AccountKey::CALIBRATION ||
+                 e.key == AccountKey::WARNING) {
         c.bestLog.push_back(e.value);
       }
     }
