@@ -11,10 +11,13 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "formats/knownTable.h"
+#include "formats/outputFile.h"
 #include "formats/textFile.h"
 #include "formats/truth.h"
 #include "input/data.h"
 #include "simulate/cohortText.h"
+#include "simulate/recordedParents.h"
 #include "simulate/simulation.h"
 #include "simulate/simulationCheck.h"
 #include "tools/libraryInput.h"
@@ -79,6 +82,7 @@ std::string provenance(const SimulateOptions& o) {
   if (o.nullLoci != 0) {
     line << " --null-loci " << o.nullLoci << " --null " << shortest(o.nullFrequency);
   }
+  if (o.knownMothers) line << " --known-mothers --mislabel " << shortest(o.mislabel);
   return line.str();
 }
 
@@ -134,6 +138,12 @@ int runSimulate(const SimulateOptions& o, const RunContext& context) {
     return usage("--null needs --null-loci, the loci it is at");
   }
   s.nulls.assign(static_cast<std::size_t>(o.nullLoci), o.nullFrequency);
+  if (!(o.mislabel >= 0 && o.mislabel <= 1)) {
+    return usage("--mislabel must be a share from 0 to 1 (2% is 0.02)");
+  }
+  if (o.mislabel != 0 && !o.knownMothers) {
+    return usage("--mislabel is the share of wrong records: give --known-mothers with it");
+  }
 
   std::optional<ParentTable> table;
   const std::string& tablePath = o.like.empty() ? o.reuseParents : o.like;
@@ -168,7 +178,8 @@ int runSimulate(const SimulateOptions& o, const RunContext& context) {
   }
   if (!o.force) {
     bool there = false;
-    for (const std::string_view file : {PARENTS_TABLE, SONS_TABLE, TRUTH_FILE}) {
+    for (const std::string_view file : {PARENTS_TABLE, SONS_TABLE, TRUTH_FILE, KNOWN_FILE}) {
+      if (file == KNOWN_FILE && !o.knownMothers) continue;
       const std::optional<Problem> problem = alreadyThere(std::filesystem::path(o.out) / file);
       if (problem) note(COMMAND, problem->text);
       there = there || problem;
@@ -181,6 +192,20 @@ int runSimulate(const SimulateOptions& o, const RunContext& context) {
   }
   if (const std::optional<Problem> problem = writeSimulation(s, o.out, line)) {
     return fail(COMMAND, EXIT_BAD_INPUT, problem->text);
+  }
+  if (o.knownMothers) {
+    // From the truth just written: the tables are never held whole.
+    const std::filesystem::path dir = o.out;
+    std::vector<Trio> records;
+    try {
+      records = recordedMothers(readTruth(dir / TRUTH_FILE), o.mislabel, s.seed);
+    } catch (const std::runtime_error& e) {
+      return fail(COMMAND, EXIT_BAD_INPUT, e.what());
+    }
+    const std::string known = "# " + line + '\n' + formatKnownTable(records);
+    if (const std::optional<Problem> problem = writeWholeFile(dir / KNOWN_FILE, known)) {
+      return fail(COMMAND, EXIT_BAD_INPUT, problem->text);
+    }
   }
   return EXIT_DONE;
 }
@@ -243,6 +268,12 @@ void addSimulateCommand(CLI::App& app, CommandRun& run) {
   c->add_option("--sites", options->simulation.sites,
                 "sites whose parents mate only there; writes ids.tsv with each one's site as "
                 "its group (for best --ids)")
+      ->capture_default_str();
+  c->add_flag("--known-mothers", options->knownMothers,
+              "write known.tsv: each offspring's true mother as its record (none where she is "
+              "unsampled), for best --known");
+  c->add_option("--mislabel", options->mislabel,
+                "of those records, the share naming another mother of the cohort")
       ->capture_default_str();
   c->callback([&run, options] {
     run = [options](const RunContext& context) { return runSimulate(*options, context); };

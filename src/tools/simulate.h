@@ -17,6 +17,8 @@ struct SimulateOptions {
   std::string reuseParents;      // a parents table to keep as it is
   int nullLoci = 0;              // read into the simulation's nulls, one share per locus
   double nullFrequency = 0;
+  bool knownMothers = false;  // known.tsv: the true mothers as records, `mislabel` of them wrong
+  double mislabel = 0;
   // Every other option as the simulator takes it; runSimulate sets its source, table and range.
   SimulationOptions simulation;
 };
