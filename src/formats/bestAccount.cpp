@@ -173,6 +173,9 @@ void addModel(BestAccount& account, const AccountModel& model) {
                                    std::pair{AccountKey::RELAXED, model.relaxed}}) {
     account.add(key, value ? exactText(*value) : NONE);
   }
+  if (model.mislabel) {
+    account.add(AccountKey::MISLABEL, withHow(*model.mislabel, model.mislabelHow));
+  }
 }
 
 AccountModel accountModel(const BestAccount& account) {
@@ -213,6 +216,10 @@ AccountModel accountModel(const BestAccount& account) {
   model.fathersHow = fieldAt(account.need(AccountKey::UNSAMPLED_FATHERS).value, 1);
   model.strict = threshold(account, AccountKey::STRICT);
   model.relaxed = threshold(account, AccountKey::RELAXED);
+  if (const AccountEntry* mislabel = account.find(AccountKey::MISLABEL)) {
+    model.mislabel = probability(account, AccountKey::MISLABEL);
+    model.mislabelHow = fieldAt(mislabel->value, 1);
+  }
   return model;
 }
 
@@ -228,7 +235,9 @@ std::vector<std::string_view> modelKeys() {
           AccountKey::RELATIVE_MOTHERS,
           AccountKey::RELATIVE_FATHERS,
           AccountKey::STRICT,
-          AccountKey::RELAXED};
+          AccountKey::RELAXED,
+          AccountKey::KNOWN,
+          AccountKey::MISLABEL};
 }
 
 void addTable(BestAccount& account, std::string_view key,

@@ -41,6 +41,10 @@ inline constexpr std::string_view CALIBRATION = "calibration";  // a line best p
 inline constexpr std::string_view WARNING = "warning";          // a line best printed
 // FILE the groups came from (ids.tsv or --groups), then every group by name; absent: none.
 inline constexpr std::string_view GROUPS = "groups";
+// best --known: FILE, fingerprint of the recorded parents; and m, the share of wrong records, with
+// how it was set. Both absent without records.
+inline constexpr std::string_view KNOWN = "known";
+inline constexpr std::string_view MISLABEL = "mislabel";
 }  // namespace AccountKey
 
 struct AccountEntry {
@@ -109,6 +113,8 @@ struct AccountModel {
   std::string fathersHow;
   std::optional<double> strict;  // absent: no posterior is called strict
   std::optional<double> relaxed;
+  std::optional<double> mislabel;  // absent: no records
+  std::string mislabelHow;
 };
 
 // The model's entries, in the order docs/formats.md lists them.

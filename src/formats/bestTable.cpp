@@ -149,7 +149,7 @@ constexpr BestColumn familyColumn(std::string_view name) {
           true};
 }
 
-constexpr std::array<BestColumn, 24> COLUMNS = {{
+constexpr std::array<BestColumn, 25> COLUMNS = {{
     {"offspring", true, false,
      [](std::string& t, const BestRow& r, const BestWriting&) { appendInt(t, r.offspring); },
      [](std::string_view f, BestRow& r) { return wholeFrom(f, 1, r.offspring); }},
@@ -243,6 +243,18 @@ constexpr std::array<BestColumn, 24> COLUMNS = {{
        r.outsideRadius = f == "yes";
        return std::string();
      }},
+    {"known", false, false,
+     [](std::string& t, const BestRow& r, const BestWriting&) {
+       if (r.knownKept) t += *r.knownKept ? "kept" : "rejected";
+     },
+     [](std::string_view f, BestRow& r) {
+       if (f != "kept" && f != "rejected" && !f.empty()) {
+         return std::string("not kept, rejected or empty");
+       }
+       if (!f.empty()) r.knownKept = f == "kept";
+       return std::string();
+     },
+     false, true},
     sideLodColumn<&Trio::mother, &BestRow::motherVsRelative>("mother_vs_relative"),
     sideLodColumn<&Trio::father, &BestRow::fatherVsRelative>("father_vs_relative"),
     familyColumn<&BestRow::motherFamily>("mother_family"),
@@ -269,10 +281,10 @@ std::string lodText(double value) {
   return text;
 }
 
-std::string bestHeader(bool named, bool families) {
+std::string bestHeader(bool named, bool families, bool known) {
   std::string text;
   for (const BestColumn& c : COLUMNS) {
-    if ((c.named && !named) || (c.family && !families)) continue;
+    if ((c.named && !named) || (c.family && !families) || (c.known && !known)) continue;
     if (!text.empty()) text += '\t';
     text += c.name;
   }
@@ -280,15 +292,17 @@ std::string bestHeader(bool named, bool families) {
 }
 
 std::string bestTable(const std::vector<BestRow>& rows, const Thresholds& thresholds,
-                      const IdNames* names, const std::string& idsFile, bool families) {
+                      const IdNames* names, const std::string& idsFile, bool families, bool known) {
   const BestWriting writing{thresholds, names, idsFile};
-  std::string text = bestHeader(names != nullptr, families);
+  std::string text = bestHeader(names != nullptr, families, known);
   text += '\n';
   for (const BestRow& r : rows) {
     if (names != nullptr) requireNames(*names, r, idsFile);
     bool first = true;
     for (const BestColumn& c : COLUMNS) {
-      if ((c.named && names == nullptr) || (c.family && !families)) continue;
+      if ((c.named && names == nullptr) || (c.family && !families) || (c.known && !known)) {
+        continue;
+      }
       if (!first) text += '\t';
       first = false;
       c.write(text, r, writing);

@@ -37,6 +37,9 @@ struct BestRow : Trio {
   std::optional<double> motherVsRelative;
   std::optional<double> fatherVsRelative;
   std::optional<std::size_t> trios;  // with a restriction: the offspring's compatible trios
+  // With recorded parents (best --known): whether the row names every parent recorded for it
+  // ("kept"), or the data reject a record ("rejected"); absent where none is recorded.
+  std::optional<bool> knownKept;
   // With a radius: the likeliest explanation lies outside it, and the runner-up columns name it.
   // Such a row names the likeliest within the radius and gets no confidence level.
   bool outsideRadius = false;
@@ -97,19 +100,21 @@ struct BestColumn {
   // is wrong with the field ("not a whole number from 1"), empty when it reads.
   std::string (*read)(std::string_view field, BestRow& row);
   bool family = false;  // written only with best --families on
+  bool known = false;   // written only with best --known
 };
 
 // Every column in the order best writes them.
 std::span<const BestColumn> bestColumns();
 
 // The header line, without its line feed; with the name columns when `named`, the family columns
-// when `families`.
-std::string bestHeader(bool named, bool families = false);
+// when `families`, the known column when `known`.
+std::string bestHeader(bool named, bool families = false, bool known = false);
 
 // A lod, delta or posterior as best.tsv writes it.
 std::string lodText(double value);
 
 // With `names`, a number without a name throws InputError naming `idsFile`. With `families`, the
-// family columns are written.
+// family columns are written; with `known`, the known column.
 std::string bestTable(const std::vector<BestRow>& rows, const Thresholds& thresholds,
-                      const IdNames* names, const std::string& idsFile, bool families = false);
+                      const IdNames* names, const std::string& idsFile, bool families = false,
+                      bool known = false);

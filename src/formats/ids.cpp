@@ -73,6 +73,8 @@ const std::string& IdNames::group(Role role, int number) const {
   return it == of.end() ? NONE : it->second;
 }
 
+const std::map<int, std::string>& IdNames::named(Role role) const { return byRole[slot(role)]; }
+
 const std::string* IdNames::find(Role role, int number) const {
   const std::map<int, std::string>& names = byRole[slot(role)];
   const auto it = names.find(number);

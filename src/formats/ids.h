@@ -41,6 +41,8 @@ class IdNames {
 
   // Nullptr when the table has no such individual.
   const std::string* find(Role role, int number) const;
+  // Every individual of `role`, by number.
+  const std::map<int, std::string>& named(Role role) const;
   // The group column's cell, empty when none.
   const std::string& group(Role role, int number) const;
   bool hasGroups() const { return anyGroup; }

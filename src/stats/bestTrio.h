@@ -28,6 +28,7 @@ struct ModelOptions {
   std::optional<double> relativeMothers;  // ModelParameters::relativeMothers; best estimates them
   std::optional<double> relativeFathers;
   std::vector<double> nulls;  // ModelParameters::nulls, as given
+  std::optional<double> mislabel;  // ModelParameters::mislabel; estimated where there are records
 };
 
 // The loci of two tables as read (parents rows carry their identifier last), with their

@@ -4,7 +4,8 @@
 // read: parents and offspring in groups (a site, a year, a tank), an offspring matching only the
 // candidates of its own groups. The search (stats/explanationSearch.h) honours it in one place,
 // both in its pruned walk and in the exhaustive reference, and counts only the candidates it
-// allows in each offspring's prior.
+// allows in each offspring's prior. A recorded parent (best --known) rules no one out: it only
+// weighs on the prior of its side (stats/knownParent.h), honoured in the same place.
 
 #include <cstddef>
 #include <cstdint>
@@ -21,6 +22,10 @@ struct CandidateMask {
   std::vector<std::uint64_t> parentGroups;
   std::vector<std::uint64_t> sonGroups;
   std::vector<std::string> groupNames;  // bit j is groupNames[j]
+  // By offspring, with best --known: the recorded mother and father, each a parent row,
+  // NO_RECORD or UNTYPED_RECORD. Empty: no records.
+  std::vector<std::uint32_t> knownMothers;
+  std::vector<std::uint32_t> knownFathers;
 
   bool allows(std::size_t son, std::size_t parent) const {
     return parentGroups.empty() || (sonGroups[son] & parentGroups[parent]) != 0;
@@ -28,6 +33,9 @@ struct CandidateMask {
 };
 
 inline constexpr std::size_t MAX_GROUPS = 64;
+// A side with no record, and one whose recorded parent was never typed (best --known-unsampled).
+inline constexpr std::uint32_t NO_RECORD = 0xffffffffU;
+inline constexpr std::uint32_t UNTYPED_RECORD = 0xfffffffeU;
 
 // One cell of a group column: "" or "*" is any group, "a;b" the groups a and b.
 std::vector<std::string> groupCell(std::string_view cell);

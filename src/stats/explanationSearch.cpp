@@ -13,6 +13,7 @@
 #include "model/candidates.h"
 #include "model/trios.h"
 #include "stats/candidateMask.h"
+#include "stats/knownParent.h"
 #include "stats/pairBound.h"
 
 namespace {
@@ -80,6 +81,35 @@ void ExplanationSearch::allowFor(std::size_t i) {
   setPriors(std::max<std::size_t>(counts[0], 1), std::max<std::size_t>(counts[1], 1));
   const std::size_t perCandidate = relatives ? 2 : 1;
   reach = searchReach(perCandidate * counts[0], perCandidate * counts[1]);
+  if (!mask->knownMothers.empty()) recordFor(i, counts);
+}
+
+// A recorded parent's offset (stats/knownParent.h) goes on its entry, as a relative's does, so
+// that the bounds and the bar hold for it unchanged; an untyped one's on "not sampled".
+void ExplanationSearch::recordFor(std::size_t i, const std::size_t counts[2]) {
+  for (const std::size_t e : recorded) {
+    entryOffset[e] = 0;
+    entryScale[e] = 1;
+  }
+  recorded.clear();
+  const ModelParameters& p = model.parameters();
+  for (const int side : {0, 1}) {
+    const std::uint32_t record = (side == 0 ? mask->knownMothers : mask->knownFathers)[i];
+    if (record == NO_RECORD) continue;
+    const double offset =
+        side == 0
+            ? recordLogOffset(record, p.mislabel, p.unsampledMothers, p.relativeMothers, counts[0])
+            : recordLogOffset(record, p.mislabel, p.unsampledFathers, p.relativeFathers, counts[1]);
+    if (record == UNTYPED_RECORD) {
+      logPrior[0][0] += offset;
+      (side == 0 ? logPrior[0][1] : logPrior[1][0]) += offset;
+      continue;
+    }
+    const std::size_t e = entryOf(record, false);
+    entryOffset[e] = offset;
+    entryScale[e] = std::exp(-offset);
+    recorded.push_back(e);
+  }
 }
 
 const Explained& ExplanationSearch::explain(std::size_t i) {
@@ -124,6 +154,16 @@ BestRow ExplanationSearch::assignment(std::size_t i) {
       }
     }
     a.trios = count;
+  }
+  if (mask != nullptr && !mask->knownMothers.empty()) {
+    const auto keeps = [&](std::uint32_t record, int parent) {
+      return record == NO_RECORD ||
+             parent == (record == UNTYPED_RECORD ? 0 : cohort.parents[record].id);
+    };
+    if (mask->knownMothers[i] != NO_RECORD || mask->knownFathers[i] != NO_RECORD) {
+      a.knownKept =
+          keeps(mask->knownMothers[i], a.mother) && keeps(mask->knownFathers[i], a.father);
+    }
   }
   return a;
 }
@@ -299,7 +339,8 @@ void ExplanationSearch::everyCandidate() {
     topBeta[side] = std::max(topBeta[side], sum[1]);
   };
   const auto keep = [&](std::size_t p, CellSum sum) {
-    keepEntry(entryOf(static_cast<std::uint32_t>(p), false), sum);
+    const std::size_t e = entryOf(static_cast<std::uint32_t>(p), false);
+    keepEntry(e, sum + CellSum{entryOffset[e], entryOffset[e]});  // 0 but for a recorded parent
   };
   if (relatives) {
     for (std::size_t p = 0; p < parents; ++p) {

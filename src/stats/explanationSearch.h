@@ -46,6 +46,7 @@ class ExplanationSearch {
   void giveBack(std::vector<T>& buffer) const;
   void setPriors(std::size_t motherCount, std::size_t fatherCount);
   void allowFor(std::size_t i);
+  void recordFor(std::size_t i, const std::size_t counts[2]);
   void prepareRows();
   void singles(std::size_t p, double& single, double& beta) const;
   // Of a search entry: its parent row, whether it stands for that parent's relative, and what
@@ -97,8 +98,9 @@ class ExplanationSearch {
   std::size_t entries;
   std::vector<std::uint32_t> entryParent;
   std::vector<char> entryRelative;
-  std::vector<double> entryOffset;  // ln[pi(rel P) / pi(P)], 0 for P
+  std::vector<double> entryOffset;  // ln[pi(rel P) / pi(P)]; 0 for P, unless P is recorded
   std::vector<double> entryScale;   // e^-offset
+  std::vector<std::size_t> recorded;  // the entries a recorded parent's offset is on
   double reach;                     // with a mask, the offspring's own
   std::optional<double> reachHere;  // how far below the best every rival left out lies
   double logPrior[2][2] = {};

@@ -12,6 +12,7 @@
 #include "stats/bestTrio.h"
 #include "stats/candidateMask.h"
 #include "stats/explanationSearch.h"
+#include "stats/knownParent.h"
 
 namespace {
 
@@ -91,6 +92,8 @@ struct Son {
   std::size_t mothers = 0;
   std::size_t fathers = 0;
   std::vector<Member> explanations;
+  std::uint32_t knownMother = NO_RECORD;  // CandidateMask::knownMothers
+  std::uint32_t knownFather = NO_RECORD;
 };
 
 double logit(double x) { return std::log(x / (1 - x)); }
@@ -142,6 +145,44 @@ std::pair<double, double> largest(const F& f, double lo, double hi, double toler
   return best;
 }
 
+// One offspring's recorded parents at p (stats/knownParent.h): what each hypothesis adds to its
+// ln prior, and the share of its posterior that has every record right.
+struct Records {
+  std::uint32_t record[2];
+  double offset[2] = {0, 0};
+  double count = 0;
+  Records(const Son& son, const ModelParameters& p) : record{son.knownMother, son.knownFather} {
+    const double u[2] = {p.unsampledMothers, p.unsampledFathers};
+    const double q[2] = {p.relativeMothers, p.relativeFathers};
+    const std::size_t n[2] = {son.mothers, son.fathers};
+    for (int side = 0; side < 2; ++side) {
+      offset[side] = recordLogOffset(record[side], p.mislabel, u[side], q[side], n[side]);
+      count += record[side] != NO_RECORD;
+    }
+  }
+  bool names(int side, const Member& m) const {
+    const std::uint32_t parent = side == 0 ? m.mother : m.father;
+    const bool relative = side == 0 ? m.motherRelative : m.fatherRelative;
+    return record[side] == UNTYPED_RECORD ? parent == NOT_SAMPLED
+                                          : parent == record[side] && !relative;
+  }
+  double offsetOf(const Member& m) const {
+    double sum = 0;
+    for (int side = 0; side < 2; ++side) {
+      if (record[side] != NO_RECORD && names(side, m)) sum += offset[side];
+    }
+    return sum;
+  }
+  // The expected right records under m, of the `count` the offspring has.
+  double rightOf(const Member& m) const {
+    double right = 0;
+    for (int side = 0; side < 2; ++side) {
+      if (record[side] != NO_RECORD && names(side, m)) right += recordRightShare(offset[side]);
+    }
+    return right;
+  }
+};
+
 // The fit's state: the offspring it uses, the explanations each round carries and the cohort's
 // candidate counts. The lods depend on the error model alone, so the shares move over them
 // without a lod computed again.
@@ -171,7 +212,8 @@ class Fit {
                            std::fabs(next.relativeFathers - p.relativeFathers) < SHARE_STEP &&
                            std::fabs(next.error - p.error) < ERROR_STEP * p.error &&
                            std::fabs(next.shiftShare - p.shiftShare) < SHAPE_STEP &&
-                           std::fabs(next.shiftDecay - p.shiftDecay) < SHAPE_STEP;
+                           std::fabs(next.shiftDecay - p.shiftDecay) < SHAPE_STEP &&
+                           std::fabs(next.mislabel - p.mislabel) < SHARE_STEP;
       p = next;
       if (settled) {
         estimate.converged = true;
@@ -210,6 +252,10 @@ class Fit {
                       }
                       son.mothers = std::max<std::size_t>(son.mothers, 1);
                       son.fathers = std::max<std::size_t>(son.fathers, 1);
+                    }
+                    if (mask != nullptr && !mask->knownMothers.empty()) {
+                      son.knownMother = mask->knownMothers[i];
+                      son.knownFather = mask->knownFathers[i];
                     }
                     son.genotype = s.son();
                     son.explanations.clear();
@@ -283,7 +329,8 @@ class Fit {
 
   // ln of the offspring's marginal likelihood at p's shares, over the lods as they stand; with
   // `expected`, each side's expected count of "not sampled" (a relative included) and of a
-  // relative, as {mothers, fathers, mothers' relatives, fathers' relatives}.
+  // relative, as {mothers, fathers, mothers' relatives, fathers' relatives}, then the expected
+  // wrong records and the records (stats/knownParent.h).
   double marginal(const ModelParameters& p, double* expected = nullptr) const {
     SidePriors motherPrior(p.unsampledMothers, p.relativeMothers, mothers);
     SidePriors fatherPrior(p.unsampledFathers, p.relativeFathers, fathers);
@@ -300,20 +347,23 @@ class Fit {
     for (const Son& son : sons) {
       // As the search priced it: a masked offspring's priors count its own candidates.
       priorsFor(son.mothers, son.fathers);
+      const Records records(son, p);
       scores.clear();
       double top = -HUGE_VAL;
       for (const Member& m : son.explanations) {
         const double s = motherPrior.of[sideKind(m.mother, m.motherRelative)] +
-                         fatherPrior.of[sideKind(m.father, m.fatherRelative)] + m.lod;
+                         fatherPrior.of[sideKind(m.father, m.fatherRelative)] + m.lod +
+                         records.offsetOf(m);
         scores.push_back(s);
         top = std::max(top, s);
       }
       double total = 0;
-      double counts[4] = {0, 0, 0, 0};
+      double counts[5] = {0, 0, 0, 0, 0};
       for (std::size_t h = 0; h < scores.size(); ++h) {
         const double w = std::exp(scores[h] - top);
         const Member& m = son.explanations[h];
         total += w;
+        counts[4] += w * records.rightOf(m);
         if (m.mother == NOT_SAMPLED || m.motherRelative) counts[0] += w;
         if (m.father == NOT_SAMPLED || m.fatherRelative) counts[1] += w;
         if (m.motherRelative) counts[2] += w;
@@ -322,6 +372,8 @@ class Fit {
       sum += son.base + top + std::log(total);
       if (expected != nullptr) {
         for (int c = 0; c < 4; ++c) expected[c] += counts[c] / total;
+        expected[4] += records.count - counts[4] / total;
+        expected[5] += records.count;
       }
     }
     return sum;
@@ -340,9 +392,11 @@ class Fit {
     };
     const bool freeRelatives[2] = {!options.relativeMothers && mothers > 0,
                                    !options.relativeFathers && fathers > 0};
-    const bool anyFree = freeMothers || freeFathers || freeRelatives[0] || freeRelatives[1];
+    const bool freeMislabel = !options.mislabel && anyRecords();
+    const bool anyFree =
+        freeMothers || freeFathers || freeRelatives[0] || freeRelatives[1] || freeMislabel;
     for (int i = 0; i < SHARE_ITERATIONS && anyFree; ++i) {
-      double expected[4] = {0, 0, 0, 0};
+      double expected[6] = {0, 0, 0, 0, 0, 0};
       marginal(p, expected);
       const double um =
           freeMothers ? step(expected[0], start.unsampledMothers) : p.unsampledMothers;
@@ -354,10 +408,13 @@ class Fit {
       const double qf = freeRelatives[1]
                             ? relativeShare(expected[3], expected[1], SHARE_PSEUDO_OFFSPRING)
                             : p.relativeFathers;
+      const double m = freeMislabel ? mislabelStep(expected[4], expected[5]) : p.mislabel;
       const bool settled = std::fabs(um - p.unsampledMothers) < SHARE_TOLERANCE &&
                            std::fabs(uf - p.unsampledFathers) < SHARE_TOLERANCE &&
                            std::fabs(qm - p.relativeMothers) < SHARE_TOLERANCE &&
-                           std::fabs(qf - p.relativeFathers) < SHARE_TOLERANCE;
+                           std::fabs(qf - p.relativeFathers) < SHARE_TOLERANCE &&
+                           std::fabs(m - p.mislabel) < SHARE_TOLERANCE;
+      p.mislabel = m;
       p.unsampledMothers = um;
       p.unsampledFathers = uf;
       p.relativeMothers = qm;
@@ -365,6 +422,12 @@ class Fit {
       if (settled) break;
     }
     return marginal(p);
+  }
+
+  bool anyRecords() const {
+    return std::any_of(sons.begin(), sons.end(), [](const Son& son) {
+      return son.knownMother != NO_RECORD || son.knownFather != NO_RECORD;
+    });
   }
 
   // One round over the explanations of the last search: the shares by EM, then each free
@@ -466,9 +529,11 @@ Estimate estimateParameters(const Cohort& cohort, const std::vector<LocusAlleles
   p.relativeMothers = options.relativeMothers.value_or(RELATIVE_START);
   p.relativeFathers = options.relativeFathers.value_or(RELATIVE_START);
   p.nulls = options.nulls;
+  p.mislabel = options.mislabel.value_or(MISLABEL_START);
+  const bool recorded = mask != nullptr && !mask->knownMothers.empty();
   const bool allGiven = options.error && options.unsampledMothers && options.unsampledFathers &&
                         options.shiftShare && options.shiftDecay && options.relativeMothers &&
-                        options.relativeFathers;
+                        options.relativeFathers && (options.mislabel || !recorded);
   if (cohort.sonCount() == 0 || (allGiven && !checkGiven)) {
     Estimate estimate;
     estimate.parameters = p;

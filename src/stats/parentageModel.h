@@ -146,6 +146,8 @@ struct ModelParameters {
   double relativeMothers = 0;
   double relativeFathers = 0;
   std::vector<double> nulls;  // v per locus; a locus past its end, or at 0, has no null
+  // m: the share of recorded parents that are wrong (stats/knownParent.h); only records read it.
+  double mislabel = 0.05;
 };
 
 // A genotype as allele indices into each locus's A, two per locus; UNTYPED where the locus (or

@@ -18,6 +18,7 @@
 #include "formats/groupTable.h"
 #include "formats/ids.h"
 #include "formats/inputError.h"
+#include "formats/knownTable.h"
 #include "formats/lociTable.h"
 #include "formats/outputFile.h"
 #include "formats/textFile.h"
@@ -31,6 +32,8 @@
 #include "stats/doubtfulSamples.h"
 #include "stats/explainCohort.h"
 #include "stats/families.h"
+#include "stats/knownParent.h"
+#include "stats/knownRecords.h"
 #include "stats/panelStats.h"
 #include "stats/sampleIdentity.h"
 #include "tools/libraryInput.h"
@@ -99,6 +102,15 @@ Settings settingsOf(const BestOptions& o) {
       return s;
     }
   }
+  if (!readSetting(o.mislabel, s.model.mislabel) ||
+      (s.model.mislabel &&
+       !(*s.model.mislabel >= MISLABEL_FLOOR && *s.model.mislabel <= MISLABEL_CEILING))) {
+    s.problem = Problem{
+        "--mislabel must be auto or a share of wrong records from 0.0001 to 0.5 "
+        "(2% is 0.02), not '" +
+            o.mislabel + "'",
+        "--mislabel"};
+  }
   return s;
 }
 
@@ -116,6 +128,11 @@ std::optional<Problem> optionsProblem(const BestOptions& o) {
   if (!o.groups.empty() && o.ids.empty()) {
     return Problem{"--groups names individuals as ids.tsv does: give --ids ids.tsv with it",
                    "--groups"};
+  }
+  if (o.known.empty() && (o.knownUnsampled || o.mislabel != "auto")) {
+    return Problem{std::string(o.knownUnsampled ? "--known-unsampled" : "--mislabel") +
+                       " is about recorded parents: give --known known.tsv with it",
+                   o.knownUnsampled ? "--known-unsampled" : "--mislabel"};
   }
   if (o.nulls != "auto" && o.nulls != "off") {
     return Problem{"--nulls must be auto or off, not '" + o.nulls + "'", "--nulls"};
@@ -146,7 +163,8 @@ std::optional<Problem> optionsProblem(const BestOptions& o) {
         {"--unsampled-mothers", !o.unsampledMothers.empty()},
         {"--unsampled-fathers", !o.unsampledFathers.empty()},
         {"--step", o.step.has_value()},
-        {"--nulls", o.nulls != "auto"}};
+        {"--nulls", o.nulls != "auto"},
+        {"--mislabel", o.mislabel != "auto"}};
     for (const auto& [name, given] : set) {
       if (given) {
         return Problem{
@@ -219,10 +237,11 @@ double missingShare(const Data& sons, std::size_t nLoci, int missingCode) {
   return loci == 0 ? 0 : static_cast<double>(missing) / static_cast<double>(loci);
 }
 
-// Whether any parameter is left to the estimate.
-bool estimated(const ModelOptions& given) {
+// Whether any parameter is left to the estimate; the mislabel share only with records.
+bool estimated(const ModelOptions& given, bool recorded) {
   return !given.error || !given.unsampledMothers || !given.unsampledFathers || !given.shiftShare ||
-         !given.shiftDecay || !given.relativeMothers || !given.relativeFathers;
+         !given.shiftDecay || !given.relativeMothers || !given.relativeFathers ||
+         (recorded && !given.mislabel);
 }
 
 // How each parameter was set: "given", "estimated" or "from FILE".
@@ -239,7 +258,8 @@ Sources sourcesOf(const ModelOptions& given) {
           how(given.unsampledFathers.has_value())};
 }
 
-std::string parametersText(const Estimate& e, const ModelOptions& given, const Sources& how) {
+std::string parametersText(const Estimate& e, const ModelOptions& given, const Sources& how,
+                           bool recorded) {
   const ModelParameters& p = e.parameters;
   std::ostringstream text;
   text << "error rate " << fixed(p.error, 4) << " (" << how.error << "); unsampled mothers "
@@ -249,7 +269,7 @@ std::string parametersText(const Estimate& e, const ModelOptions& given, const S
        << " per further step), " << fixed(100 * (1 - p.shiftShare), 1) << "% gross (" << how.shape
        << "); relatives of a candidate among the unsampled: " << fixed(p.relativeMothers, 4)
        << " of mothers, " << fixed(p.relativeFathers, 4) << " of fathers (" << how.shape << ")";
-  if (estimated(given)) {
+  if (estimated(given, recorded)) {
     text << "; estimate " << (e.converged ? "settled" : "stopped unsettled") << " after "
          << e.rounds << (e.rounds == 1 ? " round" : " rounds");
   }
@@ -285,6 +305,25 @@ void fillFamilies(std::vector<BestRow>& rows, const Families* families) {
                        : father != 0   ? familyLabel(Sex::father, father)
                                        : std::string();
   }
+}
+
+// What the records came to: how many, the share of wrong ones, how many the data reject.
+std::string knownText(const RecordedParents& records, const std::string& file, double mislabel,
+                      const std::string& how, const std::vector<BestRow>& rows) {
+  std::size_t rejected = 0;
+  std::size_t rowsWith = 0;
+  for (const BestRow& row : rows) {
+    if (!row.knownKept) continue;
+    ++rowsWith;
+    rejected += !*row.knownKept;
+  }
+  std::string text =
+      "recorded parents (--known " + file + "): " + std::to_string(records.records) + " records";
+  if (records.untyped > 0)
+    text += ", " + std::to_string(records.untyped) + " of parents never typed";
+  return text + "; mislabel share " + fixed(mislabel, 4) + " (" + how + "); the data reject " +
+         std::to_string(rejected) + " of the " + std::to_string(rowsWith) +
+         " rows with a record (best.tsv's known column)";
 }
 
 std::string familiesText(const Families& f) {
@@ -380,9 +419,10 @@ int runBest(const BestOptions& options, const RunContext& context) {
   const std::filesystem::path accountFile = accountPath(options.out);
   for (const auto& [option, path] : {std::pair{"--out", std::filesystem::path(options.out)},
                                      std::pair{"--out's account", accountFile}}) {
-    if (const std::optional<Problem> problem = outputOverInput(
-            option, path,
-            {std::string(PARENTS_TABLE), std::string(SONS_TABLE), options.ids, options.groups})) {
+    if (const std::optional<Problem> problem =
+            outputOverInput(option, path,
+                            {std::string(PARENTS_TABLE), std::string(SONS_TABLE), options.ids,
+                             options.groups, options.known})) {
       return fail(COMMAND, EXIT_USAGE, problem->text);
     }
   }
@@ -407,6 +447,7 @@ int runBest(const BestOptions& options, const RunContext& context) {
   // After the tables, whose own faults come first: ids.tsv is checked against their bytes.
   std::optional<IdNames> names;
   std::string idsWarning;
+  KnownTable knownTable;
   try {
     if (!options.ids.empty()) {
       names.emplace(readIdsFor(options.ids, PARENTS_TABLE, SONS_TABLE, idsWarning));
@@ -414,6 +455,7 @@ int runBest(const BestOptions& options, const RunContext& context) {
         applyGroups(readGroupTable(options.groups), options.groups, *names);
       }
     }
+    if (!options.known.empty()) knownTable = readKnownTable(options.known);
   } catch (const InputError& e) {
     return fail(COMMAND, EXIT_BAD_INPUT, e.what());
   }
@@ -436,13 +478,27 @@ int runBest(const BestOptions& options, const RunContext& context) {
     }
     mask = std::move(std::get<CandidateMask>(made));
   }
+  std::optional<RecordedParents> records;
+  if (!options.known.empty()) {
+    std::variant<RecordedParents, Problem> read = recordedParents(
+        knownTable, options.known, cohort, names ? &*names : nullptr, options.knownUnsampled);
+    if (const Problem* problem = std::get_if<Problem>(&read)) {
+      return fail(COMMAND, EXIT_BAD_INPUT, problem->text);
+    }
+    records = std::move(std::get<RecordedParents>(read));
+    if (!mask) mask.emplace();
+    mask->knownMothers = std::move(records->mothers);
+    mask->knownFathers = std::move(records->fathers);
+  }
 
   BestAccount account;
   account.add("version", PARENTAGE_VERSION);
   account.add("table", options.out);
-  for (const auto& [key, file] : {std::pair{AccountKey::PARENTS, std::string(PARENTS_TABLE)},
-                                  std::pair{AccountKey::SONS, std::string(SONS_TABLE)},
-                                  std::pair{AccountKey::IDS, options.ids}}) {
+  for (const auto& [key, file] :
+       {std::pair{AccountKey::PARENTS, std::string(PARENTS_TABLE)},
+        std::pair{AccountKey::SONS, std::string(SONS_TABLE)},
+        std::pair{AccountKey::IDS, options.ids}, std::pair{AccountKey::KNOWN, options.known}}) {
+    if (key == AccountKey::KNOWN && file.empty()) continue;  // absent without records
     if (file.empty()) {
       addTable(account, key, std::nullopt);
       continue;
@@ -465,7 +521,7 @@ int runBest(const BestOptions& options, const RunContext& context) {
     addShard(account, shard);
   }
 
-  if (mask) {
+  if (names && names->hasGroups()) {
     std::string groups = options.groups.empty() ? options.ids : options.groups;
     for (const std::string& g : mask->groupNames) groups += '\t' + g;
     account.add(AccountKey::GROUPS, groups);
@@ -483,6 +539,7 @@ int runBest(const BestOptions& options, const RunContext& context) {
     explain.model.relativeFathers = reusedModel->relativeFathers;
     explain.model.step = reusedModel->step;
     explain.model.nulls = reusedModel->nulls;
+    explain.model.mislabel = reusedModel->mislabel;
     explain.estimateNulls = false;
     const std::string from = "from " + options.parameters;
     sources = {from, from, from, from};
@@ -518,7 +575,16 @@ int runBest(const BestOptions& options, const RunContext& context) {
   // goes into the account under its key too.
   std::vector<std::pair<std::string_view, std::string>> said;
   if (!idsWarning.empty()) said.emplace_back(AccountKey::WARNING, idsWarning);
-  said.emplace_back(AccountKey::ESTIMATE, parametersText(estimate, given, sources));
+  said.emplace_back(AccountKey::ESTIMATE,
+                    parametersText(estimate, given, sources, records.has_value()));
+  std::string mislabelHow = reusedModel && reusedModel->mislabel ? "from " + options.parameters
+                            : given.mislabel                     ? std::string("given")
+                                                                 : std::string("estimated");
+  if (records) {
+    said.emplace_back(
+        AccountKey::ESTIMATE,
+        knownText(*records, options.known, estimate.parameters.mislabel, mislabelHow, assignments));
+  }
   if (std::string rejected = rejectedText(estimate, given); !rejected.empty()) {
     said.emplace_back(AccountKey::WARNING, std::move(rejected));
   }
@@ -607,9 +673,13 @@ int runBest(const BestOptions& options, const RunContext& context) {
   model.fathersHow = sources.fathers;
   model.strict = thresholds.strict;
   model.relaxed = thresholds.relaxed;
+  if (records) {
+    model.mislabel = estimate.parameters.mislabel;
+    model.mislabelHow = mislabelHow;
+  }
   if (reused) account.add("parameters", options.parameters);
   addModel(account, model);
-  if (!reusedModel && estimated(given)) {
+  if (!reusedModel && estimated(given, records.has_value())) {
     account.add("em", std::to_string(estimate.rounds) + '\t' +
                           (estimate.converged ? "settled" : "unsettled"));
   }
@@ -629,7 +699,7 @@ int runBest(const BestOptions& options, const RunContext& context) {
   std::string table;
   try {
     table = bestTable(assignments, thresholds, names ? &*names : nullptr, options.ids,
-                      families.has_value());
+                      families.has_value(), records.has_value());
   } catch (const InputError& e) {
     return fail(COMMAND, EXIT_BAD_INPUT, e.what());
   }
@@ -695,6 +765,15 @@ void addBestCommand(CLI::App& app, CommandRun& run) {
           "--families", options->families,
           "on: group the offspring of each unsampled parent, rebuild its genotype into "
           "unsampled.tsv and weigh it against the named parents; off: each offspring alone")
+      ->capture_default_str();
+  command->add_option("--known", options->known,
+                      "known.tsv (convert --known-mother/--known-father, or by hand): recorded "
+                      "parents, kept unless the data reject them (best.tsv's known column)");
+  command->add_flag("--known-unsampled", options->knownUnsampled,
+                    "a recorded parent the tables lack is one never typed, not a fault");
+  command
+      ->add_option("--mislabel", options->mislabel,
+                   "the share of recorded parents that are wrong, or auto (estimated by EM)")
       ->capture_default_str();
   command->add_option("--shard", options->shard,
                       "K/N: explain only the K-th of N slices of sons.PRO (join them with merge)");

@@ -28,6 +28,9 @@ struct BestOptions {
   // on: the families of the unsampled parents (stats/families.h), unsampled.tsv beside the table
   std::string families = "off";
   std::string shard;  // "K/N": the K-th of N slices of sons.PRO; empty: all of it
+  std::string known;  // known.tsv, the recorded parents; empty: none
+  bool knownUnsampled = false;    // a recorded parent the tables lack is one never typed
+  std::string mislabel = "auto";  // the share of wrong records, or auto (EM)
 };
 
 inline constexpr int DEFAULT_CALIBRATION = 10000;

@@ -39,9 +39,16 @@ std::string mismatch(const Piece& first, const Piece& piece) {
     return piece.file + " is shard " + shardName(piece.shard) + ", " + first.file + " shard " +
            shardName(first.shard) + ": give the shards of one split, all with the same N";
   }
-  for (const std::string_view key : {AccountKey::PARENTS, AccountKey::SONS, AccountKey::IDS}) {
-    const std::optional<AccountTable> a = accountTable(first.account, key);
-    const std::optional<AccountTable> b = accountTable(piece.account, key);
+  for (const std::string_view key :
+       {AccountKey::PARENTS, AccountKey::SONS, AccountKey::IDS, AccountKey::KNOWN}) {
+    // The recorded parents are absent from a run without them.
+    const bool known = key == AccountKey::KNOWN;
+    const std::optional<AccountTable> a = known && first.account.find(key) == nullptr
+                                              ? std::nullopt
+                                              : accountTable(first.account, key);
+    const std::optional<AccountTable> b = known && piece.account.find(key) == nullptr
+                                              ? std::nullopt
+                                              : accountTable(piece.account, key);
     const std::string printA = a ? a->fingerprint : "none";
     const std::string printB = b ? b->fingerprint : "none";
     if (printA == printB) continue;
