@@ -144,6 +144,55 @@ TEST(HtmlReport, FamiliesLineCountsTheInferredUnsampledParents) {
   EXPECT_EQ(without.find("Not sampled, inferred"), std::string::npos);
 }
 
+// The families, counted by hand from a small best.tsv: the rows with a level only, a partial
+// row's named side too, each size in its bucket, and the largest with ties by number.
+TEST(HtmlReport, FamiliesCountTheRowsWithALevel) {
+  const auto rowOf = [](const std::string& who, const char* level) {
+    const std::vector<std::string> sides = support::tsvRows(who)[0];
+    return who + "\t0.9900\t" + (sides[1].empty() ? "" : "0.9900") + "\t" +
+           (sides[2].empty() ? "" : "0.9900") + "\t10.0\t\t0\t10\t\t" + level + "\n";
+  };
+  ReportContents c;
+  c.bestFile = "best.tsv";
+  c.best = parseBestRows(
+      "offspring\tmother\tfather\tposterior\tmother_posterior\tfather_posterior\tlod\tdelta\t"
+      "trios\tloci\toffsets\tconfidence\n" +
+          rowOf("1\t3\t2001", "strict") + rowOf("2\t3\t2001", "strict") +
+          rowOf("3\t3\t2001", "relaxed") + rowOf("4\t3\t2002", "strict") +
+          rowOf("5\t4\t2001", "strict") + rowOf("6\t4\t", "strict") + rowOf("7\t\t2003", "strict") +
+          rowOf("8\t\t", "strict") +
+          // No level: none of its parents counts.
+          rowOf("9\t9\t2009", ""),
+      "best.tsv");
+  const std::string html = htmlReport(c);
+  EXPECT_EQ(byId(html, "n-mothers-contributing"), "2");
+  EXPECT_EQ(byId(html, "n-fathers-contributing"), "3");
+  EXPECT_EQ(byId(html, "n-pairs"), "3");
+
+  std::string sizes = html.substr(html.find("id=\"family-sizes\""));
+  sizes = sizes.substr(0, sizes.find("</table>"));
+  std::map<std::string, std::string> bySize;  // offspring each: mothers, fathers, pairs
+  const std::regex row(
+      "<tr><td>([^<]+)</td><td class=\"n\">(\\d+)</td><td class=\"n\">(\\d+)</td>"
+      "<td class=\"n\">(\\d+)</td></tr>");
+  for (auto it = std::sregex_iterator(sizes.begin(), sizes.end(), row);
+       it != std::sregex_iterator(); ++it) {
+    bySize[(*it)[1]] = (*it)[2].str() + " " + (*it)[3].str() + " " + (*it)[4].str();
+  }
+  EXPECT_EQ(bySize, (std::map<std::string, std::string>{{"1", "0 2 2"},
+                                                        {"2", "1 0 0"},
+                                                        {"3-5", "1 1 1"},
+                                                        {"6-10", "0 0 0"},
+                                                        {"11-20", "0 0 0"},
+                                                        {"21 or more", "0 0 0"}}));
+  EXPECT_NE(html.find("<ol><li>3: 4</li><li>4: 2</li></ol>"), std::string::npos);
+  EXPECT_NE(html.find("<ol><li>2001: 4</li><li>2002: 1</li><li>2003: 1</li></ol>"),
+            std::string::npos);
+  EXPECT_NE(html.find("<ol><li>3 &times; 2001: 3</li><li>3 &times; 2002: 1</li>"
+                      "<li>4 &times; 2001: 1</li></ol>"),
+            std::string::npos);
+}
+
 // A locus may be called "combined": only loci's last row, all loci, sums the panel up.
 TEST(HtmlReport, ALocusCalledCombinedIsCountedAsALocus) {
   ReportContents c;
