@@ -63,6 +63,15 @@ TEST(Ids, NamesTheLineThatDoesNotParse) {
        "ids.tsv:2: expected three tab-separated fields: role, number, name"},
       {"a group row short of its group", "role\tnumber\tname\tgroup\nmother\t1\tF\n",
        "ids.tsv:2: expected four tab-separated fields: role, number, name, group"},
+      {"columns out of order", "role\tnumber\tname\tborn\tsex\nmother\t1\tF\t2019\tF\n",
+       "ids.tsv:1: expected the header \"role<TAB>number<TAB>name\""},
+      {"a sex that is no sex", "role\tnumber\tname\tsex\nmother\t1\tF\tX\n",
+       "ids.tsv:2: the sex must be F, M, U or empty, not \"X\""},
+      {"a birth year that is no number", "role\tnumber\tname\tborn\nmother\t1\tF\t2019a\n",
+       "ids.tsv:2: the birth year \"2019a\" is not a whole number"},
+      {"two birth years for one name",
+       "role\tnumber\tname\tborn\nfather\t2000\tY\t2019\noffspring\t1\tY\t2020\n",
+       "ids.tsv:3: Y is born in 2020 here and in 2019 above; one individual has one birth year"},
       {"duplicate", head + "father\t2000\tA\nmother\t2000\tB\nfather\t2000\tC\n",
        "ids.tsv:4: a second father 2000"},
       {"a comment, then no header", "# names\nmother\t1\tF\n",
@@ -78,6 +87,31 @@ TEST(Ids, NamesTheLineThatDoesNotParse) {
     SCOPED_TRACE(c.label);
     EXPECT_EQ(errorOf([&] { parseIds(c.text, "ids.tsv"); }), c.error);
   }
+}
+
+// The sex and born columns, written only when someone has one: rows of one name are one
+// individual, of unknown sex where U, with one birth year.
+TEST(Ids, SexAndBirthYearReadBackAndTieRowsOfOneName) {
+  const std::vector<IdEntry> entries = {{Role::mother, 1, "A", "", "U", 2019},
+                                        {Role::father, 2000, "A", "", "U", 2019},
+                                        {Role::father, 2001, "B", "", "M", std::nullopt},
+                                        {Role::offspring, 1, "B", "", "", std::nullopt},
+                                        {Role::offspring, 2, "C", "", "", 2021}};
+  const std::string text = formatIds(entries);
+  EXPECT_EQ(text,
+            "role\tnumber\tname\tsex\tborn\nmother\t1\tA\tU\t2019\nfather\t2000\tA\tU\t2019\n"
+            "father\t2001\tB\tM\t\noffspring\t1\tB\t\t\noffspring\t2\tC\t\t2021\n");
+  const IdNames names(parseIds(text, "ids.tsv"));
+  EXPECT_TRUE(names.hasUnsexed());
+  EXPECT_TRUE(names.unsexed(Role::father, 2000));
+  EXPECT_FALSE(names.unsexed(Role::father, 2001));
+  EXPECT_TRUE(names.sameIndividual(Role::mother, 1, Role::father, 2000));
+  EXPECT_TRUE(names.sameIndividual(Role::father, 2001, Role::offspring, 1));
+  EXPECT_FALSE(names.sameIndividual(Role::mother, 1, Role::offspring, 2));
+  EXPECT_EQ(names.born(Role::offspring, 2), 2021);
+  EXPECT_EQ(names.born(Role::father, 2001), std::nullopt);
+  const IdNames plain(parseIds("role\tnumber\tname\nmother\t1\tF\n", "ids.tsv"));
+  EXPECT_FALSE(plain.hasUnsexed() || plain.hasBorn());
 }
 
 TEST(Ids, TheTablesLineReadsBack) {

@@ -15,6 +15,9 @@ namespace {
 constexpr std::string_view HEADER = "role\tnumber\tname";
 constexpr std::string_view TABLES_MARK = "#tables";
 constexpr std::string_view GROUP_COLUMN = "group";
+constexpr std::string_view SEX_COLUMN = "sex";
+constexpr std::string_view BORN_COLUMN = "born";
+constexpr std::array<std::string_view, 3> OPTIONAL = {GROUP_COLUMN, SEX_COLUMN, BORN_COLUMN};
 constexpr std::array<Role, 4> ROLES = {Role::mother, Role::father, Role::offspring, Role::locus};
 
 std::size_t slot(Role role) { return static_cast<std::size_t>(role); }
@@ -42,7 +45,30 @@ IdNames::IdNames(const std::vector<IdEntry>& entries) {
       groups[slot(e.role)].emplace(e.number, e.group);
       anyGroup = true;
     }
+    if (e.sex == "U" && (e.role == Role::mother || e.role == Role::father)) {
+      unsexedRows[slot(e.role)].emplace(e.number, 1);
+      anyUnsexed = true;
+    }
+    if (e.born) years.emplace(e.name, *e.born);
   }
+}
+
+bool IdNames::unsexed(Role role, int number) const {
+  return (role == Role::mother || role == Role::father) &&
+         unsexedRows[slot(role)].count(number) != 0;
+}
+
+std::optional<int> IdNames::born(Role role, int number) const {
+  const std::string* name = find(role, number);
+  if (name == nullptr) return std::nullopt;
+  const auto it = years.find(*name);
+  return it == years.end() ? std::nullopt : std::optional<int>(it->second);
+}
+
+bool IdNames::sameIndividual(Role a, int aNumber, Role b, int bNumber) const {
+  const std::string* first = find(a, aNumber);
+  const std::string* second = find(b, bNumber);
+  return first != nullptr && second != nullptr && *first == *second;
 }
 
 std::vector<std::size_t> IdNames::setGroups(
@@ -118,27 +144,50 @@ IdsFile parseIdsFile(std::string_view text, const std::string& file) {
   for (; head < lines.size() && lines[head].starts_with('#'); ++head) {
     if (field(lines[head], 0) == TABLES_MARK) ids.tables = tablesLine(lines[head], file, head + 1);
   }
-  const bool grouped =
-      head < lines.size() && lines[head] == std::string(HEADER) + '\t' + std::string(GROUP_COLUMN);
-  if (head == lines.size() || (lines[head] != HEADER && !grouped)) {
+  // The optional columns, each at most once and in the order formatIds writes them.
+  std::vector<std::string_view> extra;
+  bool header = head < lines.size() && lines[head].starts_with(HEADER);
+  if (header) {
+    std::string_view rest = lines[head].substr(HEADER.size());
+    std::size_t next = 0;  // the first of OPTIONAL that may still come
+    while (header && !rest.empty()) {
+      header = rest.front() == '\t';
+      rest.remove_prefix(1);
+      const std::string_view name = rest.substr(0, rest.find('\t'));
+      rest.remove_prefix(name.size());
+      while (next < OPTIONAL.size() && OPTIONAL[next] != name) ++next;
+      header = header && next < OPTIONAL.size();
+      ++next;
+      extra.push_back(name);
+    }
+  }
+  if (!header) {
+    // The optional columns are left out of the words: a hand-made table seldom needs them.
     throw InputError(file, head + 1, "expected the header \"role<TAB>number<TAB>name\"");
   }
   std::vector<IdEntry>& entries = ids.entries;
   std::set<std::pair<Role, int>> seen;
+  std::map<std::string, int, std::less<>> years;
   for (std::size_t i = head + 1; i < lines.size(); ++i) {
     const std::string_view line = lines[i];
     if (line.empty()) continue;
-    const std::size_t a = line.find('\t');
-    const std::size_t b = a == std::string_view::npos ? a : line.find('\t', a + 1);
-    const std::size_t c = b == std::string_view::npos ? b : line.find('\t', b + 1);
-    if (b == std::string_view::npos || (c != std::string_view::npos) != grouped ||
-        (grouped && line.find('\t', c + 1) != std::string_view::npos)) {
-      throw InputError(file, i + 1,
-                       grouped ? "expected four tab-separated fields: role, number, name, group"
-                               : "expected three tab-separated fields: role, number, name");
+    std::vector<std::string_view> cells;
+    for (std::size_t from = 0;;) {
+      const std::size_t tab = line.find('\t', from);
+      cells.push_back(line.substr(from, tab == std::string_view::npos ? tab : tab - from));
+      if (tab == std::string_view::npos) break;
+      from = tab + 1;
+    }
+    if (cells.size() != 3 + extra.size()) {
+      std::string names = "role, number, name";
+      for (const std::string_view e : extra) names += ", " + std::string(e);
+      constexpr std::array<std::string_view, 4> COUNTS = {"three", "four", "five", "six"};
+      throw InputError(
+          file, i + 1,
+          "expected " + std::string(COUNTS[extra.size()]) + " tab-separated fields: " + names);
     }
     IdEntry entry;
-    const std::string_view role = line.substr(0, a);
+    const std::string_view role = cells[0];
     bool known = false;
     for (Role r : ROLES) {
       if (role == roleName(r)) {
@@ -151,11 +200,28 @@ IdsFile parseIdsFile(std::string_view text, const std::string& file) {
           file, i + 1,
           "the role must be mother, father, offspring or locus, not \"" + std::string(role) + "\"");
     }
-    const std::optional<int> number = parseWholeInt(line.substr(a + 1, b - a - 1));
+    const std::optional<int> number = parseWholeInt(cells[1]);
     if (!number) throw InputError(file, i + 1, "the number is not a whole number");
     entry.number = *number;
-    entry.name = std::string(line.substr(b + 1, c == std::string_view::npos ? c : c - b - 1));
-    if (grouped) entry.group = std::string(line.substr(c + 1));
+    entry.name = std::string(cells[2]);
+    for (std::size_t k = 0; k < extra.size(); ++k) {
+      const std::string_view cell = cells[3 + k];
+      if (extra[k] == GROUP_COLUMN) entry.group = std::string(cell);
+      if (extra[k] == SEX_COLUMN) {
+        if (!cell.empty() && cell != "F" && cell != "M" && cell != "U") {
+          throw InputError(file, i + 1,
+                           "the sex must be F, M, U or empty, not \"" + std::string(cell) + "\"");
+        }
+        entry.sex = std::string(cell);
+      }
+      if (extra[k] == BORN_COLUMN && !cell.empty()) {
+        entry.born = parseWholeInt(cell);
+        if (!entry.born) {
+          throw InputError(file, i + 1,
+                           "the birth year \"" + std::string(cell) + "\" is not a whole number");
+        }
+      }
+    }
     if (entry.name.empty()) throw InputError(file, i + 1, "the name is empty");
     // Only the last CR of a line is its CR LF end; one left inside would not read back the same.
     if (entry.name.find('\r') != std::string::npos) {
@@ -164,6 +230,15 @@ IdsFile parseIdsFile(std::string_view text, const std::string& file) {
     if (!seen.emplace(entry.role, entry.number).second) {
       throw InputError(file, i + 1,
                        "a second " + std::string(role) + " " + std::to_string(entry.number));
+    }
+    if (entry.born) {
+      const auto [it, added] = years.emplace(entry.name, *entry.born);
+      if (!added && it->second != *entry.born) {
+        throw InputError(file, i + 1,
+                         entry.name + " is born in " + std::to_string(*entry.born) +
+                             " here and in " + std::to_string(it->second) +
+                             " above; one individual has one birth year");
+      }
     }
     entries.push_back(std::move(entry));
   }
@@ -219,7 +294,13 @@ std::string formatIds(const std::vector<IdEntry>& entries, const IdsTables* tabl
   text += HEADER;
   const bool grouped = std::any_of(entries.begin(), entries.end(),
                                    [](const IdEntry& e) { return !e.group.empty(); });
+  const bool sexed =
+      std::any_of(entries.begin(), entries.end(), [](const IdEntry& e) { return !e.sex.empty(); });
+  const bool born = std::any_of(entries.begin(), entries.end(),
+                                [](const IdEntry& e) { return e.born.has_value(); });
   if (grouped) text += '\t' + std::string(GROUP_COLUMN);
+  if (sexed) text += '\t' + std::string(SEX_COLUMN);
+  if (born) text += '\t' + std::string(BORN_COLUMN);
   text += '\n';
   for (const IdEntry& e : entries) {
     text += roleName(e.role);
@@ -228,6 +309,11 @@ std::string formatIds(const std::vector<IdEntry>& entries, const IdsTables* tabl
     text += '\t';
     text += e.name;
     if (grouped) text += '\t' + e.group;
+    if (sexed) text += '\t' + e.sex;
+    if (born) {
+      text += '\t';
+      if (e.born) text += std::to_string(*e.born);
+    }
     text += '\n';
   }
   return text;

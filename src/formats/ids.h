@@ -6,8 +6,11 @@
 // Above the header, convert writes the tables' fingerprints (formats/fingerprint.h) on one line:
 // "#tables\tparents.PAR\tFINGERPRINT\tsons.PRO\tFINGERPRINT"; other lines there starting with #
 // are comments.
-// An optional fourth column, group, holds an individual's groups (a site, a year: "a;b", or "*"
-// or empty for any), which best matches offspring and candidates by.
+// Optional columns after the name, in this order when present: group, an individual's groups (a
+// site, a year: "a;b", or "*" or empty for any), which best matches offspring and candidates by;
+// sex, F, M or U, where U marks an adult of unknown sex written both as a mother and as a father
+// under one name; born, a birth year (empty when unknown). One name in several rows (a mother and
+// a father, a parent and an offspring) is one individual, and its birth year is one.
 
 #include <filesystem>
 #include <map>
@@ -29,8 +32,10 @@ std::string_view roleName(Role role);  // "mother", "father", "offspring", "locu
 struct IdEntry {
   Role role = Role::mother;
   int number = 0;
-  std::string name;  // never empty, never holds a tab or a line end
+  std::string name;        // never empty, never holds a tab or a line end
   std::string group = {};  // empty: none given
+  std::string sex = {};    // "F", "M" or "U"; empty: none given
+  std::optional<int> born = {};
 };
 
 class IdNames {
@@ -46,6 +51,14 @@ class IdNames {
   // The group column's cell, empty when none.
   const std::string& group(Role role, int number) const;
   bool hasGroups() const { return anyGroup; }
+  // An adult of unknown sex, a candidate on both sides.
+  bool unsexed(Role role, int number) const;
+  bool hasUnsexed() const { return anyUnsexed; }
+  // The birth year, none when unknown.
+  std::optional<int> born(Role role, int number) const;
+  bool hasBorn() const { return !years.empty(); }
+  // Two rows of one name are one individual.
+  bool sameIndividual(Role a, int aNumber, Role b, int bNumber) const;
   // Gives every individual (not a locus) named in `byName` (name, group) that group in place of
   // its own; returns the indices of the pairs whose name names nobody.
   std::vector<std::size_t> setGroups(
@@ -55,6 +68,9 @@ class IdNames {
   std::map<int, std::string> byRole[4];
   std::map<int, std::string> groups[4];
   bool anyGroup = false;
+  std::map<int, char> unsexedRows[2];  // mothers, fathers
+  bool anyUnsexed = false;
+  std::map<std::string, int, std::less<>> years;  // by name
 };
 
 // The names of a trio's offspring and its named parents (0 names none) must all be in `names`:
@@ -74,7 +90,7 @@ struct IdsFile {
 };
 
 // Throws InputError ("FILE:LINE: what") on a bad header, tables line or row, a duplicate role and
-// number, or a file that cannot be read.
+// number, one name given two birth years, or a file that cannot be read.
 IdsFile parseIdsFile(std::string_view text, const std::string& fileName);
 std::vector<IdEntry> parseIds(std::string_view text, const std::string& fileName);
 std::vector<IdEntry> readIds(const std::filesystem::path& path);
