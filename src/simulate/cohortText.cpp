@@ -3,6 +3,7 @@
 // The simulated cohort as the three files' bytes, in memory or straight to disk.
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -56,8 +57,18 @@ struct Texts {
   Text& parents;
   Text& sons;
   Text& truth;
-  std::vector<IdEntry>* ids;  // with sites
+  std::vector<IdEntry>* ids;  // with sites or adults of unknown sex
 };
+
+bool writesIds(const SimulationOptions& options) {
+  return options.sites > 1 || options.unsexed > 0;
+}
+
+std::string parentName(int id) {
+  std::string name(1, id < FIRST_FATHER ? 'M' : 'F');
+  name += std::to_string(id);
+  return name;
+}
 
 std::string siteName(int site) { return "site" + std::to_string(site + 1); }
 
@@ -70,21 +81,55 @@ TypingCounts generate(const SimulationOptions& options, const std::string& prove
   }
   out.truth.text += TRUTH_HEADER;
   out.truth.endLine();
-  CohortSink sink;
-  sink.parent = [&](const std::vector<int>& alleles, int id) {
+  const auto writeParent = [&](const std::vector<int>& alleles, int id, int number,
+                               const char* sex) {
     out.parents.alleles(alleles);
     out.parents.text.push_back(' ');
-    out.parents.number(id);
+    out.parents.number(number);
     out.parents.endLine();
     if (out.ids != nullptr) {
-      const bool mother = id < FIRST_FATHER;
-      std::string name(1, mother ? 'M' : 'F');
-      name += std::to_string(id);
-      out.ids->push_back({mother ? Role::mother : Role::father, id, std::move(name),
-                          siteName(parentSite(id, options.sites))});
+      out.ids->push_back({number < FIRST_FATHER ? Role::mother : Role::father, number,
+                          parentName(id),
+                          options.sites > 1 ? siteName(parentSite(id, options.sites)) : "", sex});
     }
   };
+  // Adults of unknown sex are written on both sides: each side's rows are held until the last
+  // father, as the copies of unknown fathers come after the mothers.
+  struct Held {
+    std::vector<int> alleles;
+    int id = 0;
+  };
+  std::vector<Held> held;
+  CohortSink sink;
+  sink.parent = [&](const std::vector<int>& alleles, int id) {
+    if (options.unsexed > 0) {
+      held.push_back({alleles, id});
+    } else {
+      writeParent(alleles, id, id, "");
+    }
+  };
+  const auto writeHeld = [&] {
+    std::size_t mothers = 0;
+    while (mothers < held.size() && held[mothers].id < FIRST_FATHER) ++mothers;
+    const auto unknown = [&](std::size_t k) { return unsexedAt(k, options.unsexed); };
+    const auto sexOf = [&](std::size_t k) { return unknown(k) ? "U" : k < mothers ? "F" : "M"; };
+    int nextMother = static_cast<int>(mothers) + 1;
+    int nextFather = FIRST_FATHER + static_cast<int>(held.size() - mothers);
+    for (std::size_t k = 0; k < mothers; ++k)
+      writeParent(held[k].alleles, held[k].id, held[k].id, sexOf(k));
+    for (std::size_t k = mothers; k < held.size(); ++k) {
+      if (unknown(k)) writeParent(held[k].alleles, held[k].id, nextMother++, "U");
+    }
+    for (std::size_t k = mothers; k < held.size(); ++k) {
+      writeParent(held[k].alleles, held[k].id, held[k].id, sexOf(k));
+    }
+    for (std::size_t k = 0; k < mothers; ++k) {
+      if (unknown(k)) writeParent(held[k].alleles, held[k].id, nextFather++, "U");
+    }
+    held = {};
+  };
   sink.son = [&](const std::vector<int>& alleles, const TruthRow& truth) {
+    if (!held.empty()) writeHeld();
     out.sons.alleles(alleles);
     out.sons.endLine();
     for (const int field : {truth.offspring, truth.mother, truth.father, truth.unsampledMother}) {
@@ -96,8 +141,9 @@ TypingCounts generate(const SimulationOptions& options, const std::string& prove
     if (out.ids != nullptr) {
       std::string name(1, 'O');
       name += std::to_string(truth.offspring);
-      out.ids->push_back({Role::offspring, truth.offspring, std::move(name),
-                          siteName(offspringSite(truth.offspring, options.sites))});
+      out.ids->push_back(
+          {Role::offspring, truth.offspring, std::move(name),
+           options.sites > 1 ? siteName(offspringSite(truth.offspring, options.sites)) : ""});
     }
   };
   const TypingCounts typing = simulate(options, sink);
@@ -115,9 +161,9 @@ CohortText simulateText(const SimulationOptions& options, const std::string& pro
   Text truth;
   std::vector<IdEntry> ids;
   const TypingCounts typing =
-      generate(options, provenance, {parents, sons, truth, options.sites > 1 ? &ids : nullptr});
+      generate(options, provenance, {parents, sons, truth, writesIds(options) ? &ids : nullptr});
   CohortText text{std::move(parents.text), std::move(sons.text), std::move(truth.text), typing, {}};
-  if (options.sites > 1) {
+  if (writesIds(options)) {
     // With the tables' fingerprints, as convert writes it, so that best checks the names.
     const IdsTables tables{fingerprintOf(text.parents), fingerprintOf(text.sons)};
     text.ids = formatIds(ids, &tables);
@@ -155,8 +201,10 @@ std::uintmax_t simulationBytes(const SimulationOptions& options, const std::stri
   const std::uintmax_t id = digits(MOTHER_ID_LIMIT + fathers);
   const auto offspring = static_cast<std::uintmax_t>(options.offspring);
   const std::uintmax_t comment = provenance.empty() ? 0 : commentText(provenance).size() + 3;
-  const std::uintmax_t parents =
-      static_cast<std::uintmax_t>(mothers + fathers) * (genotype + id + 1);
+  // Adults of unknown sex are written twice.
+  const auto written = static_cast<std::uintmax_t>(
+      std::ceil(static_cast<double>(mothers + fathers) * (1 + options.unsexed)));
+  const std::uintmax_t parents = written * (genotype + id + 1);
   const std::uintmax_t sons = offspring * genotype;
   const std::uintmax_t truth =
       TRUTH_HEADER.size() + 1 + offspring * (digits(options.offspring) + 4 * id + 5);
@@ -170,9 +218,9 @@ void writeFiles(const SimulationOptions& options, const std::filesystem::path& d
   OutputFile parentsFile(dir / PARENTS_TABLE);
   OutputFile sonsFile(dir / SONS_TABLE);
   OutputFile truthFile(dir / TRUTH_FILE);
-  if (options.sites > 1) {
+  if (writesIds(options)) {
     // ids.tsv records the tables' fingerprints, so these are made whole first: a cohort of
-    // sites is one study's size.
+    // sites, or of adults of unknown sex, is one study's size.
     const CohortText text = simulateText(options, provenance);
     OutputFile idsFile(dir / IDS_FILE);
     parentsFile.write(text.parents);

@@ -328,6 +328,11 @@ class Simulator {
 
 }  // namespace
 
+bool unsexedAt(std::size_t position, double share) {
+  const auto k = static_cast<double>(position);
+  return std::floor((k + 1) * share) > std::floor(k * share);
+}
+
 int parentSite(int id, int sites) {
   return (id < FIRST_FATHER ? id - 1 : id - FIRST_FATHER) % sites;
 }

@@ -68,7 +68,14 @@ struct SimulationOptions {
   // n (from 1) at site (n - 1) % sites, and its sampled parents are of its site. Random mating
   // only, synthetic parents only.
   int sites = 1;
+  // The share of the written candidates whose sex is unknown, spread evenly over the file's order:
+  // each is written among the mothers and again among the fathers, and ids.tsv gives both rows
+  // its one name and sex U. The simulation itself, and truth.tsv, keep the true sexes.
+  double unsexed = 0;
 };
+
+// Whether the candidate at `position` of the file's order (from 0) has its sex unknown.
+bool unsexedAt(std::size_t position, double share);
 
 // The site (from 0) of a simulated parent by its identifier, and of offspring n.
 int parentSite(int id, int sites);

@@ -85,6 +85,23 @@ std::optional<Problem> simulationProblem(const SimulationOptions& o) {
   if (o.sites > 1 && (o.mothers < o.sites || o.fathers < o.sites)) {
     return fault("--sites", "--sites needs a mother and a father at every site at least");
   }
+  if (!isShare(o.unsexed)) return fault("--unsexed", "--unsexed must be a share between 0 and 1");
+  if (o.unsexed > 0 && o.source != ParentSource::synthetic) {
+    return fault("--unsexed",
+                 "--unsexed needs synthetic parents: not with --like or --reuse-parents");
+  }
+  if (o.unsexed > 0 && o.mothers > 0 && o.fathers > 0) {
+    std::size_t extra = 0;
+    const auto mothers = static_cast<std::size_t>(o.mothers);
+    for (std::size_t k = 0; k < static_cast<std::size_t>(o.fathers); ++k) {
+      extra += unsexedAt(mothers + k, o.unsexed) ? 1 : 0;
+    }
+    if (static_cast<std::size_t>(o.mothers) + extra >= MOTHER_ID_LIMIT) {
+      return fault("--unsexed", "--unsexed writes " + std::to_string(extra) +
+                                    " fathers among the mothers too, past the mothers' limit of " +
+                                    std::to_string(MOTHER_ID_LIMIT - 1) + "; give fewer mothers");
+    }
+  }
   if (o.pairs > MAX_PAIRS)
     return fault("--pairs", "--pairs must be at most " + std::to_string(MAX_PAIRS));
   if (!isShare(o.error)) return fault("--error", "--error must be a share between 0 and 1");

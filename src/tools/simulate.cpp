@@ -70,6 +70,7 @@ std::string provenance(const SimulateOptions& o) {
   if (o.simulation.pairs != 0) line << " --pairs " << o.simulation.pairs;
   if (o.simulation.sibs != 1) line << " --sibs " << o.simulation.sibs;
   if (o.simulation.sites != 1) line << " --sites " << o.simulation.sites;
+  if (o.simulation.unsexed != 0) line << " --unsexed " << shortest(o.simulation.unsexed);
   line << " --error " << shortest(o.simulation.error) << " --shift " << o.simulation.shift
        << " --missing " << shortest(o.simulation.missing) << " --unsampled-mothers "
        << shortest(o.simulation.unsampledMothers) << " --unsampled-fathers "
@@ -274,6 +275,10 @@ void addSimulateCommand(CLI::App& app, CommandRun& run) {
               "unsampled), for best --known");
   c->add_option("--mislabel", options->mislabel,
                 "of those records, the share naming another mother of the cohort")
+      ->capture_default_str();
+  c->add_option("--unsexed", options->simulation.unsexed,
+                "share of the candidates of unknown sex, each written as a mother and as a "
+                "father; writes ids.tsv naming both rows as one, sex U (for best --ids)")
       ->capture_default_str();
   c->callback([&run, options] {
     run = [options](const RunContext& context) { return runSimulate(*options, context); };
