@@ -1,5 +1,6 @@
 // Candidates by group: the mask's cells and its refusals, and the search under a mask against a
-// run on the allowed candidates alone, pruned and exhaustive, with and without a radius.
+// run on the allowed candidates alone, pruned and exhaustive, with and without a radius. Adults of
+// unknown sex and several generations: the pairs and candidates the individuals rule out.
 
 #include <gtest/gtest.h>
 
@@ -199,6 +200,153 @@ TEST_F(MaskedSearch, AtARadiusNamesNoCandidateOfAnotherGroup) {
     }
   }
   EXPECT_GT(across, 0U);  // without the mask some row does cross: the cohort can show the fault
+}
+
+// Rows 0-1 mothers, 2-4 fathers: adult A is mother row 0 and father row 2, B mother row 1 and
+// father row 3; father row 4 is a male. Offspring 0 is A itself, 1 is no candidate.
+TEST(CandidateMask, IndividualsRuleOutOneAdultTwiceItselfAndTheYoung) {
+  IndividualCells cells;
+  cells.parents = {"A", "B", "A", "B", "C"};
+  cells.sons = {"A", "O"};
+  cells.mothers = 2;
+  CandidateMask mask;
+  ASSERT_TRUE(addIndividuals(mask, cells));
+  const struct {
+    std::size_t mother;
+    std::size_t father;
+    bool allowed;
+  } pairs[] = {{0, 2, false},                // A with A
+               {1, 3, false}, {0, 3, true},  // A and B, in the one order
+               {1, 2, false},                // B and A: the same pair the other way round
+               {0, 4, true},  {1, 4, true}};
+  for (const auto& p : pairs) {
+    EXPECT_EQ(mask.allowsPair(p.mother, p.father), p.allowed) << p.mother << " with " << p.father;
+  }
+  cells.selfing = true;
+  CandidateMask selfing;
+  ASSERT_TRUE(addIndividuals(selfing, cells));
+  EXPECT_TRUE(selfing.allowsPair(0, 2));
+  EXPECT_FALSE(selfing.allowsPair(1, 2));
+  // Offspring A is neither of its own rows' offspring; offspring O may take anyone.
+  for (std::size_t p = 0; p < 5; ++p) {
+    EXPECT_EQ(mask.allows(0, p), p != 0 && p != 2) << "parent row " << p;
+    EXPECT_TRUE(mask.allows(1, p));
+  }
+  // Born A 2010, B 2012, C unknown; offspring A 2010, O 2013: at --min-age 2, B is too young.
+  constexpr int NONE = CandidateMask::NO_YEAR;
+  cells.parentBorn = {2010, 2012, 2010, 2012, NONE};
+  cells.sonBorn = {2010, 2013};
+  cells.minAge = 2;
+  CandidateMask aged;
+  ASSERT_TRUE(addIndividuals(aged, cells));
+  const bool allowedForO[5] = {true, false, true, false, true};
+  for (std::size_t p = 0; p < 5; ++p) EXPECT_EQ(aged.allows(1, p), allowedForO[p]) << p;
+  // Names that are each one individual once, and no years: nothing to rule out.
+  IndividualCells plain;
+  plain.parents = {"A", "B", "C"};
+  plain.sons = {"O"};
+  plain.mothers = 1;
+  CandidateMask untouched;
+  EXPECT_FALSE(addIndividuals(untouched, plain));
+  EXPECT_TRUE(untouched.otherSide.empty() && untouched.sonAsParent.empty());
+}
+
+// A cohort with a third of its adults of unknown sex, as simulate writes it, the mask its ids.tsv
+// gives, and the names of its parent rows.
+struct Unsexed {
+  CohortText text;
+  std::unique_ptr<Read> read;
+  std::vector<std::string> parentNames;
+  IndividualCells cells;
+};
+
+Unsexed unsexedCohort(const std::string& extraSons = "") {
+  SimulationOptions options = cohortOptions(31, 30, 30, 120, 8);
+  options.unsexed = 1.0 / 3;
+  Unsexed u;
+  u.text = simulateText(options);
+  u.read = std::make_unique<Read>(u.text.parents, u.text.sons + extraSons);
+  const IdNames names(parseIds(u.text.ids, "ids.tsv"));
+  const Cohort& cohort = u.read->cohort;
+  u.cells.mothers = cohort.mothers;
+  for (std::size_t p = 0; p < cohort.parents.size(); ++p) {
+    u.parentNames.push_back(
+        *names.find(p < cohort.mothers ? Role::mother : Role::father, cohort.parents[p].id));
+  }
+  u.cells.parents = u.parentNames;
+  u.cells.sons.assign(cohort.sonCount(), "");
+  return u;
+}
+
+// The search under the mask never names one adult as both parents, in either walk, and both walks
+// agree; the first of the unknown adults, selfed, is named as both parents with selfing alone.
+TEST_F(MaskedSearch, NamesAnAdultOfUnknownSexAsBothParentsOnlyWithSelfing) {
+  // The first adult written twice: its alleles drawn against themselves, the first copy of each
+  // locus from the first allele, the second from the second, so the offspring is the adult's own
+  // genotype at heterozygous loci and a homozygote of it elsewhere.
+  const Unsexed probe = unsexedCohort();
+  std::size_t self = 0;
+  std::vector<int> selfMother;
+  for (std::size_t p = 0; p < probe.read->cohort.mothers; ++p) {
+    bool twice = false;
+    for (std::size_t q = probe.read->cohort.mothers; q < probe.parentNames.size(); ++q) {
+      twice = twice || probe.parentNames[q] == probe.parentNames[p];
+    }
+    if (twice) {
+      self = p;
+      selfMother = probe.read->parents->rows[p];
+      break;
+    }
+  }
+  ASSERT_FALSE(selfMother.empty());
+  std::string selfed;
+  const std::size_t loci = probe.read->cohort.nLoci;
+  for (std::size_t k = 0; k < loci; ++k) {
+    const int a = selfMother[2 * k];
+    const int b = selfMother[2 * k + 1];
+    const int allele = k % 2 == 0 ? a : b;  // a homozygote of either allele, by turns
+    if (k > 0) selfed += ' ';
+    selfed += std::to_string(allele);
+    selfed += ' ';
+    selfed += std::to_string(allele);
+  }
+  Unsexed u = unsexedCohort(selfed + "\n");
+  u.cells.sons.push_back("");
+  const Cohort& cohort = u.read->cohort;
+  ModelParameters parameters;
+  parameters.error = 0.02;
+  parameters.unsampledMothers = 0.1;
+  parameters.unsampledFathers = 0.1;
+  const ParentageModel model(u.read->loci(), parameters);
+  const auto name = [&](int id) {
+    for (std::size_t p = 0; p < cohort.parents.size(); ++p) {
+      if (cohort.parents[p].id == id) return u.parentNames[p];
+    }
+    return std::string();
+  };
+  for (const bool selfing : {false, true}) {
+    SCOPED_TRACE(selfing ? "selfing" : "no selfing");
+    u.cells.selfing = selfing;
+    CandidateMask mask;
+    ASSERT_TRUE(addIndividuals(mask, u.cells));
+    const Restriction masked{nullptr, nullptr, &mask};
+    const std::vector<BestRow> pruned = bestAssignments(cohort, model, &masked, 3);
+    const std::vector<BestRow> everyone =
+        bestAssignments(cohort, model, &masked, 3, SearchMode::everyone);
+    for (std::size_t i = 0; i < pruned.size(); ++i) {
+      SCOPED_TRACE("offspring " + std::to_string(i + 1));
+      ASSERT_EQ(std::pair(pruned[i].mother, pruned[i].father),
+                std::pair(everyone[i].mother, everyone[i].father));
+      EXPECT_NEAR(pruned[i].posterior, everyone[i].posterior, 1e-6);
+      const bool both = pruned[i].mother != 0 && pruned[i].father != 0 &&
+                        name(pruned[i].mother) == name(pruned[i].father);
+      const bool selfedRow = i + 1 == pruned.size();
+      EXPECT_EQ(both, selfing && selfedRow);
+    }
+    if (selfing) {
+      EXPECT_EQ(name(pruned.back().mother), u.parentNames[self]);
+    }
+  }
 }
 
 }  // namespace

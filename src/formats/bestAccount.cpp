@@ -237,7 +237,9 @@ std::vector<std::string_view> modelKeys() {
           AccountKey::STRICT,
           AccountKey::RELAXED,
           AccountKey::KNOWN,
-          AccountKey::MISLABEL};
+          AccountKey::MISLABEL,
+          AccountKey::SELFING,
+          AccountKey::MIN_AGE};
 }
 
 void addTable(BestAccount& account, std::string_view key,

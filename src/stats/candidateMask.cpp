@@ -58,3 +58,42 @@ std::variant<CandidateMask, Problem> groupMask(const GroupCells& cells,
   }
   return mask;
 }
+
+bool addIndividuals(CandidateMask& mask, const IndividualCells& cells) {
+  std::map<std::string_view, std::array<std::uint32_t, 2>> rows;  // by name: mother and father row
+  for (std::size_t p = 0; p < cells.parents.size(); ++p) {
+    if (cells.parents[p].empty()) continue;
+    auto it = rows.emplace(cells.parents[p], std::array<std::uint32_t, 2>{NO_ROW, NO_ROW}).first;
+    it->second[p < cells.mothers ? 0 : 1] = static_cast<std::uint32_t>(p);
+  }
+  std::vector<std::uint32_t> otherSide(cells.parents.size(), NO_ROW);
+  bool both = false;
+  for (const auto& [name, at] : rows) {
+    if (at[0] == NO_ROW || at[1] == NO_ROW) continue;
+    otherSide[at[0]] = at[1];
+    otherSide[at[1]] = at[0];
+    both = true;
+  }
+  std::vector<std::array<std::uint32_t, 2>> sonAsParent(cells.sons.size(), {NO_ROW, NO_ROW});
+  bool own = false;
+  for (std::size_t i = 0; i < cells.sons.size(); ++i) {
+    if (cells.sons[i].empty()) continue;
+    if (const auto it = rows.find(cells.sons[i]); it != rows.end()) {
+      sonAsParent[i] = it->second;
+      own = true;
+    }
+  }
+  const bool born = !cells.parentBorn.empty();
+  if (!both && !own && !born) return false;
+  if (both) {
+    mask.otherSide = std::move(otherSide);
+    mask.selfing = cells.selfing;
+  }
+  if (own) mask.sonAsParent = std::move(sonAsParent);
+  if (born) {
+    mask.parentBorn = cells.parentBorn;
+    mask.sonBorn = cells.sonBorn;
+    mask.minAge = cells.minAge;
+  }
+  return true;
+}

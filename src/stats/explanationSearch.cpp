@@ -150,7 +150,8 @@ BestRow ExplanationSearch::assignment(std::size_t i) {
       // The trios the offspring may take: a parent of another group is none of its trios.
       count = 0;
       for (std::size_t t = trios.start[i]; t < trios.start[i + 1]; ++t) {
-        count += allowed[trios.pairs[t].mother] != 0 && allowed[trios.pairs[t].father] != 0;
+        count += allowed[trios.pairs[t].mother] != 0 && allowed[trios.pairs[t].father] != 0 &&
+                 mask->allowsPair(trios.pairs[t].mother, trios.pairs[t].father);
       }
     }
     a.trios = count;
@@ -229,6 +230,13 @@ std::size_t ExplanationSearch::entryOf(std::uint32_t parent, bool relative) cons
   if (!relatives) return parent;
   if (parent < mothers) return relative ? mothers + parent : parent;
   return relative ? parent + mothers + fathers : parent + mothers;
+}
+
+bool ExplanationSearch::pairOut(std::size_t motherEntry, std::size_t fatherEntry) const {
+  // An unsampled relative of an adult is another individual than the adult.
+  return mask != nullptr && mask->restrictsPairs() && !relativeAt(motherEntry) &&
+         !relativeAt(fatherEntry) &&
+         !mask->allowsPair(parentOf(motherEntry), parentOf(fatherEntry));
 }
 
 Hypothesis ExplanationSearch::hypothesisOf(std::size_t motherEntry, std::size_t fatherEntry,
@@ -399,7 +407,7 @@ void ExplanationSearch::everyCandidate() {
     for (std::size_t m = 0; m < sideMothers; ++m) {
       if (out(m)) continue;
       for (std::size_t f = sideMothers; f < entries; ++f) {
-        if (out(f)) continue;
+        if (out(f) || pairOut(m, f)) continue;
         const double lod = pairLod(m, f);
         explained.hypotheses.push_back(
             hypothesisOf(m, f, pairPrior + entryOffset[m] + entryOffset[f] + lod, lod));
@@ -413,6 +421,7 @@ void ExplanationSearch::everyCandidate() {
   seed(sideMothers, entries, seedFathers);
   for (const std::uint32_t m : seedMothers) {
     for (const std::uint32_t f : seedFathers) {
+      if (pairOut(m, f)) continue;
       const double lod = pairLod(m, f);
       const double score = pairPrior + entryOffset[m] + entryOffset[f] + lod;
       pairs.push_back({m, f, score, lod});
@@ -484,7 +493,7 @@ void ExplanationSearch::pairsAbove(double& best, double threshold, bool raise,
     // Scores f with m if the one-sided loci leave its bound above the threshold.
     const auto tryFather = [&](const Partner& f) {
       const double bound = pairPrior + std::min(single + f.beta, beta + f.single) + PAIR_SLACK;
-      if (bound + sameSideLog(mother, f.cover) < threshold) return;
+      if (bound + sameSideLog(mother, f.cover) < threshold || pairOut(m, f.row)) return;
       const PairProduct p = pairProduct(m, f.row);
       // Most pairs that pass the bound fall short of the bar; their product tells without a
       // log (the bar a hair lower, so that rounding never drops one the log would keep).

@@ -54,6 +54,8 @@ class ExplanationSearch {
   std::uint32_t parentOf(std::size_t entry) const { return entryParent[entry]; }
   bool relativeAt(std::size_t entry) const { return entryRelative[entry] != 0; }
   std::size_t entryOf(std::uint32_t parent, bool relative) const;
+  // A pair of entries the mask rules out as a pair: one adult twice (candidateMask.h).
+  bool pairOut(std::size_t motherEntry, std::size_t fatherEntry) const;
   Hypothesis hypothesisOf(std::size_t motherEntry, std::size_t fatherEntry, double score,
                           double lod) const;
   double pairLod(std::size_t mother, std::size_t father) const;

@@ -134,6 +134,7 @@ std::optional<Problem> optionsProblem(const BestOptions& o) {
                        " is about recorded parents: give --known known.tsv with it",
                    o.knownUnsampled ? "--known-unsampled" : "--mislabel"};
   }
+  if (o.minAge < 0) return Problem{"--min-age must be 0 or more (years)", "--min-age"};
   if (o.nulls != "auto" && o.nulls != "off") {
     return Problem{"--nulls must be auto or off, not '" + o.nulls + "'", "--nulls"};
   }
@@ -203,6 +204,56 @@ std::variant<CandidateMask, Problem> groupsMask(const IdNames& names, const Coho
     sonNames.push_back(name != nullptr ? *name : std::to_string(number));
   }
   return groupMask(cells, sonNames);
+}
+
+// What the individuals behind the rows rule out: one adult as both parents, an offspring as its
+// own parent, a candidate too young. False when they rule out nothing.
+bool addIndividualsOf(const IdNames& names, const Cohort& cohort, const BestOptions& options,
+                      CandidateMask& mask) {
+  IndividualCells cells;
+  cells.mothers = cohort.mothers;
+  cells.selfing = options.selfing;
+  cells.minAge = options.minAge;
+  const auto roleOf = [&](std::size_t p) {
+    return p < cohort.mothers ? Role::mother : Role::father;
+  };
+  for (std::size_t p = 0; p < cohort.parents.size(); ++p) {
+    const std::string* name = names.find(roleOf(p), cohort.parents[p].id);
+    cells.parents.push_back(name != nullptr ? *name : std::string());
+  }
+  for (std::size_t i = 0; i < cohort.sonCount(); ++i) {
+    const std::string* name = names.find(Role::offspring, static_cast<int>(i) + 1);
+    cells.sons.push_back(name != nullptr ? *name : std::string());
+  }
+  if (names.hasBorn()) {
+    for (std::size_t p = 0; p < cohort.parents.size(); ++p) {
+      cells.parentBorn.push_back(
+          names.born(roleOf(p), cohort.parents[p].id).value_or(CandidateMask::NO_YEAR));
+    }
+    for (std::size_t i = 0; i < cohort.sonCount(); ++i) {
+      cells.sonBorn.push_back(
+          names.born(Role::offspring, static_cast<int>(i) + 1).value_or(CandidateMask::NO_YEAR));
+    }
+  }
+  return addIndividuals(mask, cells);
+}
+
+// Rows of one genotype that ids.tsv names as one individual are no doubt: an adult of unknown
+// sex written twice, a parent that is also an offspring.
+std::vector<IdentityPair> otherIndividuals(std::vector<IdentityPair> pairs, const IdNames* names,
+                                           const Cohort& cohort) {
+  if (names == nullptr) return pairs;
+  const auto of = [&](const SampleRow& r) {
+    if (!r.parent) return std::pair{Role::offspring, static_cast<int>(r.row) + 1};
+    return std::pair{r.row < cohort.mothers ? Role::mother : Role::father,
+                     cohort.parents[r.row].id};
+  };
+  std::erase_if(pairs, [&](const IdentityPair& p) {
+    const auto [a, aNumber] = of(p.first);
+    const auto [b, bNumber] = of(p.second);
+    return names->sameIndividual(a, aNumber, b, bNumber);
+  });
+  return pairs;
 }
 
 std::string thresholdText(const std::optional<double>& threshold) {
@@ -478,6 +529,10 @@ int runBest(const BestOptions& options, const RunContext& context) {
     }
     mask = std::move(std::get<CandidateMask>(made));
   }
+  if (names) {
+    CandidateMask individuals = mask ? *mask : CandidateMask{};
+    if (addIndividualsOf(*names, cohort, options, individuals)) mask = std::move(individuals);
+  }
   std::optional<RecordedParents> records;
   if (!options.known.empty()) {
     std::variant<RecordedParents, Problem> read = recordedParents(
@@ -526,6 +581,11 @@ int runBest(const BestOptions& options, const RunContext& context) {
     for (const std::string& g : mask->groupNames) groups += '\t' + g;
     account.add(AccountKey::GROUPS, groups);
   }
+  if (mask && mask->restrictsPairs())
+    account.add(AccountKey::SELFING, options.selfing ? "on" : "off");
+  if (mask && !mask->parentBorn.empty()) {
+    account.add(AccountKey::MIN_AGE, std::to_string(options.minAge));
+  }
   ExplainOptions explain;
   explain.mask = mask ? &*mask : nullptr;
   Sources sources;
@@ -563,7 +623,9 @@ int runBest(const BestOptions& options, const RunContext& context) {
   std::vector<BestRow>& assignments = explanation.assignments;
   const std::vector<SampleDoubt> doubts = doubtfulOffspring(
       parents->rows, sons->rows, cohort.nLoci, cohort.mothers,
-      identicalGenotypes(parents->rows, sons->rows, cohort.nLoci, threads), threads);
+      otherIndividuals(identicalGenotypes(parents->rows, sons->rows, cohort.nLoci, threads),
+                       names ? &*names : nullptr, cohort),
+      threads);
   markDoubtful(assignments, doubts);
   std::optional<Families> families;
   if (options.families == "on") {
@@ -755,6 +817,14 @@ void addBestCommand(CLI::App& app, CommandRun& run) {
   command->add_option("--groups", options->groups,
                       "table of id (as in --ids) and group (a site, a year; a;b for several, * "
                       "for any): only candidates of an offspring's groups are weighed");
+  command->add_flag("--selfing", options->selfing,
+                    "an adult of unknown sex (ids.tsv's sex U) may be both parents of an "
+                    "offspring, as in plants that self");
+  command
+      ->add_option("--min-age", options->minAge,
+                   "with birth years in ids.tsv (convert --born): a candidate must be born this "
+                   "many years before the offspring; no individual is ever its own parent")
+      ->capture_default_str();
   command->add_option("--out", options->out, "file to write, and its account beside it (.log)")
       ->capture_default_str();
   command->add_option("--parameters", options->parameters,

@@ -22,6 +22,8 @@ struct BestOptions {
   std::uint64_t seed = 1;  // of the calibration
   std::string ids;         // ids.tsv; empty: no name columns
   std::string groups;      // id, group by name (needs ids); empty: ids.tsv's group column if any
+  bool selfing = false;    // an adult of unknown sex may be both parents of an offspring
+  int minAge = 1;          // with ids.tsv's birth years: a candidate's least age at the birth
   std::string out = std::string(BEST_FILE);
   // Another run's account (best.log): its radius, parameters and thresholds, with no EM.
   std::string parameters;
