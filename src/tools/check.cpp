@@ -7,12 +7,16 @@
 #include <memory>
 #include <vector>
 
+#include "formats/ids.h"
+#include "formats/inputError.h"
 #include "formats/textFile.h"
 #include "tools/check/runPrediction.h"
 #include "tools/check/tableReview.h"
 #include "tools/check/tableScan.h"
 
 namespace {
+
+constexpr std::string_view COMMAND = "check";
 
 // Findings of one kind in one file beyond this many are counted, not listed.
 constexpr std::size_t SHOWN_PER_KIND = 10;
@@ -31,13 +35,14 @@ ScannedTable scanFile(const std::optional<std::string>& text, const std::string&
 // texts again.
 std::vector<Finding> findingsOf(const CheckOptions& options,
                                 const std::optional<std::string>& parentsText,
-                                const std::optional<std::string>& sonsText, unsigned threads) {
+                                const std::optional<std::string>& sonsText, unsigned threads,
+                                const IdNames* names) {
   const ScannedTable parents = scanFile(parentsText, options.parents, threads);
   const ScannedTable sons = scanFile(sonsText, options.sons, threads);
   std::vector<Finding> findings = parents.findings;
   findings.insert(findings.end(), sons.findings.begin(), sons.findings.end());
   if (parents.readable && sons.readable) {
-    const std::vector<Finding> review = reviewTables(parents, sons, threads);
+    const std::vector<Finding> review = reviewTables(parents, sons, threads, names);
     findings.insert(findings.end(), review.begin(), review.end());
   }
   return findings;
@@ -49,7 +54,18 @@ int runCheck(const CheckOptions& options, const RunContext& context) {
   // Each table read once: a pipe or a process substitution cannot be read twice.
   const std::optional<std::string> parentsText = readWholeFile(options.parents);
   const std::optional<std::string> sonsText = readWholeFile(options.sons);
-  std::vector<Finding> findings = findingsOf(options, parentsText, sonsText, context.threads);
+  std::optional<IdNames> names;
+  if (!options.ids.empty()) {
+    std::string warning;
+    try {
+      names.emplace(readIdsFor(options.ids, options.parents, options.sons, warning));
+    } catch (const InputError& e) {
+      return fail(COMMAND, EXIT_BAD_INPUT, e.what());
+    }
+    if (!warning.empty()) note(COMMAND, warning);
+  }
+  std::vector<Finding> findings =
+      findingsOf(options, parentsText, sonsText, context.threads, names ? &*names : nullptr);
   // The parents file first, as parentage reads it first, then by place.
   std::stable_sort(findings.begin(), findings.end(), [&](const Finding& a, const Finding& b) {
     const bool aParents = a.file == options.parents;
@@ -84,6 +100,10 @@ void addCheckCommand(CLI::App& app, CommandRun& run) {
       "check", "Find every problem in the two tables, and say what parentage would do");
   command->add_option("--parents", options->parents, "Parents table")->capture_default_str();
   command->add_option("--sons", options->sons, "Offspring table")->capture_default_str();
+  command->add_option("--ids", options->ids,
+                      "ids.tsv written by convert: rows of one name are one individual (an adult "
+                      "of unknown sex, a parent that is also an offspring), not a sample typed "
+                      "twice");
   command->callback([options, &run] {
     run = [options](const RunContext& context) { return runCheck(*options, context); };
   });

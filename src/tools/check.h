@@ -8,6 +8,7 @@
 struct CheckOptions {
   std::string parents = std::string(PARENTS_TABLE);
   std::string sons = std::string(SONS_TABLE);
+  std::string ids;  // ids.tsv; empty: none, and every row is an individual of its own
 };
 
 // Writes every finding on both tables to standard output, one per line as

@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "formats/ids.h"
 #include "input/data.h"
 #include "input/tableChecks.h"
 #include "model/genotype.h"
@@ -40,8 +41,9 @@ std::string programSays(std::string_view stop) {
 
 class Review {
  public:
-  Review(const ScannedTable& parentTable, const ScannedTable& sonTable, unsigned threadCount)
-      : parents(parentTable), sons(sonTable), threads(threadCount) {}
+  Review(const ScannedTable& parentTable, const ScannedTable& sonTable, unsigned threadCount,
+         const IdNames* idNames)
+      : parents(parentTable), sons(sonTable), threads(threadCount), names(idNames) {}
 
   std::vector<Finding> run() {
     if (parents.dataLines == 0) {
@@ -173,6 +175,20 @@ class Review {
     }
   }
 
+  // Two rows ids.tsv gives one name: an adult of unknown sex among mothers and fathers, or a
+  // parent that is also an offspring.
+  bool oneIndividual(bool aParent, const ScannedRow& a, bool bParent, const ScannedRow& b) const {
+    if (names == nullptr) return false;
+    const auto of = [&](bool parent, const ScannedRow& row) {
+      if (!parent) return std::pair{Role::offspring, static_cast<int>(&row - sons.rows.data()) + 1};
+      const int id = row.values[2 * loci];
+      return std::pair{id < FIRST_FATHER ? Role::mother : Role::father, id};
+    };
+    const auto [aRole, aNumber] = of(aParent, a);
+    const auto [bRole, bNumber] = of(bParent, b);
+    return names->sameIndividual(aRole, aNumber, bRole, bNumber);
+  }
+
   // Rows of one genotype (stats/sampleIdentity.h), each pair on the later row, naming the earlier.
   void sameGenotypes() {
     std::vector<const ScannedRow*> rows[2];
@@ -198,6 +214,7 @@ class Review {
       const ScannedTable& secondTable = p.second.parent ? parents : sons;
       const ScannedRow& first = *rows[p.first.parent ? 0 : 1][p.first.row];
       const ScannedRow& second = *rows[p.second.parent ? 0 : 1][p.second.row];
+      if (oneIndividual(p.first.parent, first, p.second.parent, second)) continue;
       add(secondTable, second.line, second.columns.front(), true, "same",
           "the genotype of " + firstTable.file + ":" + std::to_string(first.line) + " at " +
               std::to_string(p.compared - p.mismatches) + " of the " + std::to_string(p.compared) +
@@ -299,12 +316,13 @@ class Review {
   TableWidths widths;
   std::size_t loci = 0;
   unsigned threads = 1;
+  const IdNames* names = nullptr;
   std::vector<Finding> findings;
 };
 
 }  // namespace
 
 std::vector<Finding> reviewTables(const ScannedTable& parents, const ScannedTable& sons,
-                                  unsigned threads) {
-  return Review(parents, sons, threads).run();
+                                  unsigned threads, const IdNames* names) {
+  return Review(parents, sons, threads, names).run();
 }

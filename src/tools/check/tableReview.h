@@ -7,7 +7,10 @@
 
 #include "tools/check/tableScan.h"
 
+class IdNames;
+
 // Needs both tables scanned; their rows are those the reader would store. The loci are reviewed
-// on up to `threads` threads, with the same findings for every count.
+// on up to `threads` threads, with the same findings for every count. Rows `names` gives one name
+// are one individual, whose genotype is theirs twice by design.
 std::vector<Finding> reviewTables(const ScannedTable& parents, const ScannedTable& sons,
-                                  unsigned threads = 1);
+                                  unsigned threads = 1, const IdNames* names = nullptr);
