@@ -145,7 +145,7 @@ TEST(Convert, BadSheetsWriteNothingAndNameEveryFault) {
        "parents.csv:3:1: \"F-1\" is already the name on line 2; give every individual its own "
        "name\n"
        "parents.csv:3:2: unknown sex \"X\"; use F or M (also female/male, or the codes of "
-       "--sex-codes)\n"
+       "--sex-codes), or U, ? or blank for unknown\n"
        "parents.csv:4:3: \"150-154\" is not two alleles; write both, as 150/154\n"
        "parents.csv:5:3: allele \"-5\" is not a positive whole number; write it as one, or as a "
        "missing code (empty, NA, ?, 0, -9, -99)\n"
@@ -638,11 +638,11 @@ TEST(Convert, LabSheetsConvertOrAreRefusedNamingTheColumnAndTheFix) {
        wrote,
        "s.csv",
        "s.csv"},
-      {"an unknown role, and a parent without its sex",
-       {{"s.csv", "id;role;sex;L1;L2\nF1;parent;;150/154;210/212\nM1;boss;;150/150;210/214\n"}},
+      {"an unknown role, and a parent with no sex that reads",
+       {{"s.csv", "id;role;sex;L1;L2\nF1;parent;X;150/154;210/212\nM1;boss;;150/150;210/214\n"}},
        {"convert", "--sheet", "s.csv", "--role", "role"},
-       "s.csv:2:3: unknown sex \"\" of a parent; use F or M (also female/male, or the codes of "
-       "--sex-codes)\n"
+       "s.csv:2:3: unknown sex \"X\" of a parent; use F or M (also female/male, or the codes of "
+       "--sex-codes), or U, ? or blank for unknown\n"
        "s.csv:3:2: unknown role \"boss\"; use mother, father or offspring (also dam, sire, "
        "progeny, or parent with a sex column)\nnothing written\n"},
       {"a sheet of roles without offspring",

@@ -66,6 +66,8 @@ SheetLayout layoutOf(const ConvertOptions& options, unsigned threads) {
   layout.sexCodes = missingCodes(options.sexCodes);
   layout.roleColumn = options.role;
   layout.groupColumn = options.group;
+  layout.bornColumn = options.born;
+  layout.noSexes = options.noSexes;
   layout.ignore = missingCodes(options.ignore);
   layout.cells.missing =
       options.missing.empty() ? defaultMissingCodes() : missingCodes(options.missing);
@@ -110,6 +112,11 @@ std::optional<Problem> optionsProblem(const ConvertOptions& o) {
                        "give --parents and --offspring, or --mothers, --fathers and "
                        "--offspring, or --sheet and --role is required",
                    .option = "--parents"};
+  }
+  if (o.noSexes && split) {
+    return fault("--no-sexes",
+                 "makes every adult both mother and father: give the adults in one sheet, "
+                 "--parents or --sheet, not --mothers and --fathers");
   }
   if (const std::vector<std::string> codes = missingCodes(o.sexCodes);
       !o.sexCodes.empty() && (codes.size() != 2 || sameCode(codes[0], codes[1]))) {
@@ -185,8 +192,11 @@ int runConvert(const ConvertOptions& options, const RunContext& context) {
   }
   note(COMMAND, "wrote " + (dir / PARENTS_TABLE).string() + " (" +
                     counted(tables.mothers, "mother", "mothers") + ", " +
-                    counted(tables.fathers, "father", "fathers") + "), " +
-                    (dir / SONS_TABLE).string() + " (" + std::to_string(tables.offspring) +
+                    counted(tables.fathers, "father", "fathers") +
+                    (tables.unsexed == 0 ? std::string()
+                                         : ", " + counted(tables.unsexed, "adult", "adults") +
+                                               " of unknown sex in both") +
+                    "), " + (dir / SONS_TABLE).string() + " (" + std::to_string(tables.offspring) +
                     " offspring) and " + (dir / IDS_FILE).string() + "; " +
                     counted(tables.loci, "locus", "loci"));
   return EXIT_DONE;
@@ -217,11 +227,18 @@ void addConvertCommand(CLI::App& app, CommandRun& run) {
       ->capture_default_str();
   command
       ->add_option("--sex-codes", options->sexCodes,
-                   "The female's and the male's code in the sex column, as 1,2 (besides F/M)")
+                   "The female's and the male's code in the sex column, as 1,2 (besides F/M; "
+                   "U, ? or blank is unknown)")
       ->delimiter(',');
   command->add_option("--group", options->group,
                       "Group column of every sheet (a site, a year, a tank; a;b for several, * "
                       "or blank for any) into ids.tsv, for best");
+  command->add_flag("--no-sexes", options->noSexes,
+                    "Every adult of unknown sex (hermaphrodite plants, many fish): each is a "
+                    "candidate mother and father, and no sex column is read");
+  command->add_option("--born", options->born,
+                      "Birth-year column of every sheet (blank when unknown) into ids.tsv, for "
+                      "best --min-age");
   command->add_option("--ignore", options->ignore, "Columns to leave out, comma-separated")
       ->delimiter(',');
   command

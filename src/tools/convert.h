@@ -26,6 +26,8 @@ struct ConvertOptions {
   bool singleAsHomozygote = false;    // "154" in a one-column locus is 154/154
   std::string format = "auto";        // auto, plain or genalex
   std::string encoding = "utf-8";     // utf-8 (UTF-16 with its mark too) or windows-1252
+  std::string born;                   // a birth-year column for every sheet; empty: none
+  bool noSexes = false;               // every adult of unknown sex, in no sex column
 };
 
 // Writes parents.PAR (mothers numbered 1, 2, ... then fathers 2000, 2001, ..., each in file

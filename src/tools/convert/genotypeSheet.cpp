@@ -24,7 +24,7 @@ std::string lower(std::string_view s) {
 
 bool sameName(std::string_view a, std::string_view b) { return lower(a) == lower(b); }
 
-enum class SexRead { mother, father, number, unknown };
+enum class SexRead { mother, father, unsexed, number, unknown };
 
 SexRead readSex(std::string_view cell, const std::vector<std::string>& codes) {
   const std::string text = lower(cell);
@@ -34,6 +34,7 @@ SexRead readSex(std::string_view cell, const std::vector<std::string>& codes) {
   }
   if (text == "f" || text == "female") return SexRead::mother;
   if (text == "m" || text == "male") return SexRead::father;
+  if (text.empty() || text == "u" || text == "?" || text == "unknown") return SexRead::unsexed;
   const bool digits = !text.empty() && std::all_of(text.begin(), text.end(),
                                                    [](char c) { return c >= '0' && c <= '9'; });
   return digits ? SexRead::number : SexRead::unknown;
@@ -284,12 +285,12 @@ void GenotypeSheet::learnCell(Facts& f, std::string_view cell, std::size_t line)
     // Neither a pair nor text; missing only if it is one of the codes.
     const bool missing = isMissingCell(cell, cells);
     if (f.empty) f.empty = missing;
-    if (f.sexes && !missing) f.sexes = readSex(cell, layout.sexCodes) <= SexRead::father;
+    if (f.sexes && !missing) f.sexes = readSex(cell, layout.sexCodes) <= SexRead::unsexed;
     return;
   }
   if (isMissingCell(cell, cells)) return;
   f.empty = false;
-  if (f.sexes) f.sexes = readSex(trimCell(cell), layout.sexCodes) <= SexRead::father;
+  if (f.sexes) f.sexes = readSex(trimCell(cell), layout.sexCodes) <= SexRead::unsexed;
   if (!f.pairs && looksLikePair(cell, cells)) f.pairs = true;
   if (f.textLine == 0 && looksLikeText(cell, cells)) {
     f.textLine = line;
@@ -314,6 +315,15 @@ void GenotypeSheet::placeColumns() {
                            "\"; every sheet needs the group column of --group (* for any)");
     }
   }
+  if (!layout.bornColumn.empty()) {
+    bornColumn = find(layout.bornColumn);
+    if (bornColumn == NONE) {
+      throw InputError(fileName, headerRow, 1,
+                       "no column named \"" + layout.bornColumn +
+                           "\"; every sheet needs the birth-year column of --born (blank when "
+                           "unknown)");
+    }
+  }
   if (!layout.idColumn.empty()) {
     idColumn = find(layout.idColumn);
     if (idColumn == NONE) {
@@ -324,16 +334,17 @@ void GenotypeSheet::placeColumns() {
   } else {
     idColumn = NONE;
     for (std::size_t k = 0; k < header.size() && idColumn == NONE; ++k) {
-      if (k != sexColumn && k != roleColumn && k != groupColumn && usualIdName(header[k])) {
+      if (k != sexColumn && k != roleColumn && k != groupColumn && k != bornColumn &&
+          usualIdName(header[k])) {
         idColumn = k;
       }
     }
     for (std::size_t k = 0; k < header.size() && idColumn == NONE; ++k) {
-      if (k != sexColumn && k != roleColumn && k != groupColumn) idColumn = k;
+      if (k != sexColumn && k != roleColumn && k != groupColumn && k != bornColumn) idColumn = k;
     }
     if (idColumn == NONE) throw InputError(fileName, headerRow, 1, "no column for the names");
   }
-  if (kind == SheetKind::parents && sexColumn == NONE) {
+  if (kind == SheetKind::parents && sexColumn == NONE && !layout.noSexes) {
     std::string hint;
     for (std::size_t k = 0; k < header.size() && hint.empty(); ++k) {
       if (k != idColumn && !header[k].empty() && !facts[k].empty && facts[k].sexes) {
@@ -352,7 +363,7 @@ void GenotypeSheet::placeColumns() {
     }
   }
   std::vector<bool> taken(header.size(), false);
-  for (const std::size_t k : {idColumn, sexColumn, roleColumn, groupColumn}) {
+  for (const std::size_t k : {idColumn, sexColumn, roleColumn, groupColumn, bornColumn}) {
     if (k != NONE) taken[k] = true;
   }
   for (const std::string& name : layout.ignore) {
@@ -541,6 +552,8 @@ void GenotypeSheet::read(const std::function<void(const SheetIndividual&)>& take
       }
     }
 
+    if (bornColumn != NONE) ind.born = trimCell(fields[bornColumn]);
+
     bool placed = true;
     switch (kind) {
       case SheetKind::mothers:
@@ -553,7 +566,12 @@ void GenotypeSheet::read(const std::function<void(const SheetIndividual&)>& take
         ind.role = Role::offspring;
         break;
       case SheetKind::parents: {
-        placed = sexOf(fields[sexColumn], line, ind.role, numberedSexes, "");
+        if (layout.noSexes) {
+          ind.role = Role::mother;
+          ind.unsexed = true;
+        } else {
+          placed = sexOf(fields[sexColumn], line, ind, numberedSexes, "");
+        }
         break;
       }
       case SheetKind::mixed: {
@@ -568,6 +586,9 @@ void GenotypeSheet::read(const std::function<void(const SheetIndividual&)>& take
                          where(line, roleColumn) + "unknown role " + quotedValue(cell) +
                              "; use mother, father or offspring (also dam, sire, progeny, or "
                              "parent with a sex column)");
+        } else if (layout.noSexes && role != RoleValue::offspring) {
+          ind.role = Role::mother;
+          ind.unsexed = true;
         } else if (role == RoleValue::parent) {
           if (sexColumn == NONE) {
             placed = false;
@@ -577,7 +598,7 @@ void GenotypeSheet::read(const std::function<void(const SheetIndividual&)>& take
                                "\" to tell mother from father; add one (F or M), or name "
                                "it with --sex");
           } else {
-            placed = sexOf(fields[sexColumn], line, ind.role, numberedSexes, " of a parent");
+            placed = sexOf(fields[sexColumn], line, ind, numberedSexes, " of a parent");
           }
         }
         break;
@@ -681,15 +702,19 @@ void GenotypeSheet::read(const std::function<void(const SheetIndividual&)>& take
   }
 }
 
-bool GenotypeSheet::sexOf(std::string_view field, std::size_t line, Role& role, CellTally& numbered,
-                          const char* whose) {
+bool GenotypeSheet::sexOf(std::string_view field, std::size_t line, SheetIndividual& ind,
+                          CellTally& numbered, const char* whose) {
   const std::string_view cell = trimCell(field);
   switch (readSex(cell, layout.sexCodes)) {
     case SexRead::mother:
-      role = Role::mother;
+      ind.role = Role::mother;
       return true;
     case SexRead::father:
-      role = Role::father;
+      ind.role = Role::father;
+      return true;
+    case SexRead::unsexed:
+      ind.role = Role::mother;
+      ind.unsexed = true;
       return true;
     case SexRead::number:
       if (numbered.count++ == 0) {
@@ -700,9 +725,11 @@ bool GenotypeSheet::sexOf(std::string_view field, std::size_t line, Role& role, 
     case SexRead::unknown:
       break;
   }
-  messages.fault(fileName, "sex",
-                 where(line, sexColumn) + "unknown sex " + quotedValue(cell) + whose +
-                     "; use F or M (also female/male, or the codes of --sex-codes)");
+  messages.fault(
+      fileName, "sex",
+      where(line, sexColumn) + "unknown sex " + quotedValue(cell) + whose +
+          "; use F or M (also female/male, or the codes of --sex-codes), or U, ? or blank for "
+          "unknown");
   return false;
 }
 

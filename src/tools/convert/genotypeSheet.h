@@ -42,6 +42,8 @@ struct SheetLayout {
   std::vector<std::string> sexCodes;
   std::string roleColumn;
   std::string groupColumn;          // a site, a year, a tank, into ids.tsv; empty: none
+  std::string bornColumn;           // a birth year, into ids.tsv; empty: none
+  bool noSexes = false;             // every adult of unknown sex: no sex column is read
   std::vector<std::string> ignore;  // columns left out
   CellRules cells;
   bool singleAsHomozygote = false;  // "154" in a one-column locus reads as 154/154
@@ -60,6 +62,10 @@ struct SheetIndividual {
   Role role = Role::offspring;
   std::string_view name;
   std::string_view group;  // the group column's cell, trimmed; empty without one
+  std::string_view born;   // the birth-year column's cell, trimmed; empty without one
+  // An adult of unknown sex (U, ? or blank; every adult with noSexes): role is mother, and the
+  // tables write it among the fathers too.
+  bool unsexed = false;
   std::size_t line = 0;
   const std::vector<int>* alleles = nullptr;  // two per locus in loci() order; missing is -99
 };
@@ -105,9 +111,9 @@ class GenotypeSheet {
   void placeColumns();
   void placeLoci(const std::vector<std::size_t>& candidates);
   std::string where(std::size_t line, std::size_t column) const;
-  // Reads a sex cell into `role`; false, with a fault, when it tells none. A number is counted
-  // in `numbered`, its fault given once for the sheet.
-  bool sexOf(std::string_view field, std::size_t line, Role& role, CellTally& numbered,
+  // Reads a sex cell into the individual's role; false, with a fault, when it tells none. A number
+  // is counted in `numbered`, its fault given once for the sheet.
+  bool sexOf(std::string_view field, std::size_t line, SheetIndividual& ind, CellTally& numbered,
              const char* whose);
   // The fault of a cell that reads as two alleles or as one size with decimals.
   void eitherWay(std::string_view field, std::size_t line, std::size_t column);
@@ -130,6 +136,7 @@ class GenotypeSheet {
   std::size_t sexColumn = NONE;
   std::size_t roleColumn = NONE;
   std::size_t groupColumn = NONE;
+  std::size_t bornColumn = NONE;
   std::vector<SheetLocus> sheetLoci;
   std::vector<std::string> ignoredNames;
 

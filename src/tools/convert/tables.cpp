@@ -131,6 +131,12 @@ class Builder {
     t.offspring = offspring.size();
     t.loci = names.size();
     t.ids.reserve(t.mothers + t.fathers + t.offspring);
+    // Beside an adult of unknown sex, every adult's sex is said.
+    t.unsexed = unsexed;
+    if (unsexed > 0) {
+      for (IdEntry& e : mothers) e.sex = e.sex.empty() ? "F" : e.sex;
+      for (IdEntry& e : fathers) e.sex = e.sex.empty() ? "M" : e.sex;
+    }
     for (std::vector<IdEntry>* part : {&mothers, &fathers, &offspring, &lociNamed}) {
       for (IdEntry& e : *part) t.ids.push_back(std::move(e));
       *part = {};
@@ -198,9 +204,43 @@ class Builder {
     if (kind == SheetKind::offspring) sonsText.reserve(sonsText.size() + size + size / 8);
   }
 
-  // `file` outlives the builder: the warnings of far alleles name it at the end.
+  // `file` outlives the builder: the warnings of far alleles name it at the end. An adult of
+  // unknown sex is written twice, among the mothers and among the fathers, under one name.
   void take(const std::string& file, const GenotypeSheet& sheet,
             const std::vector<std::size_t>& order, const SheetIndividual& ind) {
+    std::optional<int> born;
+    if (!ind.born.empty()) {
+      born = parseWholeInt(ind.born);
+      if (!born) {
+        messages.fault(sheet.file() + ":" + std::to_string(ind.line) + ": birth year " +
+                       quotedValue(ind.born) +
+                       " is not a whole number; write the year (as 2019), or leave it blank");
+      }
+    }
+    if (born) {
+      const auto [it, added] = years.emplace(std::string(ind.name), *born);
+      if (!added && it->second != *born) {
+        messages.fault(sheet.file() + ":" + std::to_string(ind.line) + ": " +
+                       quotedValue(ind.name) + " is born in " + std::to_string(*born) +
+                       " here and in " + std::to_string(it->second) +
+                       " in another row; one individual has one birth year");
+      }
+    }
+    if (ind.unsexed) {
+      ++unsexed;
+      for (const Role side : {Role::mother, Role::father}) {
+        SheetIndividual copy = ind;
+        copy.role = side;
+        write(file, sheet, order, copy, born, "U");
+      }
+      return;
+    }
+    write(file, sheet, order, ind, born, "");
+  }
+
+  void write(const std::string& file, const GenotypeSheet& sheet,
+             const std::vector<std::size_t>& order, const SheetIndividual& ind,
+             std::optional<int> born, const char* sex) {
     std::string* text = &sonsText;
     std::vector<IdEntry>* ids = &offspring;
     long number = static_cast<long>(offspring.size()) + 1;
@@ -230,7 +270,8 @@ class Builder {
         const int value = alleles[2 * at + half];
         if (k > 0 || half > 0) *text += ' ';
         appendInt(*text, value);
-        if (value != MISSING_VALUE) {
+        // An adult written twice is one individual's alleles, counted once.
+        if (value != MISSING_VALUE && (sex[0] != 'U' || ind.role == Role::mother)) {
           const SheetLocus& locus = loci[at];
           ranges->add(k, value, file, ind.line, half == 0 ? locus.first : locus.second);
         }
@@ -241,8 +282,8 @@ class Builder {
       appendInt(*text, number);
     }
     *text += '\n';
-    ids->push_back(
-        {ind.role, static_cast<int>(number), std::string(ind.name), std::string(ind.group)});
+    ids->push_back({ind.role, static_cast<int>(number), std::string(ind.name),
+                    std::string(ind.group), sex, born});
   }
 
   const std::vector<SheetSource>& sources;
@@ -263,6 +304,8 @@ class Builder {
   std::vector<IdEntry> fathers;
   std::vector<IdEntry> offspring;
   std::vector<IdEntry> lociNamed;
+  std::unordered_map<std::string, int> years;  // birth years by name, over every sheet
+  std::size_t unsexed = 0;
 };
 
 }  // namespace

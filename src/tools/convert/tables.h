@@ -1,7 +1,8 @@
 #pragma once
 
 // The sheets of one run made into parents.PAR, sons.PRO and ids.tsv, in memory: mothers numbered
-// 1, 2, ... then fathers 2000, 2001, ..., each in the order read, offspring 1, 2, ...; loci in
+// 1, 2, ... then fathers 2000, 2001, ..., each in the order read (an adult of unknown sex in
+// both, ids.tsv's sex U), offspring 1, 2, ...; loci in
 // the first sheet's order, matched by name in the others. Each table opens with one comment line
 // naming its sources and loci (the `loci` command reads the names from it).
 
@@ -35,6 +36,7 @@ struct ConvertedTables {
   std::size_t fathers = 0;
   std::size_t offspring = 0;
   std::size_t loci = 0;
+  std::size_t unsexed = 0;  // adults of unknown sex, each among the mothers and the fathers
 };
 
 // `sources` in order: the sheet of parents (or of mothers, or the one mixed sheet) first. Every

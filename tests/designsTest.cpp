@@ -1,0 +1,121 @@
+// Study designs across the commands: adults of unknown sex and several generations, from the
+// sheets convert reads to what check and best make of one individual in several rows.
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "simulate/cohortText.h"
+#include "simulate/simulation.h"
+#include "support.h"
+
+using namespace support;
+
+namespace {
+
+// What COMMAND says on standard error: each line after the companion's prefix.
+std::string said(const std::string& lines, const std::string& command = "convert") {
+  std::string text;
+  std::istringstream in(lines);
+  for (std::string line; std::getline(in, line);) {
+    text.append("parentage-tools ").append(command).append(": ").append(line).append("\n");
+  }
+  return text;
+}
+
+ToolRun convertSheets(const ScopedTempDir& dir, const std::string& parents,
+                      const std::string& offspring, const std::vector<std::string>& extra = {}) {
+  writeFile("parents.csv", parents);
+  writeFile("offspring.csv", offspring);
+  std::vector<std::string> args = {"convert", "--parents", "parents.csv", "--offspring",
+                                   "offspring.csv"};
+  args.insert(args.end(), extra.begin(), extra.end());
+  return runTools(dir.path(), args);
+}
+
+// An adult of unknown sex (U, ?, blank; every adult with --no-sexes) is written among the mothers
+// and again among the fathers, ids.tsv giving both rows its one name and sex U.
+TEST(Designs, AnAdultOfUnknownSexIsAMotherAndAFatherUnderOneName) {
+  ScopedTempDir dir;
+  const std::string offspring = "id,L1_1,L1_2\nO1,150,154\n";
+  const ToolRun run = convertSheets(
+      dir, "id,sex,L1_1,L1_2\nF1,F,150,154\nA,U,150,150\nM1,M,152,154\nB,?,156,158\nC,,160,162\n",
+      offspring);
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.err.find("(4 mothers, 4 fathers, 3 adults of unknown sex in both)"),
+            std::string::npos)
+      << run.err;
+  const std::string parents = readFile("parents.PAR");
+  EXPECT_EQ(parents.substr(parents.find('\n') + 1),
+            "150 154 1\n150 150 2\n156 158 3\n160 162 4\n"
+            "150 150 2000\n152 154 2001\n156 158 2002\n160 162 2003\n");
+  const std::string ids = readFile("ids.tsv");
+  EXPECT_EQ(ids.substr(ids.find("role\t")),
+            "role\tnumber\tname\tsex\nmother\t1\tF1\tF\nmother\t2\tA\tU\nmother\t3\tB\tU\n"
+            "mother\t4\tC\tU\nfather\t2000\tA\tU\nfather\t2001\tM1\tM\nfather\t2002\tB\tU\n"
+            "father\t2003\tC\tU\noffspring\t1\tO1\t\n");
+  // No sex column at all: every adult both.
+  const ToolRun none = convertSheets(dir, "id,L1_1,L1_2\nP1,150,154\nP2,152,152\n", offspring,
+                                     {"--no-sexes", "--force"});
+  ASSERT_EQ(none.status, 0) << none.err;
+  const std::string both = readFile("ids.tsv");
+  EXPECT_EQ(both.substr(both.find("role\t")),
+            "role\tnumber\tname\tsex\nmother\t1\tP1\tU\nmother\t2\tP2\tU\nfather\t2000\tP1\tU\n"
+            "father\t2001\tP2\tU\noffspring\t1\tO1\t\n");
+  const ToolRun split = runTools(dir.path(), {"convert", "--mothers", "m.csv", "--fathers", "f.csv",
+                                              "--offspring", "o.csv", "--no-sexes"});
+  EXPECT_EQ(split.status, 2);
+  EXPECT_EQ(split.err, said("--no-sexes: makes every adult both mother and father: give the "
+                            "adults in one sheet, --parents or --sheet, not --mothers and "
+                            "--fathers; parentage-tools help convert lists the options\n"));
+}
+
+// A yearling typed as an offspring and as a parent keeps one name in both tables; --born writes
+// each one's birth year, which must be one year a whole number.
+TEST(Designs, BirthYearsGoIntoIdsTsvOneForEachIndividual) {
+  ScopedTempDir dir;
+  const std::string parents = "id,sex,born,L1_1,L1_2\nF1,F,2019,150,154\nY1,M,2021,150,150\n";
+  const ToolRun run = convertSheets(
+      dir, parents, "id,born,L1_1,L1_2\nY1,2021,150,150\nO1,,150,154\n", {"--born", "born"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string ids = readFile("ids.tsv");
+  EXPECT_EQ(ids.substr(ids.find("role\t")),
+            "role\tnumber\tname\tborn\nmother\t1\tF1\t2019\nfather\t2000\tY1\t2021\n"
+            "offspring\t1\tY1\t2021\noffspring\t2\tO1\t\n");
+  const ToolRun bad =
+      convertSheets(dir, parents, "id,born,L1_1,L1_2\nY1,2022,150,150\nO1,spring,150,154\n",
+                    {"--born", "born", "--force"});
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_EQ(bad.err, said("offspring.csv:2: \"Y1\" is born in 2022 here and in 2021 in another "
+                          "row; one individual has one birth year\n"
+                          "offspring.csv:3: birth year \"spring\" is not a whole number; write the "
+                          "year (as 2019), or leave it blank\nnothing written\n"));
+}
+
+// check and best take two rows of one name for one individual, not a sample typed twice; without
+// ids.tsv the rows are told as one genotype twice.
+TEST(Designs, RowsOfOneNameAreOneIndividualToCheckAndBest) {
+  ScopedTempDir dir;
+  SimulationOptions options = cohortOptions(5, 12, 12, 40, 8);
+  options.unsexed = 0.25;
+  const CohortText text = cohortText(options);
+  writeFile("parents.PAR", text.parents);
+  writeFile("sons.PRO", text.sons);
+  writeFile("ids.tsv", text.ids);
+  const ToolRun plain = runTools(dir.path(), {"check"});
+  EXPECT_NE(plain.out.find("one individual typed twice"), std::string::npos) << plain.out;
+  const ToolRun named = runTools(dir.path(), {"check", "--ids", "ids.tsv"});
+  EXPECT_EQ(named.status, 0) << named.err;
+  EXPECT_EQ(named.out.find("one individual typed twice"), std::string::npos) << named.out;
+  const ToolRun best =
+      runTools(dir.path(), {"best", "--ids", "ids.tsv", "--calibrate", "0", "--out", "best.tsv"});
+  ASSERT_EQ(best.status, 0) << best.err;
+  EXPECT_NE(readFile("best.log").find("\nselfing\toff\n"), std::string::npos);
+  const ToolRun young = runTools(dir.path(), {"best", "--min-age", "-1", "--out", "b.tsv"});
+  EXPECT_EQ(young.status, 2);
+  EXPECT_NE(young.err.find("--min-age must be 0 or more (years)"), std::string::npos) << young.err;
+}
+
+}  // namespace
