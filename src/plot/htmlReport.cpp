@@ -157,6 +157,10 @@ std::string runSection(const ReportContents& c) {
     fact("offspring in sons.PRO", "run-offspring", std::to_string(c.tables->offspring));
     fact("candidate mothers in parents.PAR", "run-mothers", std::to_string(c.tables->mothers));
     fact("candidate fathers in parents.PAR", "run-fathers", std::to_string(c.tables->fathers));
+    if (c.tables->unsexed > 0) {
+      fact("of them, adults of unknown sex (one individual each)", "run-unsexed",
+           std::to_string(c.tables->unsexed));
+    }
     fact("loci", "run-loci", std::to_string(c.tables->loci));
   }
   fact("radius", "run-radius",

@@ -31,6 +31,7 @@ struct ReportTables {
   int mothers = 0;
   int fathers = 0;
   int loci = 0;
+  int unsexed = 0;  // adults of unknown sex, each counted among the mothers and the fathers
 };
 
 // What the model takes from the tables, per locus.

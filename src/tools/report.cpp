@@ -144,6 +144,9 @@ int runReport(const ReportOptions& o, const RunContext& context) {
     t.offspring = static_cast<int>(sons->rows.size());
     t.mothers = static_cast<int>(cohort.mothers);
     t.fathers = static_cast<int>(cohort.parents.size() - cohort.mothers);
+    for (std::size_t p = 0; names && p < cohort.mothers; ++p) {
+      t.unsexed += names->unsexed(Role::mother, cohort.parents[p].id) ? 1 : 0;
+    }
     t.loci = static_cast<int>(cohort.nLoci);
     c.tables = t;
     if (c.best.rows.size() != sons->rows.size()) {
