@@ -53,30 +53,43 @@ constexpr double KEEP_BELOW_BEST = 12;
 // A likelihood that moves less than this over a whole range has nothing to say of the parameter.
 constexpr double FLAT = 1e-9;
 
+// Of an explanation, what each side names: a parent (its slot among the offspring's parents) or
+// nobody.
+constexpr std::uint32_t NOBODY = NOT_SAMPLED;
 struct Member {
-  std::uint32_t mother = NOT_SAMPLED;
-  std::uint32_t father = NOT_SAMPLED;
-  double lod = 0;
-  bool motherRelative = false;  // that side an unsampled relative of the parent row
-  bool fatherRelative = false;
+  std::uint32_t mother = NOBODY;
+  std::uint32_t father = NOBODY;
 };
 
 // Where the relatives' shares start: a relative is nearly as likely as its candidate, so a start
 // at 0 could not tell them apart from nothing.
 constexpr double RELATIVE_START = 0.1;
 
-// A side's ln prior by what it says: 0 not sampled (unrelated), 1 the candidate, 2 its relative.
+// What a side of an explanation names, as its prior sees it: 0 not sampled (unrelated), 1 a
+// candidate, 2 a candidate's relative, 3 the offspring's recorded parent (stats/knownParent.h).
+// An explanation's kind is its mother's side's times SIDE_KINDS plus its father's: the priors
+// depend on nothing else, so the shares move over each kind's summed likelihood, not over each
+// explanation.
+constexpr int SIDE_KINDS = 4;
+constexpr int KINDS = SIDE_KINDS * SIDE_KINDS;
+int motherKind(int kind) { return kind / SIDE_KINDS; }
+int fatherKind(int kind) { return kind % SIDE_KINDS; }
+
+// A side's ln prior by its kind; the recorded parent's offset comes on top (Records).
 struct SidePriors {
-  double of[3];
+  double of[SIDE_KINDS];
   SidePriors(double u, double q, std::size_t n) {
     const double count = static_cast<double>(std::max<std::size_t>(n, 1));
     of[0] = std::log(std::max(u * (1 - q), 1e-300));
     of[1] = std::log(std::max((1 - u) / count, 1e-300));
     of[2] = std::log(std::max(u * q / count, 1e-300));
+    of[3] = of[1];
   }
 };
-int sideKind(std::uint32_t parent, bool relative) {
-  return parent == NOT_SAMPLED ? 0 : relative ? 2 : 1;
+int sideKind(std::uint32_t parent, bool relative, std::uint32_t record) {
+  if (parent == NOT_SAMPLED) return 0;
+  if (relative) return 2;
+  return parent == record ? 3 : 1;
 }
 
 // q of one side from its expected relatives and unsampled (relatives included) over the
@@ -91,9 +104,46 @@ struct Son {
   // The candidates of each side the offspring may take: with a mask, its own; else every one.
   std::size_t mothers = 0;
   std::size_t fathers = 0;
+  std::vector<std::uint32_t> parents;  // the parent rows its explanations name, each once
+  // Its explanations by kind: kind c holds explanations [first[c], first[c + 1]).
   std::vector<Member> explanations;
+  std::uint32_t first[KINDS + 1] = {};
+  // ln sum of e^lod over each kind's explanations at the last error model scored (-inf: none).
+  double kindLod[KINDS] = {};
   std::uint32_t knownMother = NO_RECORD;  // CandidateMask::knownMothers
   std::uint32_t knownFather = NO_RECORD;
+};
+
+// One offspring's recorded parents at p (stats/knownParent.h): what a side's kind adds to its ln
+// prior, and the share of the posterior naming the record that has it right.
+struct Records {
+  std::uint32_t record[2];
+  double offset[2] = {0, 0};
+  double count = 0;
+  Records(const Son& son, const ModelParameters& p) : record{son.knownMother, son.knownFather} {
+    const double u[2] = {p.unsampledMothers, p.unsampledFathers};
+    const double q[2] = {p.relativeMothers, p.relativeFathers};
+    const std::size_t n[2] = {son.mothers, son.fathers};
+    for (int side = 0; side < 2; ++side) {
+      offset[side] = recordLogOffset(record[side], p.mislabel, u[side], q[side], n[side]);
+      count += record[side] != NO_RECORD;
+    }
+  }
+  // Whether a side of kind `kind` names its record: the recorded parent, or "not sampled" for
+  // one never typed.
+  bool names(int side, int kind) const {
+    if (record[side] == NO_RECORD) return false;
+    return record[side] == UNTYPED_RECORD ? kind == 0 : kind == 3;
+  }
+  double offsetOf(int kind) const {
+    return (names(0, motherKind(kind)) ? offset[0] : 0) +
+           (names(1, fatherKind(kind)) ? offset[1] : 0);
+  }
+  // The expected right records of an explanation of this kind, of the `count` the offspring has.
+  double rightOf(int kind) const {
+    return (names(0, motherKind(kind)) ? recordRightShare(offset[0]) : 0) +
+           (names(1, fatherKind(kind)) ? recordRightShare(offset[1]) : 0);
+  }
 };
 
 double logit(double x) { return std::log(x / (1 - x)); }
@@ -145,44 +195,6 @@ std::pair<double, double> largest(const F& f, double lo, double hi, double toler
   return best;
 }
 
-// One offspring's recorded parents at p (stats/knownParent.h): what each hypothesis adds to its
-// ln prior, and the share of its posterior that has every record right.
-struct Records {
-  std::uint32_t record[2];
-  double offset[2] = {0, 0};
-  double count = 0;
-  Records(const Son& son, const ModelParameters& p) : record{son.knownMother, son.knownFather} {
-    const double u[2] = {p.unsampledMothers, p.unsampledFathers};
-    const double q[2] = {p.relativeMothers, p.relativeFathers};
-    const std::size_t n[2] = {son.mothers, son.fathers};
-    for (int side = 0; side < 2; ++side) {
-      offset[side] = recordLogOffset(record[side], p.mislabel, u[side], q[side], n[side]);
-      count += record[side] != NO_RECORD;
-    }
-  }
-  bool names(int side, const Member& m) const {
-    const std::uint32_t parent = side == 0 ? m.mother : m.father;
-    const bool relative = side == 0 ? m.motherRelative : m.fatherRelative;
-    return record[side] == UNTYPED_RECORD ? parent == NOT_SAMPLED
-                                          : parent == record[side] && !relative;
-  }
-  double offsetOf(const Member& m) const {
-    double sum = 0;
-    for (int side = 0; side < 2; ++side) {
-      if (record[side] != NO_RECORD && names(side, m)) sum += offset[side];
-    }
-    return sum;
-  }
-  // The expected right records under m, of the `count` the offspring has.
-  double rightOf(const Member& m) const {
-    double right = 0;
-    for (int side = 0; side < 2; ++side) {
-      if (record[side] != NO_RECORD && names(side, m)) right += recordRightShare(offset[side]);
-    }
-    return right;
-  }
-};
-
 // The fit's state: the offspring it uses, the explanations each round carries and the cohort's
 // candidate counts. The lods depend on the error model alone, so the shares move over them
 // without a lod computed again.
@@ -227,21 +239,20 @@ class Fit {
   }
 
  private:
-  // Every used offspring's explanations at p, with their lods and ln L(0, 0).
+  // Every used offspring's explanations at p, by kind, and ln L(0, 0); then their lods.
   void search(const ModelParameters& p) {
     frequencies = unreadFrequencies(loci, p);
     const ParentageModel model(frequencies, p);
     const LocusTables tables(cohort, model);
-    if (parents.empty()) {
-      parents.reserve(tables.parents());
-      for (std::size_t q = 0; q < tables.parents(); ++q) parents.push_back(tables.genotype(q));
+    if (genotypes.empty()) {
+      genotypes.reserve(tables.parents());
+      for (std::size_t q = 0; q < tables.parents(); ++q) genotypes.push_back(tables.genotype(q));
     }
     const std::size_t all = cohort.sonCount();
     const Restriction masked{nullptr, nullptr, mask};
     overOffspring(sons.size(), cohort, model, tables, mask != nullptr ? &masked : nullptr,
                   SearchMode::pruned, threads, [&](ExplanationSearch& s, std::size_t j) {
                     const std::size_t i = j * all / sons.size();
-                    const Explained& e = s.explain(i);
                     Son& son = sons[j];
                     son.mothers = mothers;
                     son.fathers = fathers;
@@ -257,16 +268,44 @@ class Fit {
                       son.knownMother = mask->knownMothers[i];
                       son.knownFather = mask->knownFathers[i];
                     }
+                    keep(s.explain(i), son);
                     son.genotype = s.son();
-                    son.explanations.clear();
-                    const double top = e.hypotheses[e.best].score;
-                    for (const Hypothesis& h : e.hypotheses) {
-                      if (h.score < top - KEEP_BELOW_BEST) continue;
-                      son.explanations.push_back(
-                          {h.mother, h.father, h.lod, h.motherRelative, h.fatherRelative});
-                    }
-                    son.base = base(model, son.genotype);
                   });
+    score(p);
+  }
+
+  // The explanations within KEEP_BELOW_BEST of the best, sorted by kind, each side's parent as a
+  // slot of son.parents.
+  static void keep(const Explained& e, Son& son) {
+    const auto kindOf = [&](const Hypothesis& h) {
+      return SIDE_KINDS * sideKind(h.mother, h.motherRelative, son.knownMother) +
+             sideKind(h.father, h.fatherRelative, son.knownFather);
+    };
+    const double bar = e.hypotheses[e.best].score - KEEP_BELOW_BEST;
+    son.parents.clear();
+    std::uint32_t count[KINDS] = {};
+    for (const Hypothesis& h : e.hypotheses) {
+      if (h.score < bar) continue;
+      ++count[kindOf(h)];
+      if (h.mother != NOT_SAMPLED) son.parents.push_back(h.mother);
+      if (h.father != NOT_SAMPLED) son.parents.push_back(h.father);
+    }
+    std::sort(son.parents.begin(), son.parents.end());
+    son.parents.erase(std::unique(son.parents.begin(), son.parents.end()), son.parents.end());
+    son.first[0] = 0;
+    for (int c = 0; c < KINDS; ++c) son.first[c + 1] = son.first[c] + count[c];
+    son.explanations.resize(son.first[KINDS]);
+    std::uint32_t next[KINDS];
+    std::copy(son.first, son.first + KINDS, next);
+    const auto slot = [&](std::uint32_t row) {
+      if (row == NOT_SAMPLED) return NOBODY;
+      return static_cast<std::uint32_t>(
+          std::lower_bound(son.parents.begin(), son.parents.end(), row) - son.parents.begin());
+    };
+    for (const Hypothesis& h : e.hypotheses) {
+      if (h.score < bar) continue;
+      son.explanations[next[kindOf(h)]++] = {slot(h.mother), slot(h.father)};
+    }
   }
 
   static double base(const ParentageModel& model, const IndexedGenotype& g) {
@@ -282,29 +321,104 @@ class Fit {
     return sum;
   }
 
-  // ParentageModel::lod with one log per few loci, not one per locus: the ratios are multiplied
-  // while the product stays well inside a double.
-  static double lod(const ParentageModel& model, const IndexedGenotype& son,
-                    const std::int16_t* mother, const std::int16_t* father, bool motherRelative,
-                    bool fatherRelative) {
+  // What one side passes on at a typed locus of the offspring (o1, o2): e(o1), e(o2) and z.
+  struct Passed {
+    double e1 = 0;
+    double e2 = 0;
+    double z = 0;
+  };
+  // Per thread: the offspring's typed loci, and what each side it names passes at each.
+  struct Scratch {
+    std::vector<std::size_t> typed;
+    std::vector<double> denominators;  // L_k(0, 0) / 2 or its homozygous form, per typed locus
+    std::vector<Passed> unsampled;     // per typed locus
+    std::vector<Passed> passed;        // [(slot * 2 + relative) * typed + locus]
+    std::vector<double> lods;
+  };
+
+  // The lods of one offspring's explanations as ParentageModel::locusRatio gives them, with what
+  // each parent and its relative pass on computed once per locus, not once per explanation; and
+  // one log per few loci, not one per locus, the ratios multiplied while the product stays well
+  // inside a double. Sums each kind's e^lod into son.kindLod.
+  static void scoreSon(const ParentageModel& model, const std::vector<IndexedGenotype>& genotypes,
+                       Son& son, Scratch& s) {
+    const IndexedGenotype& g = son.genotype;
+    s.typed.clear();
+    s.denominators.clear();
+    s.unsampled.clear();
+    for (std::size_t k = 0; k < model.lociCount(); ++k) {
+      const int o1 = g[2 * k];
+      const int o2 = g[2 * k + 1];
+      if (o1 == UNTYPED) continue;
+      s.typed.push_back(k);
+      const double v = model.nullFrequency(k);
+      const double m1 = model.unrelated(k, o1);
+      const double m2 = model.unrelated(k, o2);
+      s.denominators.push_back(o1 == o2 && v > 0 ? m1 * (m1 + 2 * v) : m1 * m2);
+      s.unsampled.push_back({m1, m2, v});
+    }
+    const std::size_t typed = s.typed.size();
+    s.passed.resize(son.parents.size() * 2 * typed);
+    for (std::size_t slot = 0; slot < son.parents.size(); ++slot) {
+      const std::int16_t* parent = genotypes[son.parents[slot]].data();
+      Passed* own = &s.passed[slot * 2 * typed];
+      Passed* relative = own + typed;
+      for (std::size_t t = 0; t < typed; ++t) {
+        const std::size_t k = s.typed[t];
+        const int g1 = parent[2 * k];
+        const int g2 = parent[2 * k + 1];
+        const Passed& u = s.unsampled[t];
+        own[t] = {model.transmitted(k, g1, g2, g[2 * k]),
+                  model.transmitted(k, g1, g2, g[2 * k + 1]), model.transmittedNull(k, g1, g2)};
+        relative[t] = {0.5 * (own[t].e1 + u.e1), 0.5 * (own[t].e2 + u.e2), 0.5 * (own[t].z + u.z)};
+      }
+    }
+    const auto sideOf = [&](std::uint32_t slot, int kind) {
+      if (kind == 0) return s.unsampled.data();
+      // The recorded parent passes on as any candidate does.
+      return &s.passed[(slot * 2 + (kind == 2 ? 1 : 0)) * typed];
+    };
     constexpr double LOW = 1e-150;
     constexpr double HIGH = 1e150;
     constexpr double FLOOR = 1e-300;
-    double sum = 0;
-    double product = 1;
-    for (std::size_t k = 0; k < model.lociCount(); ++k) {
-      const int o1 = son[2 * k];
-      if (o1 == UNTYPED) continue;
-      product *= std::max(
-          model.locusRatio(k, o1, son[2 * k + 1], mother ? mother + 2 * k : nullptr,
-                           father ? father + 2 * k : nullptr, motherRelative, fatherRelative),
-          FLOOR);
-      if (product < LOW || product > HIGH) {
-        sum += std::log(product);
-        product = 1;
+    for (int c = 0; c < KINDS; ++c) {
+      const std::uint32_t from = son.first[c];
+      const std::uint32_t to = son.first[c + 1];
+      if (from == to) {
+        son.kindLod[c] = -HUGE_VAL;
+        continue;
       }
+      s.lods.clear();
+      double top = -HUGE_VAL;
+      for (std::uint32_t h = from; h < to; ++h) {
+        const Passed* mother = sideOf(son.explanations[h].mother, motherKind(c));
+        const Passed* father = sideOf(son.explanations[h].father, fatherKind(c));
+        double sum = 0;
+        double product = 1;
+        for (std::size_t t = 0; t < typed; ++t) {
+          const std::size_t k = s.typed[t];
+          const Passed& m = mother[t];
+          const Passed& f = father[t];
+          double ratio = m.e1 * f.e2;
+          if (g[2 * k] != g[2 * k + 1]) {
+            ratio = 0.5 * (ratio + m.e2 * f.e1);
+          } else if (s.unsampled[t].z > 0) {
+            ratio += m.z * f.e1 + m.e1 * f.z;
+          }
+          product *= std::max(ratio / s.denominators[t], FLOOR);
+          if (product < LOW || product > HIGH) {
+            sum += std::log(product);
+            product = 1;
+          }
+        }
+        const double lod = sum + std::log(product);
+        s.lods.push_back(lod);
+        top = std::max(top, lod);
+      }
+      double total = 0;
+      for (const double lod : s.lods) total += std::exp(lod - top);
+      son.kindLod[c] = top + std::log(total);
     }
-    return sum + std::log(product);
   }
 
   // The lods and bases at p's error model, with the round's frequencies.
@@ -313,16 +427,12 @@ class Fit {
     constexpr std::size_t BLOCKS_PER_THREAD = 4;
     const BlockSplit split(sons.size(), threads, BLOCKS_PER_THREAD);
     if (split.blocks == 0) return;
-    inBlocks(split.blocks, split.threads, [&](std::size_t block, unsigned) {
+    std::vector<Scratch> scratch(split.threads);
+    inBlocks(split.blocks, split.threads, [&](std::size_t block, unsigned worker) {
       for (std::size_t j = split.first(block); j < split.first(block + 1); ++j) {
         Son& son = sons[j];
         son.base = base(model, son.genotype);
-        for (Member& m : son.explanations) {
-          m.lod =
-              lod(model, son.genotype, m.mother == NOT_SAMPLED ? nullptr : parents[m.mother].data(),
-                  m.father == NOT_SAMPLED ? nullptr : parents[m.father].data(), m.motherRelative,
-                  m.fatherRelative);
-        }
+        scoreSon(model, genotypes, son, scratch[worker]);
       }
     });
   }
@@ -343,31 +453,30 @@ class Fit {
       counted[1] = f;
     };
     double sum = 0;
-    std::vector<double> scores;
     for (const Son& son : sons) {
       // As the search priced it: a masked offspring's priors count its own candidates.
       priorsFor(son.mothers, son.fathers);
       const Records records(son, p);
-      scores.clear();
+      double scores[KINDS];
       double top = -HUGE_VAL;
-      for (const Member& m : son.explanations) {
-        const double s = motherPrior.of[sideKind(m.mother, m.motherRelative)] +
-                         fatherPrior.of[sideKind(m.father, m.fatherRelative)] + m.lod +
-                         records.offsetOf(m);
-        scores.push_back(s);
-        top = std::max(top, s);
+      for (int c = 0; c < KINDS; ++c) {
+        scores[c] = motherPrior.of[motherKind(c)] + fatherPrior.of[fatherKind(c)] + son.kindLod[c] +
+                    records.offsetOf(c);
+        top = std::max(top, scores[c]);
       }
       double total = 0;
       double counts[5] = {0, 0, 0, 0, 0};
-      for (std::size_t h = 0; h < scores.size(); ++h) {
-        const double w = std::exp(scores[h] - top);
-        const Member& m = son.explanations[h];
+      for (int c = 0; c < KINDS; ++c) {
+        if (son.kindLod[c] == -HUGE_VAL) continue;
+        const double w = std::exp(scores[c] - top);
+        const int mother = motherKind(c);
+        const int father = fatherKind(c);
         total += w;
-        counts[4] += w * records.rightOf(m);
-        if (m.mother == NOT_SAMPLED || m.motherRelative) counts[0] += w;
-        if (m.father == NOT_SAMPLED || m.fatherRelative) counts[1] += w;
-        if (m.motherRelative) counts[2] += w;
-        if (m.fatherRelative) counts[3] += w;
+        counts[4] += w * records.rightOf(c);
+        if (mother == 0 || mother == 2) counts[0] += w;
+        if (father == 0 || father == 2) counts[1] += w;
+        if (mother == 2) counts[2] += w;
+        if (father == 2) counts[3] += w;
       }
       sum += son.base + top + std::log(total);
       if (expected != nullptr) {
@@ -495,7 +604,7 @@ class Fit {
   std::size_t mothers;
   std::size_t fathers;
   std::vector<Son> sons;
-  std::vector<IndexedGenotype> parents;
+  std::vector<IndexedGenotype> genotypes;  // by parent row
   // The true frequencies at the search's values, which the round keeps: they move little with the
   // error model, and the next round's search takes them from its own values.
   std::vector<LocusAlleles> frequencies;
