@@ -347,4 +347,58 @@ TEST(BestKnown, RecordsOfNobodyAndBadLinesAreRefused) {
   EXPECT_FALSE(rows.at(3).knownKept.has_value());
 }
 
+// convert on a parents and an offspring sheet, with `extra` options.
+ToolRun convertSheets(const ScopedTempDir& dir, const std::string& parents,
+                      const std::string& offspring, const std::vector<std::string>& extra) {
+  writeFile("parents.csv", parents);
+  writeFile("offspring.csv", offspring);
+  std::vector<std::string> args = {"convert", "--parents", "parents.csv", "--offspring",
+                                   "offspring.csv"};
+  args.insert(args.end(), extra.begin(), extra.end());
+  return runTools(dir.path(), args);
+}
+
+// The offspring's known mother and father columns become known.tsv by the tables' numbers; a
+// name no parent of that side has is refused with its line, and nothing is written.
+TEST(ConvertKnown, KnownParentColumnsGoIntoKnownTsvByNumber) {
+  ScopedTempDir dir;
+  const std::string parents =
+      "id,sex,L1_1,L1_2\nF1,F,150,154\nF2,F,150,150\nM1,M,150,150\nM2,M,152,154\n";
+  const std::string offspring =
+      "id,Known mother,sire,L1_1,L1_2\nO1,F2,M1,150,154\nO2,NA,,150,150\nO3,F1,,150,152\n";
+  const ToolRun run = convertSheets(dir, parents, offspring,
+                                    {"--known-mother", "Known mother", "--known-father", "sire"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.err.find("ids.tsv and ./known.tsv (2 offspring with a recorded parent)"),
+            std::string::npos)
+      << run.err;
+  EXPECT_EQ(readFile("known.tsv"), "offspring\tmother\tfather\n1\t2\t2000\n3\t1\t\n");
+  const struct {
+    std::string offspring;
+    std::vector<std::string> options;
+    std::string fault;
+  } cases[] = {
+      {"id,Known mother,L1_1,L1_2\nO1,F1,150,154\nO2,M1,150,150\n",
+       {"--known-mother", "Known mother"},
+       "offspring.csv:3: the known mother 'M1' is no mother of the parent sheets; correct the "
+       "name, or leave the cell empty where none is known"},
+      {"id,L1_1,L1_2\nO1,150,154\n",
+       {"--known-father", "sire"},
+       "offspring.csv:1:1: no column named \"sire\"; the offspring need the column of "
+       "--known-father"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fault);
+    fs::remove_all("out");
+    std::vector<std::string> options = c.options;
+    options.push_back("--out");
+    options.push_back("out");
+    const ToolRun refused = convertSheets(dir, parents, c.offspring, options);
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.err.find(c.fault), std::string::npos) << refused.err;
+    EXPECT_FALSE(fs::exists("out/known.tsv"));
+    EXPECT_FALSE(fs::exists("out/parents.PAR"));
+  }
+}
+
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "formats/fingerprint.h"
 #include "formats/ids.h"
+#include "formats/knownTable.h"
 #include "formats/outputFile.h"
 #include "formats/textFile.h"
 #include "input/data.h"
@@ -22,7 +23,7 @@ constexpr std::string_view COMMAND = "convert";
 
 namespace fs = std::filesystem;
 
-const std::string_view OUTPUTS[] = {PARENTS_TABLE, SONS_TABLE, IDS_FILE};
+const std::string_view OUTPUTS[] = {PARENTS_TABLE, SONS_TABLE, IDS_FILE, KNOWN_FILE};
 
 bool sameCode(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -68,6 +69,8 @@ SheetLayout layoutOf(const ConvertOptions& options, unsigned threads) {
   layout.groupColumn = options.group;
   layout.bornColumn = options.born;
   layout.noSexes = options.noSexes;
+  layout.knownMotherColumn = options.knownMother;
+  layout.knownFatherColumn = options.knownFather;
   layout.ignore = missingCodes(options.ignore);
   layout.cells.missing =
       options.missing.empty() ? defaultMissingCodes() : missingCodes(options.missing);
@@ -159,8 +162,10 @@ int runConvert(const ConvertOptions& options, const RunContext& context) {
       sources, layoutOf(options, context.threads),
       options.encoding == "windows-1252" ? SheetEncoding::windows1252 : SheetEncoding::utf8,
       messages);
+  const bool recorded = !options.knownMother.empty() || !options.knownFather.empty();
   if (!dirThere || fs::is_directory(dir, error)) {
     for (const std::string_view name : OUTPUTS) {
+      if (name == KNOWN_FILE && !recorded) continue;
       // --force replaces old tables, never the sheets they are made from.
       if (const std::optional<Problem> problem = outputOverInput("--out", dir / name, inputs)) {
         messages.fault(problem->text);
@@ -179,12 +184,13 @@ int runConvert(const ConvertOptions& options, const RunContext& context) {
   const IdsTables written{fingerprintOf(tables.parents), fingerprintOf(tables.sons)};
   const std::string ids = formatIds(tables.ids, &written);
   tables.ids = {};
-  // All three or none: a new parents.PAR beside an old ids.tsv would put wrong names on parents.
+  // All or none: a new parents.PAR beside an old ids.tsv would put wrong names on parents.
+  std::vector<std::pair<fs::path, std::string_view>> files = {
+      {dir / OUTPUTS[0], tables.parents}, {dir / OUTPUTS[1], tables.sons}, {dir / OUTPUTS[2], ids}};
+  const std::string known = recorded ? formatKnownTable(tables.known) : std::string();
+  if (recorded) files.emplace_back(dir / KNOWN_FILE, known);
   std::size_t replaced = 0;
-  if (const std::optional<Problem> problem = writeWholeFiles({{dir / OUTPUTS[0], tables.parents},
-                                                              {dir / OUTPUTS[1], tables.sons},
-                                                              {dir / OUTPUTS[2], ids}},
-                                                             &replaced)) {
+  if (const std::optional<Problem> problem = writeWholeFiles(files, &replaced)) {
     // A folder this run made is taken away again: a refusal leaves things as they were.
     if (!dirThere) fs::remove(dir, error);
     return fail(COMMAND, EXIT_BAD_INPUT,
@@ -197,8 +203,12 @@ int runConvert(const ConvertOptions& options, const RunContext& context) {
                                          : ", " + counted(tables.unsexed, "adult", "adults") +
                                                " of unknown sex in both") +
                     "), " + (dir / SONS_TABLE).string() + " (" + std::to_string(tables.offspring) +
-                    " offspring) and " + (dir / IDS_FILE).string() + "; " +
-                    counted(tables.loci, "locus", "loci"));
+                    " offspring)" + (recorded ? ", " : " and ") + (dir / IDS_FILE).string() +
+                    (recorded ? " and " + (dir / KNOWN_FILE).string() + " (" +
+                                    counted(tables.known.size(), "offspring", "offspring") +
+                                    " with a recorded parent)"
+                              : std::string()) +
+                    "; " + counted(tables.loci, "locus", "loci"));
   return EXIT_DONE;
 }
 
@@ -239,6 +249,11 @@ void addConvertCommand(CLI::App& app, CommandRun& run) {
   command->add_option("--born", options->born,
                       "Birth-year column of every sheet (blank when unknown) into ids.tsv, for "
                       "best --min-age");
+  command->add_option("--known-mother", options->knownMother,
+                      "Offspring column naming its recorded mother, a row of the parent sheets, "
+                      "into known.tsv (for best --known)");
+  command->add_option("--known-father", options->knownFather,
+                      "Offspring column naming its recorded father, into known.tsv");
   command->add_option("--ignore", options->ignore, "Columns to leave out, comma-separated")
       ->delimiter(',');
   command

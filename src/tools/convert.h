@@ -28,6 +28,9 @@ struct ConvertOptions {
   std::string encoding = "utf-8";     // utf-8 (UTF-16 with its mark too) or windows-1252
   std::string born;                   // a birth-year column for every sheet; empty: none
   bool noSexes = false;               // every adult of unknown sex, in no sex column
+  // The offspring's recorded mother and father columns, by name, into known.tsv; empty: none.
+  std::string knownMother;
+  std::string knownFather;
 };
 
 // Writes parents.PAR (mothers numbered 1, 2, ... then fathers 2000, 2001, ..., each in file

@@ -324,6 +324,21 @@ void GenotypeSheet::placeColumns() {
                            "unknown)");
     }
   }
+  const std::string* known[2] = {&layout.knownMotherColumn, &layout.knownFatherColumn};
+  for (std::size_t side = 0; side < 2; ++side) {
+    if (known[side]->empty()) continue;
+    knownColumns[side] = find(*known[side]);
+    if (knownColumns[side] == NONE && (kind == SheetKind::offspring || kind == SheetKind::mixed)) {
+      throw InputError(fileName, headerRow, 1,
+                       "no column named \"" + *known[side] +
+                           "\"; the offspring need the column of " +
+                           (side == 0 ? "--known-mother" : "--known-father"));
+    }
+  }
+  const auto special = [&](std::size_t k) {
+    return k == sexColumn || k == roleColumn || k == groupColumn || k == bornColumn ||
+           k == knownColumns[0] || k == knownColumns[1];
+  };
   if (!layout.idColumn.empty()) {
     idColumn = find(layout.idColumn);
     if (idColumn == NONE) {
@@ -334,13 +349,12 @@ void GenotypeSheet::placeColumns() {
   } else {
     idColumn = NONE;
     for (std::size_t k = 0; k < header.size() && idColumn == NONE; ++k) {
-      if (k != sexColumn && k != roleColumn && k != groupColumn && k != bornColumn &&
-          usualIdName(header[k])) {
+      if (!special(k) && usualIdName(header[k])) {
         idColumn = k;
       }
     }
     for (std::size_t k = 0; k < header.size() && idColumn == NONE; ++k) {
-      if (k != sexColumn && k != roleColumn && k != groupColumn && k != bornColumn) idColumn = k;
+      if (!special(k)) idColumn = k;
     }
     if (idColumn == NONE) throw InputError(fileName, headerRow, 1, "no column for the names");
   }
@@ -363,7 +377,8 @@ void GenotypeSheet::placeColumns() {
     }
   }
   std::vector<bool> taken(header.size(), false);
-  for (const std::size_t k : {idColumn, sexColumn, roleColumn, groupColumn, bornColumn}) {
+  for (const std::size_t k : {idColumn, sexColumn, roleColumn, groupColumn, bornColumn,
+                              knownColumns[0], knownColumns[1]}) {
     if (k != NONE) taken[k] = true;
   }
   for (const std::string& name : layout.ignore) {
@@ -550,6 +565,20 @@ void GenotypeSheet::read(const std::function<void(const SheetIndividual&)>& take
                        where(line, groupColumn) +
                            "the group holds a tab, a line end or a control character; remove it");
       }
+    }
+    for (std::size_t side = 0; side < 2; ++side) {
+      if (knownColumns[side] == NONE) continue;
+      std::string_view cell = trimCell(fields[knownColumns[side]]);
+      for (const std::string& code : cells.missing) {
+        if (cell == code) cell = {};
+      }
+      if (controlIn(cell)) {
+        messages.fault(fileName, "known control",
+                       where(line, knownColumns[side]) +
+                           "the known parent holds a tab, a line end or a control character; "
+                           "remove it");
+      }
+      (side == 0 ? ind.knownMother : ind.knownFather) = cell;
     }
 
     if (bornColumn != NONE) ind.born = trimCell(fields[bornColumn]);

@@ -44,6 +44,10 @@ struct SheetLayout {
   std::string groupColumn;          // a site, a year, a tank, into ids.tsv; empty: none
   std::string bornColumn;           // a birth year, into ids.tsv; empty: none
   bool noSexes = false;             // every adult of unknown sex: no sex column is read
+  // An offspring's recorded mother and father by name, into known.tsv; empty: none. Offspring
+  // sheets must have them; a parent's cell is not read.
+  std::string knownMotherColumn;
+  std::string knownFatherColumn;
   std::vector<std::string> ignore;  // columns left out
   CellRules cells;
   bool singleAsHomozygote = false;  // "154" in a one-column locus reads as 154/154
@@ -66,6 +70,9 @@ struct SheetIndividual {
   // An adult of unknown sex (U, ? or blank; every adult with noSexes): role is mother, and the
   // tables write it among the fathers too.
   bool unsexed = false;
+  // The known columns' cells, trimmed; empty without them or where the cell is a missing code.
+  std::string_view knownMother;
+  std::string_view knownFather;
   std::size_t line = 0;
   const std::vector<int>* alleles = nullptr;  // two per locus in loci() order; missing is -99
 };
@@ -137,6 +144,7 @@ class GenotypeSheet {
   std::size_t roleColumn = NONE;
   std::size_t groupColumn = NONE;
   std::size_t bornColumn = NONE;
+  std::size_t knownColumns[2] = {NONE, NONE};  // mother, father
   std::vector<SheetLocus> sheetLoci;
   std::vector<std::string> ignoredNames;
 

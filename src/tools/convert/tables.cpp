@@ -121,6 +121,7 @@ class Builder {
       }
     }
     ConvertedTables t;
+    t.known = recordsByNumber();
     // The texts began with their comment lines, so that they are moved here, not copied.
     t.parents = std::move(mothersText);
     t.parents += fathersText;
@@ -284,6 +285,40 @@ class Builder {
     *text += '\n';
     ids->push_back({ind.role, static_cast<int>(number), std::string(ind.name),
                     std::string(ind.group), sex, born});
+    if (ind.role == Role::offspring && (!ind.knownMother.empty() || !ind.knownFather.empty())) {
+      pending.push_back({static_cast<int>(number), std::string(ind.knownMother),
+                         std::string(ind.knownFather), &file, ind.line});
+    }
+  }
+
+  // The recorded parents' names made numbers, once every parent is read.
+  std::vector<Trio> recordsByNumber() {
+    std::unordered_map<std::string_view, int> numbers[2];
+    for (const IdEntry& e : mothers) numbers[0].emplace(e.name, e.number);
+    for (const IdEntry& e : fathers) numbers[1].emplace(e.name, e.number);
+    std::vector<Trio> records;
+    records.reserve(pending.size());
+    for (const Record& r : pending) {
+      Trio t{r.offspring, 0, 0};
+      for (int side = 0; side < 2; ++side) {
+        const std::string& name = side == 0 ? r.mother : r.father;
+        if (name.empty()) continue;
+        const auto it = numbers[side].find(name);
+        if (it == numbers[side].end()) {
+          const char* role = side == 0 ? "mother" : "father";
+          messages.fault(*r.file, side == 0 ? "known mother" : "known father",
+                         *r.file + ":" + std::to_string(r.line) + ": the known " + role + " '" +
+                             name + "' is no " + role +
+                             " of the parent sheets; correct the name, or leave the cell empty "
+                             "where none is known");
+          continue;
+        }
+        (side == 0 ? t.mother : t.father) = it->second;
+      }
+      records.push_back(t);
+    }
+    pending = {};
+    return records;
   }
 
   const std::vector<SheetSource>& sources;
@@ -306,6 +341,15 @@ class Builder {
   std::vector<IdEntry> lociNamed;
   std::unordered_map<std::string, int> years;  // birth years by name, over every sheet
   std::size_t unsexed = 0;
+  // An offspring's recorded parents by name, as its sheet gave them.
+  struct Record {
+    int offspring = 0;
+    std::string mother;
+    std::string father;
+    const std::string* file = nullptr;
+    std::size_t line = 0;
+  };
+  std::vector<Record> pending;
 };
 
 }  // namespace

@@ -32,6 +32,9 @@ struct ConvertedTables {
   std::string parents;       // parents.PAR
   std::string sons;          // sons.PRO
   std::vector<IdEntry> ids;  // the individuals, then the loci whose names the tables changed
+  // With a known column: each offspring's recorded parents by number (formats/knownTable.h), an
+  // offspring with none left out. A name that matches no parent of its side is a fault.
+  std::vector<Trio> known;
   std::size_t mothers = 0;
   std::size_t fathers = 0;
   std::size_t offspring = 0;
