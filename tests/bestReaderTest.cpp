@@ -231,6 +231,43 @@ TEST(BestReader, RefusesWhatBestCannotHaveWrittenNamingTheLine) {
   }
 }
 
+// Read on several threads, a long table gives the same rows, and of two faults far apart the
+// first in the file, whichever thread meets its own first.
+TEST(BestReader, ReadsTheSameOnAnyThreadsAndNamesTheFirstFault) {
+  std::string text = bestHeader(false) + "\n";
+  for (int k = 1; k <= 2000; ++k) {
+    text += std::to_string(k) + "\t" + std::to_string(k % 7 + 1) +
+            "\t2000\t0.9910\t0.9950\t0.9925\t21.5000\t\t\t\t\t\t3\t1\t0,-,2\tstrict\t\t\t\n";
+  }
+  const BestRows one = parseBestRows(text, "t", 1, 1);
+  const BestRows eight = parseBestRows(text, "t", 1, 8);
+  ASSERT_EQ(one.rows.size(), 2000u);
+  ASSERT_EQ(eight.rows.size(), one.rows.size());
+  for (std::size_t r = 0; r < one.rows.size(); ++r) {
+    EXPECT_EQ(eight.rows[r].offspring, one.rows[r].offspring);
+    EXPECT_EQ(eight.rows[r].mother, one.rows[r].mother);
+    EXPECT_EQ(eight.rows[r].line, one.rows[r].line);
+    EXPECT_EQ(eight.rows[r].offsets, one.rows[r].offsets);
+  }
+  const auto spoil = [&](std::string table, int offspring) {
+    std::string row(1, '\n');
+    row += std::to_string(offspring);
+    row += '\t';
+    const std::size_t at = table.find(row) + row.size();
+    table.replace(at, table.find('\t', at) - at, "F-1");
+    return table;
+  };
+  const std::string faulty = spoil(spoil(text, 1990), 40);
+  for (const unsigned threads : {1U, 8U}) {
+    try {
+      parseBestRows(faulty, "t", 1, threads);
+      ADD_FAILURE() << "accepted on " << threads;
+    } catch (const InputError& e) {
+      EXPECT_STREQ(e.what(), "t:41: the mother column holds \"F-1\", not a whole number from 1");
+    }
+  }
+}
+
 // Three loci, two offspring: 1 is mother 1 and father 2000's, 2 father 2001's.
 constexpr char PARENTS[] =
     "154 154 210 214 300 302 1\n150 152 212 216 300 304 2\n"

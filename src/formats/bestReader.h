@@ -22,7 +22,8 @@ struct BestRows {
 // on an empty file, a header without a required column (naming each), a known column given twice, a
 // row of another width or out of order, or a field that does not read as its column's. A shard's
 // table (best --shard) starts at `firstOffspring`: row k is offspring firstOffspring + k - 1.
+// Rows are read on up to `threads` threads, with the same rows and the same first fault on any.
 BestRows parseBestRows(std::string_view text, const std::string& fileName,
-                       std::size_t firstOffspring = 1);
+                       std::size_t firstOffspring = 1, unsigned threads = 1);
 // parseBestRows of the file, or an InputError when it cannot be read.
-BestRows readBestRows(const std::filesystem::path& path);
+BestRows readBestRows(const std::filesystem::path& path, unsigned threads = 1);

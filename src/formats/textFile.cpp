@@ -70,8 +70,10 @@ std::string readTextFile(const std::filesystem::path& path) {
   std::optional<std::string> text = readWholeFile(path, &problem);
   if (!text) throw InputError(path.string(), problem);
   std::string& bytes = *text;
-  std::size_t kept = 0;
-  for (std::size_t at = 0; at < bytes.size(); ++at) {
+  // Most files have no CR at all: found in one fast scan, and then nothing moves.
+  std::size_t kept = bytes.find('\r');
+  if (kept == std::string::npos) return std::move(bytes);
+  for (std::size_t at = kept; at < bytes.size(); ++at) {
     if (bytes[at] == '\r' && at + 1 < bytes.size() && bytes[at + 1] == '\n') continue;
     bytes[kept++] = bytes[at];
   }

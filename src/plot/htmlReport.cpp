@@ -504,16 +504,39 @@ std::string everyoneSection(const ReportContents& c) {
 }
 
 // Offspring per parent among the rows with a level, bucketed.
+using FamilySizes = std::vector<std::pair<std::int64_t, int>>;  // by key: offspring of each
+
+FamilySizes sortedSizes(const std::unordered_map<std::int64_t, int>& counted) {
+  FamilySizes sizes(counted.begin(), counted.end());
+  std::sort(sizes.begin(), sizes.end());
+  return sizes;
+}
+
+// Each key once with the times it appears. Pairs are mostly distinct in a large cohort, where
+// sorting beats a hash map's node per key; parents are few, and a map of them is quicker.
+FamilySizes sortedSizes(std::vector<std::int64_t> keys) {
+  std::sort(keys.begin(), keys.end());
+  FamilySizes sizes;
+  for (const std::int64_t key : keys) {
+    if (sizes.empty() || sizes.back().first != key) sizes.emplace_back(key, 0);
+    ++sizes.back().second;
+  }
+  return sizes;
+}
+
 std::string familiesSection(const ReportContents& c) {
-  std::unordered_map<int, int> mothers;
-  std::unordered_map<int, int> fathers;
-  std::unordered_map<std::int64_t, int> pairs;  // mother << 32 | father
+  std::unordered_map<std::int64_t, int> motherCounts;
+  std::unordered_map<std::int64_t, int> fatherCounts;
+  std::vector<std::int64_t> pairKeys;  // mother << 32 | father
   for (const BestRow& r : c.best.rows) {
     if (r.confidence.empty()) continue;
-    if (r.mother != 0) ++mothers[r.mother];
-    if (r.father != 0) ++fathers[r.father];
-    if (r.isTrio()) ++pairs[static_cast<std::int64_t>(r.mother) << 32 | r.father];
+    if (r.mother != 0) ++motherCounts[r.mother];
+    if (r.father != 0) ++fatherCounts[r.father];
+    if (r.isTrio()) pairKeys.push_back(static_cast<std::int64_t>(r.mother) << 32 | r.father);
   }
+  const FamilySizes mothers = sortedSizes(motherCounts);
+  const FamilySizes fathers = sortedSizes(fatherCounts);
+  const FamilySizes pairs = sortedSizes(std::move(pairKeys));
   std::string html = "<section id=\"families\">\n<h2>Families</h2>\n";
   html += "<p>Of the rows with a confidence level: <span id=\"n-mothers-contributing\">" +
           std::to_string(mothers.size()) + "</span> mothers, <span id=\"n-fathers-contributing\">" +
@@ -568,15 +591,16 @@ std::string familiesSection(const ReportContents& c) {
   html += "</table></div>\n";
   // The largest families, which skew an effective number of breeders.
   constexpr std::size_t TOP = 10;
-  const auto top = [&](const auto& sizes, const auto& name) {
-    using Key = typename std::decay_t<decltype(sizes)>::key_type;
-    std::vector<std::pair<int, Key>> ranked;
+  const auto top = [&](const FamilySizes& sizes, const auto& name) {
+    std::vector<std::pair<int, std::int64_t>> ranked;
     ranked.reserve(sizes.size());
     for (const auto& [key, size] : sizes) ranked.emplace_back(-size, key);
-    // Ties by number, so that the list does not depend on the hash's order.
-    std::sort(ranked.begin(), ranked.end());
+    // Ties by number.
+    const std::size_t shown = std::min(TOP, ranked.size());
+    std::partial_sort(ranked.begin(), ranked.begin() + static_cast<std::ptrdiff_t>(shown),
+                      ranked.end());
     std::string list;
-    for (std::size_t k = 0; k < std::min(TOP, ranked.size()); ++k) {
+    for (std::size_t k = 0; k < shown; ++k) {
       list += "<li>" + name(ranked[k].second) + ": " + std::to_string(-ranked[k].first) + "</li>";
     }
     return list;
@@ -584,8 +608,10 @@ std::string familiesSection(const ReportContents& c) {
   html +=
       "<div class=\"scroll\"><table id=\"family-top\">\n<tr><th>largest, mothers</th>"
       "<th>fathers</th><th>pairs</th></tr>\n<tr><td><ol>" +
-      top(mothers, [&](int m) { return who(c, Role::mother, m, ""); }) + "</ol></td><td><ol>" +
-      top(fathers, [&](int f) { return who(c, Role::father, f, ""); }) + "</ol></td><td><ol>" +
+      top(mothers, [&](std::int64_t m) { return who(c, Role::mother, static_cast<int>(m), ""); }) +
+      "</ol></td><td><ol>" +
+      top(fathers, [&](std::int64_t f) { return who(c, Role::father, static_cast<int>(f), ""); }) +
+      "</ol></td><td><ol>" +
       top(pairs,
           [&](std::int64_t p) {
             return who(c, Role::mother, static_cast<int>(p >> 32), "") + " &times; " +

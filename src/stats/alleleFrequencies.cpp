@@ -4,6 +4,7 @@
 #include <map>
 
 #include "model/alleles.h"
+#include "model/parallel.h"
 
 double LocusAlleles::frequencyOf(int allele) const {
   const auto at = std::lower_bound(alleles.begin(), alleles.end(), allele);
@@ -13,10 +14,24 @@ double LocusAlleles::frequencyOf(int allele) const {
 
 namespace {
 
+// Blocks of rows per thread when counting: a thread slowed by the machine's load holds up little.
+constexpr std::size_t ROW_BLOCKS_PER_THREAD = 4;
+
 // One locus's allele counts: in a flat array over the values seen while they span at most
 // DENSE_SPAN (allele sizes do), else in a map; by value, ascending, either way.
 class AlleleCounts {
  public:
+  void add(int allele, long long count) {
+    if (count == 0) return;
+    add(allele);
+    const auto at = static_cast<std::size_t>(static_cast<long long>(allele) - low);
+    if (at < dense.size()) {
+      dense[at] += count - 1;
+    } else {
+      sparse[allele] += count - 1;
+    }
+  }
+
   void add(int allele) {
     // Below `low` wraps past the array's size: one test for either side.
     const auto at = static_cast<std::size_t>(static_cast<long long>(allele) - low);
@@ -72,14 +87,26 @@ class AlleleCounts {
 
 std::vector<LocusAlleles> locusAlleles(const std::vector<std::vector<int>>& parentRows,
                                        const std::vector<std::vector<int>>& sonRows,
-                                       std::size_t nLoci) {
-  std::vector<AlleleCounts> counts(nLoci);
-  for (const auto* rows : {&parentRows, &sonRows}) {
-    for (const std::vector<int>& row : *rows) {
+                                       std::size_t nLoci, unsigned threads) {
+  // Rows of both tables as one list, counted in blocks, the blocks' counts then summed.
+  const BlockSplit split(parentRows.size() + sonRows.size(), threads, ROW_BLOCKS_PER_THREAD);
+  std::vector<std::vector<AlleleCounts>> blocks(split.blocks);
+  inBlocks(split.blocks, split.threads, [&](std::size_t block, unsigned /*worker*/) {
+    std::vector<AlleleCounts>& counted = blocks[block];
+    counted.assign(nLoci, AlleleCounts());
+    for (std::size_t r = split.first(block); r < split.first(block + 1); ++r) {
+      const std::vector<int>& row =
+          r < parentRows.size() ? parentRows[r] : sonRows[r - parentRows.size()];
       const std::size_t columns = std::min(row.size(), 2 * nLoci);
       for (std::size_t c = 0; c < columns; ++c) {
-        if (isTyped(row[c])) counts[c / 2].add(row[c]);
+        if (isTyped(row[c])) counted[c / 2].add(row[c]);
       }
+    }
+  });
+  std::vector<AlleleCounts> counts(nLoci);
+  for (const std::vector<AlleleCounts>& counted : blocks) {
+    for (std::size_t k = 0; k < counted.size(); ++k) {
+      counted[k].forEach([&](int allele, long long count) { counts[k].add(allele, count); });
     }
   }
   std::vector<LocusAlleles> loci(nLoci);

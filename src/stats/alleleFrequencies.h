@@ -17,7 +17,8 @@ struct LocusAlleles {
 
 // Frequencies from every typed allele in the first 2 * nLoci columns of both tables (a parent
 // row's identifier is not read), each distinct allele counted once more, so that no allele seen
-// is ever taken for impossible. The step of each locus is ladderStep of its alleles.
+// is ever taken for impossible. The step of each locus is ladderStep of its alleles. Counted on
+// up to `threads` threads, with the same result on any.
 std::vector<LocusAlleles> locusAlleles(const std::vector<std::vector<int>>& parentRows,
                                        const std::vector<std::vector<int>>& sonRows,
-                                       std::size_t nLoci);
+                                       std::size_t nLoci, unsigned threads = 1);

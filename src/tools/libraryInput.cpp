@@ -65,8 +65,12 @@ std::optional<InputTables> readInputTables(std::string_view command, const RunCo
 
 std::optional<Problem> allelesProblem(const Data& parents, const Data& sons, std::size_t nLoci,
                                       const std::vector<std::string>& names) {
-  std::optional<Problem> problem =
-      tooManyAlleles(locusAlleles(parents.rows, sons.rows, nLoci), names);
+  return allelesProblem(locusAlleles(parents.rows, sons.rows, nLoci), names);
+}
+
+std::optional<Problem> allelesProblem(const std::vector<LocusAlleles>& loci,
+                                      const std::vector<std::string>& names) {
+  std::optional<Problem> problem = tooManyAlleles(loci, names);
   if (problem) {
     problem->text.insert(0, std::string(PARENTS_TABLE) + ", " + std::string(SONS_TABLE) + ": ");
   }

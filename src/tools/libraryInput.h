@@ -11,6 +11,7 @@
 #include "input/data.h"
 #include "model/problem.h"
 #include "model/runContext.h"
+#include "stats/alleleFrequencies.h"
 
 // Runs library code that reads the user's tables and stops the run on bad input. A stop's message
 // is said through note, and the result is false; true when `read` returned.
@@ -45,6 +46,9 @@ std::optional<InputTables> readInputTables(std::string_view command, const RunCo
 // "parents.PAR, sons.PRO: locus K (NAME) holds N distinct alleles, ..." when a locus of the tables
 // is past what the parentage model and the panel's tables hold (tooManyAlleles); nullopt otherwise.
 std::optional<Problem> allelesProblem(const Data& parents, const Data& sons, std::size_t nLoci,
+                                      const std::vector<std::string>& names = {});
+// The same of the tables' alleles counted already (locusAlleles).
+std::optional<Problem> allelesProblem(const std::vector<LocusAlleles>& loci,
                                       const std::vector<std::string>& names = {});
 
 class IdNames;

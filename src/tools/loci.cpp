@@ -2,11 +2,13 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <iostream>
 #include <map>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "formats/bestReader.h"
@@ -16,6 +18,7 @@
 #include "formats/textFile.h"
 #include "input/data.h"
 #include "model/alleles.h"
+#include "model/parallel.h"
 #include "report/text.h"
 #include "stats/alleleFrequencies.h"
 #include "stats/panelStats.h"
@@ -69,18 +72,25 @@ void flagFarAbove(std::vector<BestLocus>& loci, std::optional<double> (BestLocus
 
 bool homozygous(int a, int b) { return isTyped(a) && a == b; }
 
+// Blocks of best.tsv's rows per thread in bestLoci.
+constexpr std::size_t ROW_BLOCKS_PER_THREAD = 4;
+
 std::vector<BestLocus> bestLoci(const std::vector<BestRow>& rows, const InputTables& tables,
-                                const std::string& file) {
+                                const std::string& file, unsigned threads) {
   const std::size_t nLoci = tables.cohort.nLoci;
-  std::map<int, const std::vector<int>*> parentRows;
+  std::unordered_map<int, const std::vector<int>*> parentRows;
   for (const std::vector<int>& row : tables.parents->rows) {
     if (row.size() > 2 * nLoci) parentRows.emplace(row[2 * nLoci], &row);
   }
   const std::vector<std::vector<int>>& sonRows = tables.sons->rows;
-  std::vector<BestLocus> loci(nLoci);
-  for (const BestRow& row : rows) {
+  // Counted per block of rows and summed, so that a million rows use every thread; the first
+  // fault in file order is the one said.
+  const BlockSplit split(rows.size(), threads, ROW_BLOCKS_PER_THREAD);
+  std::vector<std::vector<BestLocus>> counted(split.blocks, std::vector<BestLocus>(nLoci));
+  std::vector<std::optional<InputError>> faults(split.blocks);
+  const auto countRow = [&](const BestRow& row, std::vector<BestLocus>& loci) {
     // A row that names no parent compares no locus.
-    if (row.confidence != "strict" || (row.mother == 0 && row.father == 0)) continue;
+    if (row.confidence != "strict" || (row.mother == 0 && row.father == 0)) return;
     const auto fault = [&](const std::string& what) {
       return InputError(file, row.line, what + "; give the best.tsv written for these tables");
     };
@@ -92,14 +102,15 @@ std::vector<BestLocus> bestLoci(const std::vector<BestRow>& rows, const InputTab
       throw fault("offspring " + std::to_string(row.offspring) + " is not in sons.PRO");
     }
     const std::vector<int>& son = sonRows[static_cast<std::size_t>(row.offspring) - 1];
-    std::vector<const std::vector<int>*> parents;
+    std::array<const std::vector<int>*, 2> parents{};
+    std::size_t named = 0;
     for (const int id : {row.mother, row.father}) {
       if (id == 0) continue;
       const auto found = parentRows.find(id);
       if (found == parentRows.end()) {
         throw fault("parent " + std::to_string(id) + " is not in parents.PAR");
       }
-      parents.push_back(found->second);
+      parents[named++] = found->second;
     }
     for (std::size_t k = 0; k < nLoci; ++k) {
       BestLocus& locus = loci[k];
@@ -110,10 +121,30 @@ std::vector<BestLocus> bestLoci(const std::vector<BestRow>& rows, const InputTab
       const int o1 = son[2 * k];
       const int o2 = son[2 * k + 1];
       if (!homozygous(o1, o2)) continue;
-      for (const std::vector<int>* parent : parents) {
-        const int p1 = (*parent)[2 * k];
-        if (homozygous(p1, (*parent)[2 * k + 1]) && p1 != o1) ++locus.oppositeHomozygotes;
+      for (std::size_t p = 0; p < named; ++p) {
+        const int p1 = (*parents[p])[2 * k];
+        if (homozygous(p1, (*parents[p])[2 * k + 1]) && p1 != o1) ++locus.oppositeHomozygotes;
       }
+    }
+  };
+  inBlocks(split.blocks, split.threads, [&](std::size_t block, unsigned /*worker*/) {
+    try {
+      for (std::size_t r = split.first(block); r < split.first(block + 1); ++r) {
+        countRow(rows[r], counted[block]);
+      }
+    } catch (const InputError& e) {
+      faults[block] = e;
+    }
+  });
+  for (const std::optional<InputError>& fault : faults) {
+    if (fault) throw *fault;
+  }
+  std::vector<BestLocus> loci(nLoci);
+  for (const std::vector<BestLocus>& block : counted) {
+    for (std::size_t k = 0; k < nLoci; ++k) {
+      loci[k].compared += block[k].compared;
+      loci[k].needError += block[k].needError;
+      loci[k].oppositeHomozygotes += block[k].oppositeHomozygotes;
     }
   }
   flagFarAbove(loci, &BestLocus::share);
@@ -251,7 +282,7 @@ std::vector<std::vector<std::string>> lociTableRows(const InputTables& tables, c
                                                     const std::string& bestFile, std::uint64_t seed,
                                                     unsigned threads) {
   std::optional<std::vector<BestLocus>> fromBest;
-  if (best != nullptr) fromBest = bestLoci(*best, tables, bestFile);
+  if (best != nullptr) fromBest = bestLoci(*best, tables, bestFile, threads);
   return tableRows(locusNames(COMMAND, tables, ids), statsOf(tables, seed, threads),
                    fromBest ? &*fromBest : nullptr, Cells(true));
 }
@@ -266,7 +297,7 @@ int runLoci(const LociOptions& options, const RunContext& context) {
   std::optional<IdNames> ids;
   try {
     if (!options.ids.empty()) ids.emplace(readIds(options.ids));
-    if (!options.best.empty()) bestRows = readBestRows(options.best).rows;
+    if (!options.best.empty()) bestRows = readBestRows(options.best, context.threads).rows;
   } catch (const InputError& e) {
     return fail(COMMAND, EXIT_BAD_INPUT, e.what());
   }
@@ -282,7 +313,7 @@ int runLoci(const LociOptions& options, const RunContext& context) {
 
   std::optional<std::vector<BestLocus>> best;
   try {
-    if (!options.best.empty()) best = bestLoci(bestRows, *tables, options.best);
+    if (!options.best.empty()) best = bestLoci(bestRows, *tables, options.best, threads);
   } catch (const InputError& e) {
     return fail(COMMAND, EXIT_BAD_INPUT, e.what());
   }

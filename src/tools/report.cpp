@@ -106,7 +106,7 @@ int runReport(const ReportOptions& o, const RunContext& context) {
                                       "and report on what it writes");
       }
     }
-    c.best = readBestRows(o.best);
+    c.best = readBestRows(o.best, context.threads);
     if (!o.ids.empty()) {
       std::string warning;
       names.emplace(readIdsFor(o.ids, PARENTS_TABLE, SONS_TABLE, warning));
@@ -155,12 +155,13 @@ int runReport(const ReportOptions& o, const RunContext& context) {
                       std::string(SONS_TABLE) + " " + std::to_string(sons->rows.size()) +
                       "; run best again on these tables");
     }
-    for (const LocusAlleles& locus : locusAlleles(parents->rows, sons->rows, cohort.nLoci)) {
+    const std::vector<LocusAlleles> alleles =
+        locusAlleles(parents->rows, sons->rows, cohort.nLoci, context.threads);
+    for (const LocusAlleles& locus : alleles)
       c.lociModel.push_back({locus.alleles.size(), locus.step});
-    }
     // No loci table given: the page's own, as loci --tsv --best would write it.
     if (!c.loci) {
-      if (const std::optional<Problem> problem = allelesProblem(*parents, *sons, cohort.nLoci)) {
+      if (const std::optional<Problem> problem = allelesProblem(alleles)) {
         return fail(COMMAND, EXIT_BAD_INPUT, problem->text);
       }
       try {
