@@ -61,13 +61,28 @@ struct Texts {
 };
 
 bool writesIds(const SimulationOptions& options) {
-  return options.sites > 1 || options.unsexed > 0;
+  return options.sites > 1 || options.unsexed > 0 || options.generations > 1;
 }
 
-std::string parentName(int id) {
+std::string offspringName(int number) {
+  std::string name(1, 'O');
+  name += std::to_string(number);
+  return name;
+}
+
+// An offspring among the candidates keeps its own name.
+std::string parentName(int id, const SimulationOptions& options) {
+  if (const int number = offspringAsParent(id, options); number > 0) return offspringName(number);
   std::string name(1, id < FIRST_FATHER ? 'M' : 'F');
   name += std::to_string(id);
   return name;
+}
+
+// With generations: the candidates are born in year 0, generation g in year g.
+std::optional<int> parentBorn(int id, const SimulationOptions& options) {
+  if (options.generations <= 1) return std::nullopt;
+  const int number = offspringAsParent(id, options);
+  return number > 0 ? generationOf(number, options.offspring) : 0;
 }
 
 std::string siteName(int site) { return "site" + std::to_string(site + 1); }
@@ -89,8 +104,9 @@ TypingCounts generate(const SimulationOptions& options, const std::string& prove
     out.parents.endLine();
     if (out.ids != nullptr) {
       out.ids->push_back({number < FIRST_FATHER ? Role::mother : Role::father, number,
-                          parentName(id),
-                          options.sites > 1 ? siteName(parentSite(id, options.sites)) : "", sex});
+                          parentName(id, options),
+                          options.sites > 1 ? siteName(parentSite(id, options.sites)) : "", sex,
+                          parentBorn(id, options)});
     }
   };
   // Adults of unknown sex are written on both sides: each side's rows are held until the last
@@ -139,11 +155,12 @@ TypingCounts generate(const SimulationOptions& options, const std::string& prove
     out.truth.number(truth.unsampledFather);
     out.truth.endLine();
     if (out.ids != nullptr) {
-      std::string name(1, 'O');
-      name += std::to_string(truth.offspring);
+      std::optional<int> born;
+      if (options.generations > 1) born = generationOf(truth.offspring, options.offspring);
       out.ids->push_back(
-          {Role::offspring, truth.offspring, std::move(name),
-           options.sites > 1 ? siteName(offspringSite(truth.offspring, options.sites)) : ""});
+          {Role::offspring, truth.offspring, offspringName(truth.offspring),
+           options.sites > 1 ? siteName(offspringSite(truth.offspring, options.sites)) : "", "",
+           born});
     }
   };
   const TypingCounts typing = simulate(options, sink);
@@ -199,11 +216,16 @@ std::uintmax_t simulationBytes(const SimulationOptions& options, const std::stri
       std::max(digits(MISSING_VALUE), digits(largest + std::int64_t{options.shift} * options.step));
   const std::uintmax_t genotype = 2 * static_cast<std::uintmax_t>(loci) * (allele + 1);
   const std::uintmax_t id = digits(MOTHER_ID_LIMIT + fathers);
-  const auto offspring = static_cast<std::uintmax_t>(options.offspring);
+  const auto offspring = static_cast<std::uintmax_t>(options.offspring) *
+                         static_cast<std::uintmax_t>(std::max(1, options.generations));
   const std::uintmax_t comment = provenance.empty() ? 0 : commentText(provenance).size() + 3;
   // Adults of unknown sex are written twice.
-  const auto written = static_cast<std::uintmax_t>(
-      std::ceil(static_cast<double>(mothers + fathers) * (1 + options.unsexed)));
+  // Adults of unknown sex are written twice, and every generation but the last among the
+  // candidates.
+  const auto generations = static_cast<std::uintmax_t>(std::max(1, options.generations));
+  const auto written = static_cast<std::uintmax_t>(std::ceil(
+                           static_cast<double>(mothers + fathers) * (1 + options.unsexed))) +
+                       static_cast<std::uintmax_t>(options.offspring) * (generations - 1);
   const std::uintmax_t parents = written * (genotype + id + 1);
   const std::uintmax_t sons = offspring * genotype;
   const std::uintmax_t truth =

@@ -55,6 +55,10 @@ class Simulator {
 
   void run(const CohortSink& sink) {
     makePools();
+    if (options.generations > 1) {
+      generations(sink);
+      return;
+    }
     const Population mothers = population(true);
     const Population fathers = population(false);
     emitParents(mothers, sink);
@@ -240,6 +244,12 @@ class Simulator {
 
   void offspring(const Population& mothers, Pick m, const Population& fathers, Pick f,
                  const CohortSink& sink) {
+    const TruthRow truth = inherit(mothers, m, fathers, f);
+    sink.son(withErrors(child), truth);
+  }
+
+  // `child` made of the two picks, and its truth.
+  TruthRow inherit(const Population& mothers, Pick m, const Population& fathers, Pick f) {
     const Genotype& mother = m.hidden ? mothers.unsampled[m.index] : mothers.sampled[m.index];
     const Genotype& father = f.hidden ? fathers.unsampled[f.index] : fathers.sampled[f.index];
     std::uint64_t bits = 0;
@@ -259,7 +269,51 @@ class Simulator {
     truth.father = f.hidden ? 0 : fathers.ids[f.index];
     truth.unsampledMother = m.hidden ? static_cast<int>(m.index) + 1 : 0;
     truth.unsampledFather = f.hidden ? static_cast<int>(f.index) + 1 : 0;
-    sink.son(withErrors(child), truth);
+    return truth;
+  }
+
+  // Every generation made before any row is written, as the parents' table holds the mothers of
+  // every generation before its fathers.
+  void generations(const CohortSink& sink) {
+    const Population founders[2] = {population(true), population(false)};
+    const int perGeneration = options.offspring;
+    std::vector<Genotype> typed;  // every offspring as written
+    std::vector<TruthRow> truths;
+    std::vector<int> asParent;  // by offspring: its identifier among the candidates
+    Population parents[2] = {founders[0], founders[1]};
+    Population next[2];
+    int ids[2] = {options.mothers + 1, FIRST_FATHER + options.fathers};
+    for (int g = 1; g <= options.generations; ++g) {
+      ExactShare hideMother(perGeneration, options.unsampledMothers);
+      ExactShare hideFather(perGeneration, options.unsampledFathers);
+      next[0] = {};
+      next[1] = {};
+      for (int i = 0; i < perGeneration; ++i) {
+        const Pick m = pick(parents[0], hideMother.next(rng));
+        const Pick f = pick(parents[1], hideFather.next(rng));
+        truths.push_back(inherit(parents[0], m, parents[1], f));
+        typed.push_back(withErrors(child));
+        const std::size_t side = truths.back().offspring % 2 == 1 ? 0 : 1;
+        next[side].sampled.push_back(child);
+        next[side].ids.push_back(ids[side]);
+        asParent.push_back(ids[side]++);
+      }
+      for (std::size_t side = 0; side < 2; ++side) {
+        const std::int64_t hidden =
+            unsampledCount(static_cast<std::int64_t>(next[side].sampled.size()),
+                           side == 0 ? options.unsampledMothers : options.unsampledFathers);
+        for (std::int64_t i = 0; i < hidden; ++i) next[side].unsampled.push_back(individual());
+        parents[side] = std::move(next[side]);
+      }
+    }
+    // Every generation but the last is among the candidates, each offspring under its number.
+    const auto lastParent =
+        static_cast<std::size_t>(perGeneration) * static_cast<std::size_t>(options.generations - 1);
+    for (std::size_t side = 0; side < 2; ++side) {
+      emitParents(founders[side], sink);
+      for (std::size_t n = side; n < lastParent; n += 2) sink.parent(typed[n], asParent[n]);
+    }
+    for (std::size_t n = 0; n < typed.size(); ++n) sink.son(typed[n], truths[n]);
   }
 
   // Typing errors on the way to the file: a locus goes missing, or an allele moves a few rungs.
@@ -338,6 +392,15 @@ int parentSite(int id, int sites) {
 }
 
 int offspringSite(int number, int sites) { return (number - 1) % sites; }
+
+int generationOf(int number, int perGeneration) { return (number - 1) / perGeneration + 1; }
+
+int offspringAsParent(int id, const SimulationOptions& options) {
+  if (options.generations <= 1) return 0;
+  if (id < FIRST_FATHER) return id > options.mothers ? 2 * (id - options.mothers) - 1 : 0;
+  const int k = id - FIRST_FATHER - options.fathers;
+  return k >= 0 ? 2 * k + 2 : 0;
+}
 
 TypingCounts simulate(const SimulationOptions& options, const CohortSink& sink) {
   Simulator simulator(options);

@@ -72,7 +72,18 @@ struct SimulationOptions {
   // each is written among the mothers and again among the fathers, and ids.tsv gives both rows
   // its one name and sex U. The simulation itself, and truth.tsv, keep the true sexes.
   double unsexed = 0;
+  // Generations of offspring, `offspring` in each: the first of the candidates, each later one of
+  // the one before, whose offspring (odd numbers female, even male) are written among the
+  // candidates too with the genotypes typed once. The unsampled parents of a later generation are
+  // untyped newcomers. Born: the candidates in year 0, generation g in year g. Random mating and
+  // synthetic parents only.
+  int generations = 1;
 };
+
+// With generations: the generation (from 1) of offspring `number`, and the offspring a parent
+// row is (0 for a first candidate), by its identifier.
+int generationOf(int number, int perGeneration);
+int offspringAsParent(int id, const SimulationOptions& options);
 
 // Whether the candidate at `position` of the file's order (from 0) has its sex unknown.
 bool unsexedAt(std::size_t position, double share);

@@ -102,6 +102,27 @@ std::optional<Problem> simulationProblem(const SimulationOptions& o) {
                                     std::to_string(MOTHER_ID_LIMIT - 1) + "; give fewer mothers");
     }
   }
+  if (o.generations < 1) return fault("--generations", "--generations must be at least 1");
+  if (o.generations > 1) {
+    if (o.source != ParentSource::synthetic || o.pairs > 0 || o.sites > 1 || o.unsexed > 0 ||
+        o.sibs > 1) {
+      return fault("--generations",
+                   "--generations draws each generation from the one before by random mating: "
+                   "synthetic parents only, not with --pairs, --sites, --unsexed or --sibs");
+    }
+    if (o.offspring < 2) {
+      return fault("--generations",
+                   "--generations needs 2 offspring a generation at least, a "
+                   "daughter and a son to be the next one's parents");
+    }
+    const std::int64_t females = static_cast<std::int64_t>(o.offspring) * (o.generations - 1);
+    if (o.mothers + (females + 1) / 2 >= MOTHER_ID_LIMIT) {
+      return fault("--generations",
+                   "--generations writes " + std::to_string((females + 1) / 2) +
+                       " daughters among the mothers, past the mothers' limit of " +
+                       std::to_string(MOTHER_ID_LIMIT - 1) + "; give fewer offspring");
+    }
+  }
   if (o.pairs > MAX_PAIRS)
     return fault("--pairs", "--pairs must be at most " + std::to_string(MAX_PAIRS));
   if (!isShare(o.error)) return fault("--error", "--error must be a share between 0 and 1");

@@ -71,6 +71,7 @@ std::string provenance(const SimulateOptions& o) {
   if (o.simulation.sibs != 1) line << " --sibs " << o.simulation.sibs;
   if (o.simulation.sites != 1) line << " --sites " << o.simulation.sites;
   if (o.simulation.unsexed != 0) line << " --unsexed " << shortest(o.simulation.unsexed);
+  if (o.simulation.generations != 1) line << " --generations " << o.simulation.generations;
   line << " --error " << shortest(o.simulation.error) << " --shift " << o.simulation.shift
        << " --missing " << shortest(o.simulation.missing) << " --unsampled-mothers "
        << shortest(o.simulation.unsampledMothers) << " --unsampled-fathers "
@@ -279,6 +280,11 @@ void addSimulateCommand(CLI::App& app, CommandRun& run) {
   c->add_option("--unsexed", options->simulation.unsexed,
                 "share of the candidates of unknown sex, each written as a mother and as a "
                 "father; writes ids.tsv naming both rows as one, sex U (for best --ids)")
+      ->capture_default_str();
+  c->add_option("--generations", options->simulation.generations,
+                "generations of --offspring each, each later one of the one before, whose "
+                "offspring are candidates too; writes ids.tsv with one name per individual and "
+                "its birth year (for best --ids)")
       ->capture_default_str();
   c->callback([&run, options] {
     run = [options](const RunContext& context) { return runSimulate(*options, context); };
