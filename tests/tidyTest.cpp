@@ -198,9 +198,33 @@ TEST(Tidy, PedigreeListsTheCandidatesFirstThenTheOffspringAtALevel) {
             "\"pup \"\"a\"\", left\",F-1,M-1\npup-b,,M-1\npup-c,,\n");
 }
 
+// A candidate that is also an offspring (one name in ids.tsv) is one individual: written once,
+// with its offspring row's parents, and after them.
+TEST(Tidy, PedigreeWritesAnOffspringThatIsACandidateOnceAfterItsParents) {
+  ScopedTempDir dir;
+  writeFile("parents.PAR", SMALL_PARENTS);
+  writeFile("sons.PRO", SMALL_SONS);
+  writeFile("best.tsv", SMALL_BEST);
+  // pup-a is mother 102: first among the candidates, but written after F-1 and M-1.
+  std::string ids = SMALL_IDS;
+  ids.replace(ids.find("F-2"), 3, "pup-a");
+  writeFile("ids.tsv", ids);
+  const ToolRun run = runTools(dir.path(), {"tidy", "--pedigree", "--ids", "ids.tsv"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(readFile("pedigree.csv"),
+            "id,mother,father\nF-1,,\nM-1,,\npup-a,F-1,M-1\nF-3,,\nM-2,,\nM-3,,\n"
+            "pup-b,,M-1\npup-c,,\n");
+}
+
 TEST(Tidy, PedigreeRefusesWhatWouldJoinOrLoseIndividuals) {
   std::string shared = SMALL_IDS;
-  shared.replace(shared.find("pup-c"), 5, "F-2");
+  shared.replace(shared.find("pup-c"), 5, "pup-b");
+  // pup-a (mother F-1) is M-2, and pup-b, whose father is M-2, is F-1.
+  std::string cycleIds = SMALL_IDS;
+  cycleIds.replace(cycleIds.find("pup-a"), 5, "M-2");
+  cycleIds.replace(cycleIds.find("pup-b"), 5, "F-1");
+  std::string cycleBest = SMALL_BEST;
+  cycleBest.replace(cycleBest.find("\n2\t\t2001\t"), 9, "\n2\t\t2002\t");
   std::string stranger = SMALL_BEST;
   stranger.replace(stranger.find("\n1\t101\t"), 7, "\n1\t104\t");
   const struct {
@@ -209,9 +233,13 @@ TEST(Tidy, PedigreeRefusesWhatWouldJoinOrLoseIndividuals) {
     std::string ids;
     std::string message;
   } cases[] = {
-      {"a name two individuals share", SMALL_BEST, shared,
-       "ids.tsv: \"F-2\" names both mother 102 and offspring 3; a pedigree needs one name per "
+      {"a name two offspring share", SMALL_BEST, shared,
+       "ids.tsv: \"pup-b\" names both offspring 2 and offspring 3; a pedigree needs one name per "
        "individual: rename one"},
+      {"an individual its own ancestor", cycleBest, cycleIds,
+       "./best.tsv: F-1 would be its own ancestor (F-1, M-2, F-1) under the names of ids.tsv; "
+       "correct the names, or give their birth years (convert --born) so that best names no "
+       "parent born after its offspring"},
       {"a parent that is no candidate", stranger, "",
        "./best.tsv:2: mother 104 is not in parents.PAR; give the best.tsv made from these tables"},
       {"a row short", SMALL_BEST.substr(0, SMALL_BEST.rfind("3\t")), "",
