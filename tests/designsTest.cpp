@@ -3,12 +3,17 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "simulate/cohortText.h"
 #include "simulate/simulation.h"
+#include "simulate/simulationCheck.h"
 #include "support.h"
 
 using namespace support;
@@ -116,6 +121,152 @@ TEST(Designs, RowsOfOneNameAreOneIndividualToCheckAndBest) {
   const ToolRun young = runTools(dir.path(), {"best", "--min-age", "-1", "--out", "b.tsv"});
   EXPECT_EQ(young.status, 2);
   EXPECT_NE(young.err.find("--min-age must be 0 or more (years)"), std::string::npos) << young.err;
+}
+
+// The columns of a best.tsv row by their header names.
+std::vector<std::vector<std::string>> tsvRows(const std::string& text) {
+  std::vector<std::vector<std::string>> rows;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    std::vector<std::string> cells;
+    std::istringstream cellsIn(line);
+    for (std::string cell; std::getline(cellsIn, cell, '\t');) cells.push_back(cell);
+    if (!line.empty() && line.back() == '\t') cells.emplace_back();
+    rows.push_back(std::move(cells));
+  }
+  return rows;
+}
+
+// Three generations, each a candidate for the next: with ids.tsv, best names no offspring as its
+// own parent and no parent born less than --min-age years before; without it, the offspring's own
+// row as a candidate is named or doubted. tidy --pedigree then writes parents first.
+TEST(Designs, SeveralGenerationsNameNoIndividualItsOwnParentAndNoYoungParent) {
+  ScopedTempDir dir;
+  SimulationOptions options = cohortOptions(7, 10, 10, 24, 10);
+  options.generations = 3;
+  const CohortText text = cohortText(options);
+  writeFile("parents.PAR", text.parents);
+  writeFile("sons.PRO", text.sons);
+  writeFile("ids.tsv", text.ids);
+  const auto column = [](const std::vector<std::string>& header, const std::string& name) {
+    for (std::size_t c = 0; c < header.size(); ++c) {
+      if (header[c] == name) return c;
+    }
+    ADD_FAILURE() << "no column " << name;
+    return std::size_t{0};
+  };
+  std::map<std::string, int> born;
+  for (const std::vector<std::string>& row : tsvRows(text.ids)) {
+    // role, number, name, born
+    if (row.size() == 4 && row[0] != "role" && !row[3].empty()) born[row[2]] = std::stoi(row[3]);
+  }
+  for (const std::string minAge : {"1", "2"}) {
+    SCOPED_TRACE("--min-age " + minAge);
+    const ToolRun run = runTools(dir.path(), {"best", "--ids", "ids.tsv", "--min-age", minAge,
+                                              "--calibrate", "0", "--out", "best.tsv"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err.find("its genotype is"), std::string::npos) << run.err;
+    EXPECT_NE(readFile("best.log").find("\nmin-age\t" + minAge + "\n"), std::string::npos);
+    const auto rows = tsvRows(readFile("best.tsv"));
+    const std::size_t self = column(rows[0], "offspring_name");
+    std::size_t named = 0;
+    for (std::size_t r = 1; r < rows.size(); ++r) {
+      for (const std::string side : {"mother_name", "father_name"}) {
+        const std::string& parent = rows[r][column(rows[0], side)];
+        if (parent.empty()) continue;
+        ++named;
+        EXPECT_NE(parent, rows[r][self]);
+        EXPECT_GE(born.at(rows[r][self]) - born.at(parent), std::stoi(minAge))
+            << rows[r][self] << " and its parent " << parent;
+      }
+    }
+    // At 1 most rows name parents; at 2 the true parents, a year older, are left out, and only the
+    // grandparents' generation remains: either way the checks have teeth.
+    EXPECT_GT(named, minAge == "1" ? rows.size() : 0);
+  }
+  const ToolRun plain = runTools(dir.path(), {"best", "--calibrate", "0", "--out", "plain.tsv"});
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  EXPECT_NE(plain.err.find("its genotype is"), std::string::npos) << plain.err;
+
+  // At the default --min-age the pedigree has an order: each parent before its offspring.
+  ASSERT_EQ(
+      runTools(dir.path(), {"best", "--ids", "ids.tsv", "--calibrate", "0", "--out", "best.tsv"})
+          .status,
+      0);
+  const ToolRun tidy = runTools(dir.path(), {"tidy", "--pedigree", "--ids", "ids.tsv"});
+  ASSERT_EQ(tidy.status, 0) << tidy.err;
+  std::set<std::string> written;
+  std::size_t lines = 0;
+  std::istringstream pedigree(readFile("pedigree.csv"));
+  std::string line;
+  std::getline(pedigree, line);
+  for (; std::getline(pedigree, line); ++lines) {
+    std::istringstream cells(line);
+    std::string id;
+    std::string mother;
+    std::string father;
+    std::getline(cells, id, ',');
+    std::getline(cells, mother, ',');
+    std::getline(cells, father, ',');
+    for (const std::string* p : {&mother, &father}) {
+      if (!p->empty()) {
+        EXPECT_EQ(written.count(*p), 1U) << id << "'s parent " << *p;
+      }
+    }
+    EXPECT_TRUE(written.insert(id).second) << id << " twice";
+  }
+  EXPECT_EQ(lines, born.size());  // every individual once
+}
+
+// The designs' cohorts are refused where the simulator cannot make them.
+TEST(Designs, SimulateRefusesCohortsItCannotMake) {
+  const struct {
+    const char* label;
+    std::function<void(SimulationOptions&)> set;
+    const char* problem;
+  } cases[] = {
+      {"a share past one", [](SimulationOptions& o) { o.unsexed = 1.5; },
+       "--unsexed must be a share between 0 and 1"},
+      {"unsexed past the mothers' limit",
+       [](SimulationOptions& o) {
+         o.mothers = 1500;
+         o.fathers = 1500;
+         o.unsexed = 0.5;
+       },
+       "--unsexed writes 750 fathers among the mothers too, past the mothers' limit of 1999; "
+       "give fewer mothers"},
+      {"no generation", [](SimulationOptions& o) { o.generations = 0; },
+       "--generations must be at least 1"},
+      {"generations of sites",
+       [](SimulationOptions& o) {
+         o.generations = 2;
+         o.sites = 2;
+       },
+       "--generations draws each generation from the one before by random mating: synthetic "
+       "parents only, not with --pairs, --sites, --unsexed or --sibs"},
+      {"a generation of one",
+       [](SimulationOptions& o) {
+         o.generations = 2;
+         o.offspring = 1;
+       },
+       "--generations needs 2 offspring a generation at least, a daughter and a son to be the "
+       "next one's parents"},
+      {"daughters past the mothers' limit",
+       [](SimulationOptions& o) {
+         o.generations = 3;
+         o.offspring = 2000;
+       },
+       "--generations writes 2000 daughters among the mothers, past the mothers' limit of 1999; "
+       "give fewer offspring"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    SimulationOptions options = cohortOptions(1, 10, 10, 20, 5);
+    c.set(options);
+    const std::optional<Problem> problem = simulationProblem(options);
+    ASSERT_TRUE(problem.has_value());
+    EXPECT_EQ(problem->text, c.problem);
+  }
 }
 
 }  // namespace
