@@ -431,7 +431,8 @@ void ExplanationSearch::everyCandidate() {
   // The best pair first, with a bar that rises with it; then every pair above the bar that
   // the best sets for the posteriors.
   pairsAbove(best, best, true, topSingle, topBeta);
-  const double bar = pairBar(best, pairPrior, singleLods, betas, sideMothers, reach);
+  const double bar =
+      std::max(pairBar(best, pairPrior, singleLods, betas, sideMothers, reach), best - keepBelow);
   pairsAbove(best, bar, false, topSingle, topBeta);
   reachHere = reachOf(best, bar);
   keepPairs(bar);

@@ -5,6 +5,7 @@
 // restriction only the compatible trios; a restriction's mask leaves candidates out of each. One
 // search per thread; it reuses its buffers.
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -33,6 +34,11 @@ class ExplanationSearch {
   // Of the offspring last explained: its genotype and the loci typed in it.
   const IndexedGenotype& son() const { return sonIndexed; }
   const std::vector<std::size_t>& typedLoci() const { return typed; }
+  // Keep only hypotheses at most `below` under the best: a caller that drops the rest anyway
+  // (the estimator) spares the search the pairs between its bar and there. Posteriors are then
+  // over what is kept.
+  void keepWithin(double below) { keepBelow = below; }
+
   // The hypotheses its buffers have room for.
   std::size_t heldHypotheses() const { return pairs.capacity() + explained.hypotheses.capacity(); }
 
@@ -90,6 +96,7 @@ class ExplanationSearch {
   const Restriction* restriction;  // with a radius only
   const CandidateMask* mask;
   SearchMode mode;
+  double keepBelow = HUGE_VAL;
   std::size_t mothers;
   std::size_t fathers;
   // The search's entries: the mothers, their relatives where the model has them, then the
@@ -100,11 +107,11 @@ class ExplanationSearch {
   std::size_t entries;
   std::vector<std::uint32_t> entryParent;
   std::vector<char> entryRelative;
-  std::vector<double> entryOffset;  // ln[pi(rel P) / pi(P)]; 0 for P, unless P is recorded
-  std::vector<double> entryScale;   // e^-offset
+  std::vector<double> entryOffset;    // ln[pi(rel P) / pi(P)]; 0 for P, unless P is recorded
+  std::vector<double> entryScale;     // e^-offset
   std::vector<std::size_t> recorded;  // the entries a recorded parent's offset is on
-  double reach;                     // with a mask, the offspring's own
-  std::optional<double> reachHere;  // how far below the best every rival left out lies
+  double reach;                       // with a mask, the offspring's own
+  std::optional<double> reachHere;    // how far below the best every rival left out lies
   double logPrior[2][2] = {};
 
   Punto genotype;

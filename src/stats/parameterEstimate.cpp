@@ -268,6 +268,7 @@ class Fit {
                       son.knownMother = mask->knownMothers[i];
                       son.knownFather = mask->knownFathers[i];
                     }
+                    s.keepWithin(KEEP_BELOW_BEST);
                     keep(s.explain(i), son);
                     son.genotype = s.son();
                   });
