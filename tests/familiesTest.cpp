@@ -138,6 +138,50 @@ TEST(Families, TheSameOnEveryThreadCount) {
   EXPECT_GT(one.families.parents.size(), 0u);
 }
 
+// Few fathers, half of them unsampled, each with many offspring by many mothers: weighed with
+// the father from the population, paternal half sibs look as alike as maternal ones. Each side
+// read through the other side's families keeps the mothers' families to true maternal sibs, and
+// full sibs of two unsampled parents come out as one family on both sides.
+TEST(Families, BothSidesAtOnceKeepPaternalSibsOutOfTheMothersFamilies) {
+  SimulationOptions o = cohortOptions(34, 40, 8, 600, 12);
+  o.error = 0.01;
+  o.unsampledMothers = 0.5;
+  o.unsampledFathers = 0.5;
+  const CohortText text = cohortText(o);
+  const FamilyRun run = familiesOf(text, 3);
+  const std::vector<TruthRow> truth = parseTruthRows(text.truth, "truth.tsv");
+  std::int64_t pairs = 0;
+  std::int64_t fathersOnly = 0;  // one inferred mother, truly another mother, one unsampled father
+  std::int64_t fullTrue = 0;     // truly both parents the same two unsampled ones
+  std::int64_t fullFound = 0;    // of those, in one family on both sides
+  for (std::size_t i = 0; i < run.rows.size(); ++i) {
+    for (std::size_t j = i + 1; j < run.rows.size(); ++j) {
+      const BestRow& a = run.rows[i];
+      const BestRow& b = run.rows[j];
+      const TruthRow& ta = truth[static_cast<std::size_t>(a.offspring) - 1];
+      const TruthRow& tb = truth[static_cast<std::size_t>(b.offspring) - 1];
+      const bool sameMother = !a.motherFamily.empty() && a.motherFamily == b.motherFamily;
+      const bool sameFather = !a.fatherFamily.empty() && a.fatherFamily == b.fatherFamily;
+      const bool fatherShared = ta.unsampledFather != 0 && ta.unsampledFather == tb.unsampledFather;
+      const bool motherShared = ta.unsampledMother != 0 && ta.unsampledMother == tb.unsampledMother;
+      if (sameMother && a.mother == 0) {
+        ++pairs;
+        fathersOnly += fatherShared && !motherShared;
+      }
+      if (fatherShared && motherShared) {
+        ++fullTrue;
+        fullFound += sameMother && sameFather;
+      }
+    }
+  }
+  ASSERT_GT(pairs, 200);
+  EXPECT_LE(static_cast<double>(fathersOnly) / static_cast<double>(pairs), 0.02)
+      << fathersOnly << " of " << pairs;
+  ASSERT_GT(fullTrue, 20) << fathersOnly << " of " << pairs;
+  EXPECT_GE(static_cast<double>(fullFound) / static_cast<double>(fullTrue), 0.8)
+      << fullFound << " of " << fullTrue;
+}
+
 // Candidates in full-sib families of 4: a sampled sib of an unsampled parent explains that
 // parent's offspring one by one; weighed against the rebuilt parent, he takes fewer of them.
 TEST(Families, TheJointPassTakesOffspringFromASampledSibOfTheMissingParent) {

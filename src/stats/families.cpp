@@ -20,6 +20,14 @@ constexpr std::size_t PARTNERS = 12;
 // little from its first pair, much from its later members. letGo then holds every member to the
 // margin.
 constexpr double JOIN_FLOOR = -2.0;
+// The sweeps that move single offspring between families, per side and round, and the rounds
+// that weigh each side's offspring by the other side's families; both stop early once nothing
+// moves.
+constexpr int SWEEPS = 20;
+constexpr int ROUNDS = 6;
+// The rebuilt parents per side that the joint pass weighs for a row that is in none.
+constexpr std::size_t JOINT_FITS = 3;
+constexpr int PASSES = 2;
 
 double logSumExp(const std::vector<double>& terms) {
   double top = -std::numeric_limits<double>::infinity();
@@ -57,6 +65,13 @@ std::vector<LocusGenotypes> genotypesOf(const ParentageModel& model) {
   return loci;
 }
 
+// The other side of an offspring as its shares see it: a named parent, else the marginal q of
+// the other side's family without this offspring (by locus offset), else the population.
+struct OtherParent {
+  const IndexedGenotype* named = nullptr;
+  const double* marginal = nullptr;
+};
+
 // One side's offspring of S: the rows, their g_i by locus (empty where the offspring's locus is
 // untyped), and the search's families.
 class SideSearch {
@@ -67,8 +82,8 @@ class SideSearch {
     for (const LocusGenotypes& l : loci) width += l.alleles;
   }
 
-  // g_i of an offspring genotype with the other side's parent (null: the population).
-  void shares(const IndexedGenotype& son, const IndexedGenotype* other, double* out,
+  // g_i of an offspring genotype with the other side's parent.
+  void shares(const IndexedGenotype& son, const OtherParent& other, double* out,
               std::vector<char>& typed) const {
     typed.assign(loci.size(), 0);
     for (std::size_t k = 0; k < loci.size(); ++k) {
@@ -82,8 +97,17 @@ class SideSearch {
       }
       typed[k] = 1;
       const auto e = [&](int o) {
-        if (other == nullptr || (*other)[2 * k] == UNTYPED) return model.unrelated(k, o);
-        return model.transmitted(k, (*other)[2 * k], (*other)[2 * k + 1], o);
+        if (other.named != nullptr && (*other.named)[2 * k] != UNTYPED) {
+          return model.transmitted(k, (*other.named)[2 * k], (*other.named)[2 * k + 1], o);
+        }
+        if (other.marginal != nullptr) {
+          const double* q = other.marginal + loci[k].offset;
+          double sum = 0;
+          for (std::size_t t = 0; t < n; ++t)
+            sum += q[t] * model.misread(k, o, static_cast<int>(t));
+          return sum;
+        }
+        return model.unrelated(k, o);
       };
       const double e1 = e(o1);
       const double e2 = e(o2);
@@ -100,22 +124,50 @@ class SideSearch {
 
   void add(std::size_t row, const IndexedGenotype& son, const IndexedGenotype* other) {
     rows.push_back(row);
+    sons.push_back(&son);
+    named.push_back(other);
     const std::size_t at = table.size();
     table.resize(at + width);
     std::vector<char> typed;
-    shares(son, other, table.data() + at, typed);
+    shares(son, OtherParent{other, nullptr}, table.data() + at, typed);
     typedLoci.insert(typedLoci.end(), typed.begin(), typed.end());
   }
 
   std::size_t size() const { return rows.size(); }
 
-  void search(unsigned threads) {
+  // The families from `start` (by row of the cohort, -1 for none; a family of one member is
+  // none), else from the greedy joins; then the sweeps.
+  void search(unsigned threads, const std::vector<int>& start) {
     const std::size_t n = rows.size();
     families.assign(n, Family{});
     redirect.resize(n);
     std::iota(redirect.begin(), redirect.end(), 0);
     for (std::size_t i = 0; i < n; ++i) families[i].members = {i};
     seedPartners(threads);
+    if (!start.empty()) {
+      std::unordered_map<int, std::size_t> slot;
+      groupsHeld.clear();
+      for (std::size_t m = 0; m < n; ++m) {
+        const int f = start[rows[m]];
+        if (f < 0) continue;
+        const auto [at, added] = slot.try_emplace(f, groupsHeld.size());
+        if (added) groupsHeld.emplace_back();
+        groupsHeld[at->second].members.push_back(m);
+      }
+      groupOf.assign(n, -1);
+      std::vector<Family> held;
+      for (Family& f : groupsHeld) {
+        if (f.members.size() < 2) continue;
+        for (const std::size_t m : f.members) groupOf[m] = static_cast<int>(held.size());
+        tables(f);
+        held.push_back(std::move(f));
+      }
+      groupsHeld = std::move(held);
+      families.clear();
+      redirect.clear();
+      sweeps();
+      return;
+    }
     using Join = std::pair<double, std::pair<std::size_t, std::size_t>>;
     // Highest gain first; equal gains by the lower pair, so that the order is the same always.
     const auto later = [](const Join& x, const Join& y) {
@@ -145,17 +197,60 @@ class SideSearch {
         joins.push({gain(std::min(a, c), std::max(a, c)), {std::min(a, c), std::max(a, c)}});
       }
     }
-    letGo();
+    // The greedy joins' families start the sweeps, which hold every member to the margin.
+    groupOf.assign(n, -1);
+    groupsHeld.clear();
+    for (std::size_t f = 0; f < n; ++f) {
+      if (find(f) != f || families[f].members.size() < 2) continue;
+      for (const std::size_t m : families[f].members)
+        groupOf[m] = static_cast<int>(groupsHeld.size());
+      groupsHeld.push_back(std::move(families[f]));
+    }
+    families.clear();
+    redirect.clear();
+    sweeps();
+  }
+
+  // Each member whose other side is not named, weighed again by the other side's families
+  // (`otherMarginals` by row of the cohort, empty where the row is in none); then the sweeps.
+  // True if the families changed.
+  bool refine(const std::vector<std::vector<double>>& otherMarginals) {
+    const std::vector<std::vector<std::size_t>> before = groups();
+    std::vector<char> typed;
+    for (std::size_t m = 0; m < rows.size(); ++m) {
+      if (named[m] != nullptr) continue;
+      const std::vector<double>& q = otherMarginals[rows[m]];
+      shares(*sons[m], OtherParent{nullptr, q.empty() ? nullptr : q.data()},
+             table.data() + m * width, typed);
+    }
+    for (Family& g : groupsHeld) {
+      if (!g.members.empty()) tables(g);
+    }
+    sweeps();
+    return groups() != before;
+  }
+
+  // q_{C \ i} of each member i of a family C of two or more, into `out` by row of the cohort.
+  void leaveOneOut(std::vector<std::vector<double>>& out) const {
+    for (std::vector<double>& q : out) q.clear();
+    for (const Family& g : groupsHeld) {
+      if (g.members.size() < 2) continue;
+      for (const std::size_t m : g.members) {
+        std::vector<double>& q = out[rows[m]];
+        q.resize(width);
+        marginalWithout(g, m, q.data());
+      }
+    }
   }
 
   // The families of two or more, each its rows ascending, by their first row.
   std::vector<std::vector<std::size_t>> groups() const {
     std::vector<std::vector<std::size_t>> out;
-    out.reserve(kept.size());
-    for (const std::vector<std::size_t>& members : kept) {
+    for (const Family& family : groupsHeld) {
+      if (family.members.size() < 2) continue;
       std::vector<std::size_t> g;
-      g.reserve(members.size());
-      for (const std::size_t m : members) g.push_back(rows[m]);
+      g.reserve(family.members.size());
+      for (const std::size_t m : family.members) g.push_back(rows[m]);
       std::sort(g.begin(), g.end());
       out.push_back(std::move(g));
     }
@@ -235,7 +330,7 @@ class SideSearch {
 
   void seedPartners(unsigned threads) {
     const std::size_t n = rows.size();
-    std::vector<std::vector<std::size_t>> partners(n);
+    std::vector<std::vector<std::size_t>> found(n);
     const BlockSplit split(n, threads, 8);
     if (split.blocks != 0) {
       inBlocks(split.blocks, split.threads, [&](std::size_t block, unsigned) {
@@ -266,13 +361,13 @@ class SideSearch {
           const std::size_t keep = std::min(best.size(), PARTNERS);
           std::partial_sort(best.begin(), best.begin() + static_cast<std::ptrdiff_t>(keep),
                             best.end());
-          for (std::size_t q = 0; q < keep; ++q) partners[i].push_back(best[q].second);
+          for (std::size_t q = 0; q < keep; ++q) found[i].push_back(best[q].second);
         }
       });
     }
     // Partners both ways, so that either end of a pair can find the other.
     for (std::size_t i = 0; i < n; ++i) {
-      for (const std::size_t j : partners[i]) {
+      for (const std::size_t j : found[i]) {
         families[i].neighbours.push_back(j);
         families[j].neighbours.push_back(i);
       }
@@ -281,6 +376,8 @@ class SideSearch {
       std::sort(f.neighbours.begin(), f.neighbours.end());
       f.neighbours.erase(std::unique(f.neighbours.begin(), f.neighbours.end()), f.neighbours.end());
     }
+    partners.resize(n);
+    for (std::size_t i = 0; i < n; ++i) partners[i] = families[i].neighbours;
   }
 
   std::size_t find(std::size_t f) const {
@@ -377,34 +474,135 @@ class SideSearch {
     rebuild(a);
   }
 
-  // Each member whose family gains too little from it leaves, in member order, once.
-  void letGo() {
-    kept.clear();
-    for (std::size_t f = 0; f < families.size(); ++f) {
-      if (find(f) != f || families[f].members.size() < 2) continue;
-      Family family = families[f];
-      std::vector<double> without;
-      std::vector<double> alone;
-      for (std::size_t q = 0; q < family.members.size() && family.members.size() > 1;) {
-        const std::size_t m = family.members[q];
-        double stays = logPrior(1, family.members.size() - 1);
-        for (std::size_t k = 0; k < loci.size(); ++k) {
-          alone.assign(loci[k].pairs.size(), 0.0);
-          addLocus(m, k, alone);
-          without.resize(alone.size());
-          for (std::size_t cell = 0; cell < alone.size(); ++cell) {
-            without[cell] = loci[k].logWeight[cell] + family.logV[k][cell] - alone[cell];
-          }
-          stays += family.logR[k] - logSumExp(without);
-        }
-        if (stays >= FAMILY_MARGIN) {
-          ++q;
-          continue;
-        }
-        family.members.erase(family.members.begin() + static_cast<std::ptrdiff_t>(q));
-        tables(family);
+  // ln of the chance of member m's shares from a parent passing on q (by locus offset) against
+  // one from the population: sum_k ln sum_t q(t) g_m(t) over m's typed loci.
+  double fit(std::size_t m, const double* q) const {
+    double sum = 0;
+    for (std::size_t k = 0; k < loci.size(); ++k) {
+      if (typedLoci[m * loci.size() + k] == 0) continue;
+      const double* g = sharesOf(m, k);
+      const double* qk = q + loci[k].offset;
+      double dot = 0;
+      for (std::size_t t = 0; t < loci[k].alleles; ++t) dot += qk[t] * g[t];
+      sum += std::log(dot);
+    }
+    return sum;
+  }
+
+  // q of `family` without member m, by locus offset.
+  void marginalWithout(const Family& family, std::size_t m, double* out) const {
+    std::vector<double> terms;
+    std::fill(out, out + width, 0.0);
+    for (std::size_t k = 0; k < loci.size(); ++k) {
+      const LocusGenotypes& l = loci[k];
+      const bool typed = typedLoci[m * loci.size() + k] != 0;
+      const double* g = sharesOf(m, k);
+      terms.resize(l.pairs.size());
+      for (std::size_t cell = 0; cell < l.pairs.size(); ++cell) {
+        terms[cell] =
+            l.logWeight[cell] + family.logV[k][cell] -
+            (typed ? std::log(0.5 * (g[l.pairs[cell].first] + g[l.pairs[cell].second])) : 0.0);
       }
-      if (family.members.size() > 1) kept.push_back(std::move(family.members));
+      const double total = logSumExp(terms);
+      double* q = out + l.offset;
+      for (std::size_t cell = 0; cell < l.pairs.size(); ++cell) {
+        const double half = 0.5 * std::exp(terms[cell] - total);
+        q[l.pairs[cell].first] += half;
+        q[l.pairs[cell].second] += half;
+      }
+    }
+  }
+
+  // Each offspring in turn goes where its posterior is highest, its family's prior as in the
+  // Chinese restaurant of Ewens's partition: the family C it is in (without it: ln(|C| - 1) -
+  // ln alpha + fit to q_{C \ i}), a family D of a partner (ln |D| - ln alpha + fit to q_D), a
+  // lone partner (the pair ratio - ln alpha), or alone (0); a family only if it gains at least
+  // FAMILY_MARGIN. In offspring order, so that the result is the same always.
+  void sweeps() {
+    std::vector<double> q(width);
+    for (int sweep = 0; sweep < SWEEPS; ++sweep) {
+      bool moved = false;
+      for (std::size_t i = 0; i < rows.size(); ++i) {
+        const int own = groupOf[i];
+        double best = -std::numeric_limits<double>::infinity();
+        int target = -1;
+        std::size_t pairWith = rows.size();
+        if (own >= 0) {
+          const Family& f = groupsHeld[static_cast<std::size_t>(own)];
+          if (f.members.size() == 2) {
+            best = pairLogRatio(f.members[0], f.members[1]) - logAlpha;
+          } else {
+            marginalWithout(f, i, q.data());
+            best =
+                std::log(static_cast<double>(f.members.size() - 1)) - logAlpha + fit(i, q.data());
+          }
+          target = own;
+        }
+        std::vector<int> seen;
+        for (const std::size_t j : partners[i]) {
+          const int g = groupOf[j];
+          double score = 0;
+          if (g < 0) {
+            score = pairLogRatio(i, j) - logAlpha;
+          } else {
+            if (g == own || std::find(seen.begin(), seen.end(), g) != seen.end()) continue;
+            seen.push_back(g);
+            const Family& f = groupsHeld[static_cast<std::size_t>(g)];
+            score = std::log(static_cast<double>(f.members.size())) - logAlpha +
+                    fit(i, f.marginal.data());
+          }
+          if (score > best) {
+            best = score;
+            target = g;
+            pairWith = g < 0 ? j : rows.size();
+          }
+        }
+        if (best < FAMILY_MARGIN) {
+          target = -1;
+          pairWith = rows.size();
+        }
+        if (target == own && pairWith == rows.size()) continue;
+        moved = true;
+        leave(i);
+        if (pairWith != rows.size()) {
+          Family pair;
+          pair.members = {std::min(i, pairWith), std::max(i, pairWith)};
+          tables(pair);
+          const auto slot = static_cast<int>(groupsHeld.size());
+          groupOf[i] = slot;
+          groupOf[pairWith] = slot;
+          groupsHeld.push_back(std::move(pair));
+        } else if (target >= 0) {
+          Family& f = groupsHeld[static_cast<std::size_t>(target)];
+          f.members.insert(std::upper_bound(f.members.begin(), f.members.end(), i), i);
+          tables(f);
+          groupOf[i] = target;
+        }
+      }
+      if (!moved) break;
+    }
+    // Empty families out, the others renumbered in their order.
+    std::vector<Family> held;
+    for (Family& f : groupsHeld) {
+      if (f.members.size() < 2) continue;
+      for (const std::size_t m : f.members) groupOf[m] = static_cast<int>(held.size());
+      held.push_back(std::move(f));
+    }
+    groupsHeld = std::move(held);
+  }
+
+  // Offspring i out of its family; a family left with one member is none.
+  void leave(std::size_t i) {
+    const int own = groupOf[i];
+    if (own < 0) return;
+    Family& f = groupsHeld[static_cast<std::size_t>(own)];
+    f.members.erase(std::find(f.members.begin(), f.members.end(), i));
+    groupOf[i] = -1;
+    if (f.members.size() == 1) {
+      groupOf[f.members[0]] = -1;
+      f = Family{};
+    } else {
+      tables(f);
     }
   }
 
@@ -413,16 +611,20 @@ class SideSearch {
   double logAlpha = 0;
   std::size_t width = 0;
   std::vector<std::size_t> rows;  // ascending
-  std::vector<double> table;      // [member * width + locus offset + t]
-  std::vector<char> typedLoci;    // [member * loci + k]
+  std::vector<const IndexedGenotype*> sons;
+  std::vector<const IndexedGenotype*> named;  // the other side's named parent, else null
+  std::vector<double> table;                  // [member * width + locus offset + t]
+  std::vector<char> typedLoci;                // [member * loci + k]
   std::vector<Family> families;
   std::vector<std::size_t> redirect;
-  std::vector<std::vector<std::size_t>> kept;  // the families of two or more after letGo
+  std::vector<std::vector<std::size_t>> partners;  // per member, both ways, ascending
+  std::vector<Family> groupsHeld;  // after the greedy joins: the families, some emptied
+  std::vector<int> groupOf;        // per member: its family in groupsHeld, -1 for none
 };
 
 struct Rebuilt {
   std::vector<std::size_t> rows;
-  std::vector<std::vector<double>> marginal;  // per locus, q_D(t)
+  std::vector<double> marginal;  // q_D(t) by locus offset
 };
 
 }  // namespace
@@ -466,142 +668,285 @@ Families inferFamilies(const Cohort& cohort, const ParentageModel& model,
   const std::size_t fathers = cohort.parents.size() - cohort.mothers;
   const ModelParameters& theta = model.parameters();
 
-  for (const Sex sex : {Sex::mother, Sex::father}) {
-    const bool maternal = sex == Sex::mother;
+  const auto alphaOf = [&](bool maternal) {
     const double u = maternal ? theta.unsampledMothers : theta.unsampledFathers;
-    const std::size_t candidates = maternal ? mothers : fathers;
-    const double alpha = u / (1 - u) * static_cast<double>(candidates);
-    SideSearch side(model, loci, alpha);
-    const auto own = [&](const BestRow& r) { return maternal ? r.mother : r.father; };
-    const auto other = [&](const BestRow& r) { return maternal ? r.father : r.mother; };
+    return u / (1 - u) * static_cast<double>(maternal ? mothers : fathers);
+  };
+  // The passes: the second starts from the first's families with the rows as its joint pass
+  // left them, so that the offspring it added weigh in the families' search and genotypes.
+  std::vector<int> start[2];
+  for (int pass = 0; pass < PASSES; ++pass) {
+    out.parents.clear();
+    // Both sides' sibships, each weighing its offspring by the other side's families in turn, so
+    // that a sib of both sides' (a full sib) is held to both rebuilt parents.
+    SideSearch sides[2] = {SideSearch(model, loci, alphaOf(true)),
+                           SideSearch(model, loci, alphaOf(false))};
     for (std::size_t r = 0; r < rows.size(); ++r) {
-      if (own(rows[r]) == 0) side.add(r, sons[r], parentOf(other(rows[r])));
+      if (rows[r].mother == 0) sides[0].add(r, sons[r], parentOf(rows[r].father));
+      if (rows[r].father == 0) sides[1].add(r, sons[r], parentOf(rows[r].mother));
     }
-    side.search(threads);
-    std::vector<std::vector<std::size_t>> groups = side.groups();
-    std::vector<Rebuilt> rebuilt;
-    for (const std::vector<std::size_t>& g : groups) {
-      Rebuilt d;
-      d.rows = g;
-      const std::vector<std::vector<double>> post = side.posterior(g);
-      d.marginal.resize(loci.size());
-      for (std::size_t k = 0; k < loci.size(); ++k) {
-        d.marginal[k].assign(loci[k].alleles, 0.0);
-        for (std::size_t cell = 0; cell < post[k].size(); ++cell) {
-          d.marginal[k][loci[k].pairs[cell].first] += 0.5 * post[k][cell];
-          d.marginal[k][loci[k].pairs[cell].second] += 0.5 * post[k][cell];
+    for (int x = 0; x < 2; ++x) sides[x].search(threads, start[x]);
+    // Per side, by row: q_{C \ i} of the row's family on that side, empty where it is in none.
+    std::vector<std::vector<double>> without[2] = {std::vector<std::vector<double>>(rows.size()),
+                                                   std::vector<std::vector<double>>(rows.size())};
+    for (int round = 0; round < ROUNDS; ++round) {
+      sides[1].leaveOneOut(without[1]);
+      bool changed = sides[0].refine(without[1]);
+      sides[0].leaveOneOut(without[0]);
+      changed = sides[1].refine(without[0]) || changed;
+      if (!changed) break;
+    }
+    sides[1].leaveOneOut(without[1]);
+
+    // Each side's rebuilt parents, with q_D by locus offset; which one each row is in.
+    const std::size_t width = loci.empty() ? 0 : loci.back().offset + loci.back().alleles;
+    std::vector<Rebuilt> rebuilt[2];
+    std::vector<int> familyOf[2] = {std::vector<int>(rows.size(), -1),
+                                    std::vector<int>(rows.size(), -1)};
+    for (const Sex sex : {Sex::mother, Sex::father}) {
+      const int x = sex == Sex::mother ? 0 : 1;
+      for (const std::vector<std::size_t>& g : sides[x].groups()) {
+        Rebuilt d;
+        d.rows = g;
+        const std::vector<std::vector<double>> post = sides[x].posterior(g);
+        d.marginal.assign(width, 0.0);
+        UnsampledParent parent;
+        parent.sex = sex;
+        parent.genotype.resize(loci.size());
+        for (std::size_t k = 0; k < loci.size(); ++k) {
+          double* q = d.marginal.data() + loci[k].offset;
+          for (std::size_t cell = 0; cell < post[k].size(); ++cell) {
+            q[loci[k].pairs[cell].first] += 0.5 * post[k][cell];
+            q[loci[k].pairs[cell].second] += 0.5 * post[k][cell];
+          }
+          if (!sides[x].typedAt(g, k)) continue;
+          const auto top = static_cast<std::size_t>(
+              std::max_element(post[k].begin(), post[k].end()) - post[k].begin());
+          const std::vector<int>& alleles = model.locus(k).alleles;
+          parent.genotype[k] = {true, alleles[loci[k].pairs[top].first],
+                                alleles[loci[k].pairs[top].second], post[k][top]};
         }
+        for (const std::size_t r : g) familyOf[x][r] = static_cast<int>(rebuilt[x].size());
+        rebuilt[x].push_back(std::move(d));
+        parent.label = static_cast<int>(rebuilt[x].size());
+        out.parents.push_back(std::move(parent));
       }
-      UnsampledParent parent;
-      parent.sex = sex;
-      parent.genotype.resize(loci.size());
-      for (std::size_t k = 0; k < loci.size(); ++k) {
-        if (!side.typedAt(g, k)) continue;
-        const auto top = static_cast<std::size_t>(std::max_element(post[k].begin(), post[k].end()) -
-                                                  post[k].begin());
-        const std::vector<int>& alleles = model.locus(k).alleles;
-        parent.genotype[k] = {true, alleles[loci[k].pairs[top].first],
-                              alleles[loci[k].pairs[top].second], post[k][top]};
-      }
-      rebuilt.push_back(std::move(d));
-      out.parents.push_back(std::move(parent));
     }
 
-    // The joint pass: a named parent weighed against every rebuilt one, and an offspring left
-    // alone against joining one.
-    std::vector<int> joins(rows.size(), -1);
-    std::vector<char> member(rows.size(), 0);
-    for (const Rebuilt& d : rebuilt) {
-      for (const std::size_t r : d.rows) member[r] = 1;
-    }
-    if (options.joint && !rebuilt.empty() && u > 0) {
-      const double sideTotal = static_cast<double>(std::max<std::size_t>(side.size(), 1));
-      const double namedPrior = std::log((1 - u) / static_cast<double>(candidates));
-      const double logAlpha = std::log(std::max(alpha, 1.0));
+    // The joint pass: each row weighs, on both sides at once, its named parent, an unsampled one
+    // of its own, its rebuilt parent (without it) and the rebuilt parents it fits best; a change
+    // that puts it with a rebuilt parent it was not with is made where it wins by FAMILY_MARGIN.
+    struct Choice {
+      int family[2] = {-1, -1};          // the rebuilt parent chosen per side, -1 for none
+      bool unnamed[2] = {false, false};  // the named parent gives way
+      double odds = 0;
+    };
+    std::vector<Choice> choices(rows.size());
+    const double u[2] = {theta.unsampledMothers, theta.unsampledFathers};
+    const std::size_t candidates[2] = {mothers, fathers};
+    const double sideSize[2] = {static_cast<double>(sides[0].size()),
+                                static_cast<double>(sides[1].size())};
+    const double alphas[2] = {std::max(alphaOf(true), 1.0), std::max(alphaOf(false), 1.0)};
+    if (options.joint && (!rebuilt[0].empty() || !rebuilt[1].empty())) {
       const BlockSplit split(rows.size(), threads, 8);
-      std::vector<double> delta(rows.size(), 0);
       inBlocks(split.blocks, split.threads, [&](std::size_t block, unsigned) {
-        std::vector<double> g(loci.empty() ? 0 : loci.back().offset + loci.back().alleles);
+        std::vector<double> g(width);
         std::vector<char> typed;
+        // One option of a side: what it passes on at each locus for o1 and o2, and its ln prior.
+        struct Option {
+          int family = -1;
+          bool named = false;
+          bool joins = false;  // a rebuilt parent the row is not with
+          double logPrior = 0;
+          std::vector<double> e1, e2;
+        };
         for (std::size_t r = split.first(block); r < split.first(block + 1); ++r) {
           const BestRow& row = rows[r];
-          if (member[r] != 0) continue;
-          const bool named = own(row) != 0;
-          const IndexedGenotype* partner = parentOf(other(row));
-          side.shares(sons[r], partner, g.data(), typed);
-          double stay = FAMILY_MARGIN;
-          if (named) {
-            const IndexedGenotype* parent = parentOf(own(row));
-            stay =
-                namedPrior +
-                (maternal
-                     ? model.lod(sons[r], parent, partner) - model.lod(sons[r], nullptr, partner)
-                     : model.lod(sons[r], partner, parent) - model.lod(sons[r], partner, nullptr));
+          const IndexedGenotype& son = sons[r];
+          const int named[2] = {row.mother, row.father};
+          std::vector<Option> ways[2];
+          for (int x = 0; x < 2; ++x) {
+            const int y = 1 - x;
+            const auto fromQ = [&](const double* q, Option& o) {
+              o.e1.assign(loci.size(), 1.0);
+              o.e2.assign(loci.size(), 1.0);
+              for (std::size_t k = 0; k < loci.size(); ++k) {
+                if (son[2 * k] == UNTYPED) continue;
+                const double* qk = q + loci[k].offset;
+                double s1 = 0;
+                double s2 = 0;
+                for (std::size_t t = 0; t < loci[k].alleles; ++t) {
+                  s1 += qk[t] * model.misread(k, son[2 * k], static_cast<int>(t));
+                  s2 += qk[t] * model.misread(k, son[2 * k + 1], static_cast<int>(t));
+                }
+                o.e1[k] = s1;
+                o.e2[k] = s2;
+              }
+            };
+            const auto fromParent = [&](const IndexedGenotype* p, Option& o) {
+              o.e1.assign(loci.size(), 1.0);
+              o.e2.assign(loci.size(), 1.0);
+              for (std::size_t k = 0; k < loci.size(); ++k) {
+                if (son[2 * k] == UNTYPED) continue;
+                const bool typedParent = p != nullptr && (*p)[2 * k] != UNTYPED;
+                o.e1[k] = typedParent
+                              ? model.transmitted(k, (*p)[2 * k], (*p)[2 * k + 1], son[2 * k])
+                              : model.unrelated(k, son[2 * k]);
+                o.e2[k] = typedParent
+                              ? model.transmitted(k, (*p)[2 * k], (*p)[2 * k + 1], son[2 * k + 1])
+                              : model.unrelated(k, son[2 * k + 1]);
+              }
+            };
+            const bool inS = named[x] == 0;
+            const double others = sideSize[x] - (inS ? 1 : 0);
+            const double crp = std::log(std::max(others, 0.0) + alphas[x]);
+            if (!inS) {
+              Option o;
+              o.named = true;
+              o.logPrior = std::log((1 - u[x]) / static_cast<double>(candidates[x]));
+              fromParent(parentOf(named[x]), o);
+              ways[x].push_back(std::move(o));
+            }
+            if (u[x] <= 0) continue;
+            const int mine = familyOf[x][r];
+            if (mine >= 0) {
+              // In a family: that family alone on this side, the search's answer.
+              Option o;
+              o.family = mine;
+              o.logPrior = std::log(u[x]) +
+                           std::log(static_cast<double>(
+                               rebuilt[x][static_cast<std::size_t>(mine)].rows.size() - 1)) -
+                           crp;
+              fromQ(without[x][r].data(), o);
+              ways[x].push_back(std::move(o));
+              continue;
+            }
+            Option fresh;
+            fresh.logPrior = std::log(u[x]) + std::log(alphas[x]) - crp;
+            fromParent(nullptr, fresh);
+            ways[x].push_back(std::move(fresh));
+            // The rebuilt parents this row fits best, with its other side as it stands.
+            const IndexedGenotype* partner = parentOf(named[y]);
+            const double* otherFamily =
+                partner != nullptr || without[y][r].empty() ? nullptr : without[y][r].data();
+            sides[x].shares(son, OtherParent{partner, otherFamily}, g.data(), typed);
+            std::vector<std::pair<double, int>> fits;
+            for (std::size_t d = 0; d < rebuilt[x].size(); ++d) {
+              double product = 1;
+              for (std::size_t k = 0; k < loci.size(); ++k) {
+                double dot = 0;
+                const double* gk = g.data() + loci[k].offset;
+                const double* q = rebuilt[x][d].marginal.data() + loci[k].offset;
+                for (std::size_t t = 0; t < loci[k].alleles; ++t) dot += q[t] * gk[t];
+                product *= dot;
+              }
+              fits.emplace_back(
+                  -(std::log(product) + std::log(static_cast<double>(rebuilt[x][d].rows.size()))),
+                  static_cast<int>(d));
+            }
+            const std::size_t keep = std::min(fits.size(), JOINT_FITS);
+            std::partial_sort(fits.begin(), fits.begin() + static_cast<std::ptrdiff_t>(keep),
+                              fits.end());
+            for (std::size_t f = 0; f < keep; ++f) {
+              const Rebuilt& d = rebuilt[x][static_cast<std::size_t>(fits[f].second)];
+              Option o;
+              o.family = fits[f].second;
+              o.joins = true;
+              // A row alone on this side joins only by the margin, as in the sweeps; a named
+              // parent gives way to a rebuilt one that explains the row better.
+              o.logPrior = std::log(u[x]) + std::log(static_cast<double>(d.rows.size())) - crp -
+                           (inS ? FAMILY_MARGIN : 0.0);
+              fromQ(d.marginal.data(), o);
+              ways[x].push_back(std::move(o));
+            }
           }
-          double best = stay;
-          for (std::size_t d = 0; d < rebuilt.size(); ++d) {
-            const auto size = static_cast<double>(rebuilt[d].rows.size());
-            double score =
-                named ? std::log(u) + std::log(size / sideTotal) : std::log(size) - logAlpha;
-            // An untyped locus has g = 1 and so a sum of 1; one logarithm for the product.
-            double product = 1;
+          if (ways[0].empty() || ways[1].empty()) continue;
+          const auto score = [&](const Option& m, const Option& f) {
+            double sum = m.logPrior + f.logPrior;
             for (std::size_t k = 0; k < loci.size(); ++k) {
-              double dot = 0;
-              const double* gk = g.data() + loci[k].offset;
-              const double* q = rebuilt[d].marginal[k].data();
-              for (std::size_t t = 0; t < loci[k].alleles; ++t) dot += q[t] * gk[t];
-              product *= dot;
+              if (son[2 * k] == UNTYPED) continue;
+              double l = m.e1[k] * f.e2[k];
+              if (son[2 * k] != son[2 * k + 1]) l += m.e2[k] * f.e1[k];
+              sum += std::log(l);
             }
-            score += std::log(product);
-            if (score > best) {
-              best = score;
-              joins[r] = static_cast<int>(d);
+            return sum;
+          };
+          // The row as it stands is each side's first option.
+          const double current = score(ways[0][0], ways[1][0]);
+          double best = current;
+          std::size_t pick[2] = {0, 0};
+          for (std::size_t a = 0; a < ways[0].size(); ++a) {
+            for (std::size_t b = 0; b < ways[1].size(); ++b) {
+              if (!ways[0][a].joins && !ways[1][b].joins) continue;
+              const double v = score(ways[0][a], ways[1][b]);
+              if (v > best) {
+                best = v;
+                pick[0] = a;
+                pick[1] = b;
+              }
             }
           }
-          delta[r] = best - stay;
+          if (best == current) continue;
+          Choice& c = choices[r];
+          for (int x = 0; x < 2; ++x) {
+            const Option& o = ways[x][pick[x]];
+            c.family[x] = o.joins ? o.family : -1;
+            c.unnamed[x] = named[x] != 0 && !o.named;
+          }
+          c.odds = best - current;
+          for (int x = 0; x < 2; ++x) {
+            if (ways[x][pick[x]].joins && named[x] == 0) c.odds += FAMILY_MARGIN;
+          }
         }
       });
-      for (std::size_t r = 0; r < rows.size(); ++r) {
-        if (joins[r] < 0 || own(rows[r]) == 0) continue;
-        BestRow& row = rows[r];
-        const IndexedGenotype* partner = parentOf(other(row));
-        const double odds = delta[r];
-        // The named explanation is now the runner-up.
-        row.runnerUpMother = row.mother;
-        row.runnerUpFather = row.father;
-        (maternal ? row.mother : row.father) = 0;
-        (maternal ? row.motherPosterior : row.fatherPosterior) = 0;
-        row.posterior = 1 / (1 + std::exp(-odds));
-        row.delta = odds;
-        row.runnerUpPosterior = 1 - row.posterior;
-        row.lod =
-            maternal ? model.lod(sons[r], nullptr, partner) : model.lod(sons[r], partner, nullptr);
-        std::vector<std::size_t> typedLoci;
-        for (std::size_t k = 0; k < loci.size(); ++k) {
-          if (sons[r][2 * k] != UNTYPED) typedLoci.push_back(k);
-        }
-        row.loci = 0;
-        row.offsets.clear();
-        describe(model, maternal ? nullptr : partner, maternal ? partner : nullptr, sons[r],
-                 typedLoci, row);
-        ++out.reassigned;
+    }
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+      const Choice& c = choices[r];
+      for (int x = 0; x < 2; ++x) {
+        if (c.family[x] >= 0) familyOf[x][r] = c.family[x];
       }
+      if (!c.unnamed[0] && !c.unnamed[1]) continue;
+      BestRow& row = rows[r];
+      // The named explanation is now the runner-up.
+      row.runnerUpMother = row.mother;
+      row.runnerUpFather = row.father;
+      if (c.unnamed[0]) {
+        row.mother = 0;
+        row.motherPosterior = 0;
+      }
+      if (c.unnamed[1]) {
+        row.father = 0;
+        row.fatherPosterior = 0;
+      }
+      row.posterior = 1 / (1 + std::exp(-c.odds));
+      row.delta = c.odds;
+      row.runnerUpPosterior = 1 - row.posterior;
+      const IndexedGenotype* mother = parentOf(row.mother);
+      const IndexedGenotype* father = parentOf(row.father);
+      row.lod = model.lod(sons[r], mother, father);
+      std::vector<std::size_t> typedLoci;
+      for (std::size_t k = 0; k < loci.size(); ++k) {
+        if (sons[r][2 * k] != UNTYPED) typedLoci.push_back(k);
+      }
+      row.loci = 0;
+      row.offsets.clear();
+      describe(model, mother, father, sons[r], typedLoci, row);
+      ++out.reassigned;
     }
 
-    std::vector<int>& family = maternal ? out.motherFamily : out.fatherFamily;
-    const std::size_t first = out.parents.size() - rebuilt.size();
-    for (std::size_t d = 0; d < rebuilt.size(); ++d) {
-      UnsampledParent& parent = out.parents[first + d];
-      parent.label = static_cast<int>(d) + 1;
-      for (const std::size_t r : rebuilt[d].rows) family[r] = parent.label;
+    if (pass + 1 < PASSES) {
+      start[0] = std::move(familyOf[0]);
+      start[1] = std::move(familyOf[1]);
+      continue;
     }
+    const std::size_t mothersRebuilt = rebuilt[0].size();
     for (std::size_t r = 0; r < rows.size(); ++r) {
-      if (joins[r] >= 0) family[r] = static_cast<int>(joins[r]) + 1;
-    }
-    for (std::size_t r = 0; r < rows.size(); ++r) {
-      if (family[r] > 0) {
-        out.parents[first + static_cast<std::size_t>(family[r]) - 1].offspring.push_back(
-            rows[r].offspring);
+      for (int x = 0; x < 2; ++x) {
+        const int f = familyOf[x][r];
+        if (f < 0) continue;
+        (x == 0 ? out.motherFamily : out.fatherFamily)[r] = f + 1;
+        out.parents[(x == 0 ? 0 : mothersRebuilt) + static_cast<std::size_t>(f)]
+            .offspring.push_back(rows[r].offspring);
       }
     }
   }

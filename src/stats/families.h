@@ -19,30 +19,44 @@
 // and Wang 2010, Mol Ecol Resour 10, whose full-pedigree likelihood this is with the fathers as
 // explained and the mothers' genotypes summed out)
 //   R(C) = prod_k sum_G w(G) prod_{i in C} [g_i(t1) + g_i(t2)] / 2,
-// 1 for a lone offspring, and for a pair at a locus (1 + sum_t p(t) g_i(t) g_j(t)) / 2.
+// 1 for a lone offspring, and for a pair at a locus (1 + sum_t p(t) g_i(t) g_j(t)) / 2. The
+// family's mother has genotype G with posterior P(G | C) = w(G) prod_{i in C} [g_i(t1) +
+// g_i(t2)] / 2 / R_k(C) and passes on t with chance q_C(t) = sum_G P(G | C) ([t1 = t] + [t2 = t]) /
+// 2; an offspring i more joins it by the exact R(C + i) / R(C) = prod_k sum_t q_C(t) g_i(t).
 //
 // The partition's prior is Ewens's with alpha the number of unsampled mothers expected,
 // u_m / (1 - u_m) times the candidate mothers: joining families of a and b offspring multiplies it
-// by (a + b - 1)! / ((a - 1)! (b - 1)! alpha). The search is greedy and deterministic: every
-// offspring's likeliest partners by the pair ratio seed the candidate joins; the join of highest
-// log posterior gain ln R(A u B) - ln R(A) - ln R(B) + ln prior is made while one gains at least -2
-// (a family of half sibs gains little from its first pair), the families' neighbours carried
-// over; then each member whose family gains less than FAMILY_MARGIN from it is let go, once, and
-// an offspring left alone joins the rebuilt parent it gains most from, by more than FAMILY_MARGIN,
-// with the joint pass below (ln(|D| / alpha) + sum_k ln sum_t q_D(t) g_i(t)). A family of two or
-// more is a rebuilt "dummy" parent (Huisman 2017, Mol Ecol Resour 17): per locus, its genotype's
-// posterior
-//   P(G | C) = w(G) prod_{i in C} [g_i(t1) + g_i(t2)] / 2 / R_k(C),
-// written as the likeliest genotype and its probability, "unknown" where no member is typed.
+// by (a + b - 1)! / ((a - 1)! (b - 1)! alpha). The search is deterministic, in three steps:
+//   greedy joins: every offspring's likeliest partners by the pair ratio seed the candidate
+//   joins; the join of highest log posterior gain ln R(A u B) - ln R(A) - ln R(B) + ln prior is
+//   made while one gains at least -2 (a family of half sibs gains little from its first pair);
+//   sweeps: each offspring in turn goes where its conditional posterior (Ewens's as a Chinese
+//   restaurant) is highest: its own family C without it, ln(|C| - 1) - ln alpha + sum_k ln
+//   sum_t q_{C\i}(t) g_i(t); a partner's family D, ln |D| - ln alpha + sum_k ln sum_t q_D(t)
+//   g_i(t); a lone partner, the pair ratio - ln alpha; or alone, 0; a family only where it gains
+//   at least FAMILY_MARGIN; until nothing moves;
+//   both sides at once: where an offspring's other parent is not named, its g_i takes that
+//   parent from the other side's family without it (e_F(o) = sum_t q_{F\i}(t) P(o | t)), so that
+//   alleles shared through a father are not read as a mother's; the sides are swept in turn
+//   until neither changes, so that full sibs of two unsampled parents come out as one family on
+//   each side, half sibs on one side only.
+// A family of two or more is a rebuilt "dummy" parent (Huisman 2017, Mol Ecol Resour 17): per
+// locus its likeliest genotype by P(G | C) and that probability, "unknown" where no member is
+// typed.
 //
-// The joint pass: offspring i explained with a sampled mother M and father F weighs M against each
-// rebuilt mother D, with q_D(t) = sum_G P(G | D) ([t1 = t] + [t2 = t]) / 2 the chance D passes on
-// t:
-//   ln u_m + ln(|D| / |S|) + sum_k ln sum_t q_D(t) g_i(t)   against
-//   ln((1 - u_m) / n_m) + lod(M, F) - lod(0, F)
-// with pi as in the model (u_m against (1 - u_m) / n_m) and |D| / |S| the share of the unsampled
-// mothers' offspring in D; where D wins, the mother becomes "not sampled" and i joins D. Null
-// alleles are left out of the families' terms: a null shows as a homozygote, as a misread would.
+// The joint pass weighs each row on both sides at once. A side's options: its named parent M,
+// with e_M(o) the model's and ln pi = ln((1 - u_m) / n_m); an unsampled mother of its own, e =
+// u(o), ln pi = ln u_m + ln(alpha / (|S| + alpha)); its own family C without it, e(o) = sum_t
+// q_{C\i}(t) P(o | t), ln pi = ln u_m + ln((|C| - 1) / (|S| + alpha)); for a row in none, the
+// JOINT_FITS rebuilt mothers D it fits best, e(o) = sum_t q_D(t) P(o | t), ln pi = ln u_m + ln(|D|
+// / (|S| + alpha)), less FAMILY_MARGIN for a row alone on that side. Every pair of a mother's
+// option and a father's is scored by ln pi_M + ln pi_F + sum_k ln[e_M(o1) e_F(o2) + [o1 != o2]
+// e_M(o2) e_F(o1)], and a pair that puts the row with a rebuilt parent is taken where it beats the
+// row as it stands: so a sampled sib of a missing father stops taking his offspring, and an
+// offspring whose wrongly named father hid its mother's alleles joins her family once he gives way.
+// Then the search runs again from these families with the rows as changed, and the joint pass once
+// more. Null alleles are left out of the families' terms: a null shows as a homozygote, as a
+// misread would.
 
 #include <cstddef>
 #include <cstdint>
@@ -56,8 +70,9 @@
 
 struct Cohort;
 
-// Joins gain at least this much log posterior; above 0, to keep "same unsampled parent" precise.
-inline constexpr double FAMILY_MARGIN = 2.0;
+// Joins gain at least this much log posterior; above 0, to keep "same unsampled parent" precise
+// (at 2, the fathers' pairwise precision fell to 0.977 on the benchmark of a fifth unsampled).
+inline constexpr double FAMILY_MARGIN = 3.0;
 
 struct Families {
   std::vector<UnsampledParent> parents;  // the mothers, then the fathers
