@@ -275,7 +275,7 @@ TEST(BestFamilies, OnAddsTheColumnsAndUnsampledTsvOffKeepsTheTable) {
       {"not on or off", {"best", "--families", "yes"}, "--families must be on or off, not 'yes'"},
       {"with a shard",
        {"best", "--families", "on", "--shard", "1/2"},
-       "--families on needs every offspring at once"},
+       "merge the shards, then run best --families on without --shard, with --parameters"},
   };
   for (const auto& c : refused) {
     SCOPED_TRACE(c.label);
@@ -283,6 +283,27 @@ TEST(BestFamilies, OnAddsTheColumnsAndUnsampledTsvOffKeepsTheTable) {
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
   }
+
+  // The refusal's way round: merged shards' account, given to a whole run, finds the families
+  // with the shards' estimates, as a shard's own account would.
+  for (const char* k : {"1", "2"}) {
+    const std::string out = std::string("shard-") + k + ".tsv";
+    ASSERT_EQ(runTools(dir.path(),
+                       {"best", "--calibrate", "0", "--shard", std::string(k) + "/2", "--out", out})
+                  .status,
+              0);
+  }
+  ASSERT_EQ(
+      runTools(dir.path(), {"merge", "shard-1.tsv", "shard-2.tsv", "--out", "merged.tsv"}).status,
+      0);
+  run = runTools(dir.path(),
+                 {"best", "--families", "on", "--parameters", "merged.log", "--out", "joined.tsv"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  run = runTools(dir.path(), {"best", "--families", "on", "--parameters", "shard-1.log", "--out",
+                              "direct.tsv"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(readFile("joined.tsv").find("\tM1\t"), std::string::npos);
+  EXPECT_EQ(readFile("joined.tsv"), readFile("direct.tsv"));
 }
 
 }  // namespace

@@ -148,7 +148,10 @@ std::optional<Problem> optionsProblem(const BestOptions& o) {
   }
   if (o.families == "on" && !o.shard.empty()) {
     return Problem{
-        "--families on needs every offspring at once; leave out --shard, or give --families off",
+        "--families on needs every offspring at once, and a shard holds a slice: merge "
+        "the shards, then run best --families on without --shard, with --parameters "
+        "and the merged table's best.log to reuse their estimates and thresholds; or "
+        "give --families off",
         "--families"};
   }
   if (!o.shard.empty() && !parseShard(o.shard)) {
