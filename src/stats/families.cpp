@@ -825,32 +825,45 @@ Families inferFamilies(const Cohort& cohort, const ParentageModel& model,
             fresh.logPrior = std::log(u[x]) + std::log(alphas[x]) - crp;
             fromParent(nullptr, fresh);
             ways[x].push_back(std::move(fresh));
-            // The rebuilt parents this row fits best, with its other side as it stands.
+            // The rebuilt parents this row fits best, with its other side as it stands and,
+            // where that side is named, with it unsampled too: a wrongly named father hides the
+            // alleles the mother passed on.
             const IndexedGenotype* partner = parentOf(named[y]);
             const double* otherFamily =
                 partner != nullptr || without[y][r].empty() ? nullptr : without[y][r].data();
-            sides[x].shares(son, OtherParent{partner, otherFamily}, g.data(), typed);
-            std::vector<std::pair<double, int>> fits;
-            for (std::size_t d = 0; d < rebuilt[x].size(); ++d) {
-              double product = 1;
-              for (std::size_t k = 0; k < loci.size(); ++k) {
-                double dot = 0;
-                const double* gk = g.data() + loci[k].offset;
-                const double* q = rebuilt[x][d].marginal.data() + loci[k].offset;
-                for (std::size_t t = 0; t < loci[k].alleles; ++t) dot += q[t] * gk[t];
-                product *= dot;
+            std::vector<int> picked;
+            for (const IndexedGenotype* other :
+                 {partner, static_cast<const IndexedGenotype*>(nullptr)}) {
+              sides[x].shares(son, OtherParent{other, other != nullptr ? nullptr : otherFamily},
+                              g.data(), typed);
+              std::vector<std::pair<double, int>> fits;
+              for (std::size_t d = 0; d < rebuilt[x].size(); ++d) {
+                double product = 1;
+                for (std::size_t k = 0; k < loci.size(); ++k) {
+                  double dot = 0;
+                  const double* gk = g.data() + loci[k].offset;
+                  const double* q = rebuilt[x][d].marginal.data() + loci[k].offset;
+                  for (std::size_t t = 0; t < loci[k].alleles; ++t) dot += q[t] * gk[t];
+                  product *= dot;
+                }
+                fits.emplace_back(
+                    -(std::log(product) + std::log(static_cast<double>(rebuilt[x][d].rows.size()))),
+                    static_cast<int>(d));
               }
-              fits.emplace_back(
-                  -(std::log(product) + std::log(static_cast<double>(rebuilt[x][d].rows.size()))),
-                  static_cast<int>(d));
+              const std::size_t keep = std::min(fits.size(), JOINT_FITS);
+              std::partial_sort(fits.begin(), fits.begin() + static_cast<std::ptrdiff_t>(keep),
+                                fits.end());
+              for (std::size_t f = 0; f < keep; ++f) {
+                if (std::find(picked.begin(), picked.end(), fits[f].second) == picked.end()) {
+                  picked.push_back(fits[f].second);
+                }
+              }
+              if (partner == nullptr) break;
             }
-            const std::size_t keep = std::min(fits.size(), JOINT_FITS);
-            std::partial_sort(fits.begin(), fits.begin() + static_cast<std::ptrdiff_t>(keep),
-                              fits.end());
-            for (std::size_t f = 0; f < keep; ++f) {
-              const Rebuilt& d = rebuilt[x][static_cast<std::size_t>(fits[f].second)];
+            for (const int family : picked) {
+              const Rebuilt& d = rebuilt[x][static_cast<std::size_t>(family)];
               Option o;
-              o.family = fits[f].second;
+              o.family = family;
               o.joins = true;
               // A row alone on this side joins only by the margin, as in the sweeps; a named
               // parent gives way to a rebuilt one that explains the row better.
