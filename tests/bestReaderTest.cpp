@@ -75,9 +75,9 @@ TEST(BestReader, ReadsBackEveryFieldTheWriterWrote) {
       "runner_up_mother\trunner_up_father\trunner_up_posterior\t"
       "trios\tloci\tmismatches\toffsets\tconfidence\toutside_radius\tmother_vs_relative\t"
       "father_vs_relative\n"
-      "1\t1\t2000\t0.9910\t0.9950\t0.9925\t21.5000\t13.8155\t1\t2001\t0.0050\t"
+      "1\t1\t2000\t0.9910\t0.9950\t0.9925\t21.5000\t13.8155\t1\t2001\t0.005\t"
       "\t3\t1\t0,-,2\tstrict\t\t3.2500\t0.5000\n"
-      "2\t\t2001\t0.8500\t\t0.9000\t-1.2500\t\t\t\t0.1500\t4\t2\t0\t0,0,-\trelaxed\t\t\t-0.1250\n"
+      "2\t\t2001\t0.8500\t\t0.9000\t-1.2500\t\t\t\t0.15\t4\t2\t0\t0,0,-\trelaxed\t\t\t-0.1250\n"
       "3\t\t\t0.5000\t\t\t0.0000\t\t\t\t\t0\t0\t0\t\t\tyes\t\t\n");
   for (const bool named : {false, true}) {
     SCOPED_TRACE(named ? "with names" : "without names");
@@ -228,6 +228,38 @@ TEST(BestReader, RefusesWhatBestCannotHaveWrittenNamingTheLine) {
     } catch (const InputError& e) {
       EXPECT_STREQ(e.what(), c.message);
     }
+  }
+}
+
+// A runner-up's posterior in three significant digits, small ones readable; the four decimals of
+// older tables still read.
+TEST(BestReader, TheRunnersUpPosteriorKeepsSmallValuesReadable) {
+  std::vector<BestRow> rows = threeRows();
+  const auto field = [](const std::string& table, std::size_t row) {
+    const std::vector<std::vector<std::string>> cells = support::tsvRows(table);
+    const auto at = std::find(cells[0].begin(), cells[0].end(), "runner_up_posterior");
+    return cells[row][static_cast<std::size_t>(at - cells[0].begin())];
+  };
+  const struct {
+    double value;
+    const char* text;
+  } cases[] = {{3.2149e-6, "3.21e-06"}, {0.07704, "0.077"}, {0.15, "0.15"}, {0, "0"}};
+  for (const auto& c : cases) {
+    rows[0].runnerUpPosterior = c.value;
+    const std::string table = bestTable(rows, Thresholds{}, nullptr, "");
+    EXPECT_EQ(field(table, 1), c.text);
+    EXPECT_DOUBLE_EQ(*parseBestRows(table, "t").rows[0].runnerUpPosterior, std::stod(c.text));
+  }
+  std::string old = bestTable(threeRows(), Thresholds{}, nullptr, "");
+  old.replace(old.find("\t0.005\t"), 7, "\t0.0050\t");
+  EXPECT_DOUBLE_EQ(*parseBestRows(old, "t").rows[0].runnerUpPosterior, 0.005);
+  for (const char* bad : {"1e-06x", "2e0", "-1e-3", "nan"}) {
+    std::string text = bestTable(threeRows(), Thresholds{}, nullptr, "");
+    text.replace(text.find("\t0.005\t") + 1, 5, bad);
+    EXPECT_EQ(support::errorOf([&] { parseBestRows(text, "t"); }),
+              std::string("t:2: the runner_up_posterior column holds \"") + bad +
+                  "\", not a number from 0 to 1")
+        << bad;
   }
 }
 

@@ -116,8 +116,9 @@ TEST(BestCommand, WritesOneRowPerOffspringWithTheTriosOfFamOut) {
   EXPECT_FALSE(second[at("runner_up_mother")].empty());
   // Offspring 3 has no candidate at radius 2, and both sides empty is its likeliest explanation
   // over every candidate too: mother 103, outside the radius, competes as the runner-up.
-  EXPECT_EQ(lines[3],
-            "3\t\t\t0.9963\t\t\t0.0000\t4.0684\t103\t\t0.0035\t0\t2\t0\t\tstrict\t\t\t\tpup-c\t\t");
+  EXPECT_EQ(
+      lines[3],
+      "3\t\t\t0.9963\t\t\t0.0000\t4.0684\t103\t\t0.00346\t0\t2\t0\t\tstrict\t\t\t\tpup-c\t\t");
 
   // Without a radius every candidate competes, and no trios are counted.
   args = {"best", "--calibrate", "0", "--out", "free.tsv"};

@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <system_error>
 
 #include "formats/ids.h"
@@ -18,6 +19,14 @@ namespace {
 void appendLod(std::string& text, double value) {
   if (std::fabs(value) < 0.00005) value = 0;
   appendFixed(text, value, 4);
+}
+
+// Three significant digits, in exponent form below 0.0001: a runner-up's posterior is mostly far
+// below what four decimals show.
+void appendSmall(std::string& text, double value) {
+  char digits[32];
+  const int n = std::snprintf(digits, sizeof digits, "%.3g", value);
+  text.append(digits, static_cast<std::size_t>(n));
 }
 
 // requireNames has checked the row before its first name is written.
@@ -52,6 +61,16 @@ std::string numberFrom(std::string_view field, double& value) {
 
 std::string probabilityFrom(std::string_view field, double& value) {
   if (!numberFrom(field, value).empty() || !(value >= 0 && value <= 1)) {
+    return "not a number from 0 to 1";
+  }
+  return "";
+}
+
+// appendSmall's text, or four decimals as tables before it have.
+std::string smallProbabilityFrom(std::string_view field, double& value) {
+  const char* end = field.data() + field.size();
+  const auto [at, error] = std::from_chars(field.data(), end, value, std::chars_format::general);
+  if (field.empty() || error != std::errc{} || at != end || !(value >= 0 && value <= 1)) {
     return "not a number from 0 to 1";
   }
   return "";
@@ -176,7 +195,7 @@ constexpr std::array<BestColumn, 25> COLUMNS = {{
     // After its sides: a side named with no posterior is a runner-up that cannot be.
     {"runner_up_posterior", false, false,
      [](std::string& t, const BestRow& r, const BestWriting&) {
-       if (r.runnerUpPosterior) appendLod(t, *r.runnerUpPosterior);
+       if (r.runnerUpPosterior) appendSmall(t, *r.runnerUpPosterior);
      },
      [](std::string_view f, BestRow& r) {
        if (f.empty()) {
@@ -184,7 +203,7 @@ constexpr std::array<BestColumn, 25> COLUMNS = {{
                     ? std::string("but the row names a runner-up")
                     : std::string();
        }
-       return probabilityFrom(f, r.runnerUpPosterior.emplace());
+       return smallProbabilityFrom(f, r.runnerUpPosterior.emplace());
      }},
     {"trios", true, false,
      [](std::string& t, const BestRow& r, const BestWriting&) {

@@ -2,7 +2,8 @@
 
 // best.tsv, the table `best` writes and `score`, `loci --best` and `report` read. A header, then
 // one row per offspring in offspring order, with the columns of bestColumns() in their order
-// (docs/formats.md says what each holds). Numbers have four decimals. With names, the columns
+// (docs/formats.md says what each holds). Numbers have four decimals, but for the runner-up's
+// posterior, in three significant digits. With names, the columns
 // offspring_name, mother_name and father_name follow.
 
 #include <cstddef>
@@ -43,7 +44,7 @@ struct BestRow : Trio {
   // With a radius: the likeliest explanation lies outside it, and the runner-up columns name it.
   // Such a row names the likeliest within the radius and gets no confidence level.
   bool outsideRadius = false;
-  int loci = 0;                      // typed in the offspring and every named parent
+  int loci = 0;  // typed in the offspring and every named parent
   // Of those loci, the ones where the explanation needs a misread or a null allele; absent
   // (nullopt) from tables written before it.
   std::optional<int> mismatches;
