@@ -118,6 +118,12 @@ TEST(Designs, RowsOfOneNameAreOneIndividualToCheckAndBest) {
       runTools(dir.path(), {"best", "--ids", "ids.tsv", "--calibrate", "0", "--out", "best.tsv"});
   ASSERT_EQ(best.status, 0) << best.err;
   EXPECT_NE(readFile("best.log").find("\nselfing\toff\n"), std::string::npos);
+  // The families of the unsampled are found side by side, which such an adult splits.
+  const ToolRun families = runTools(dir.path(), {"best", "--ids", "ids.tsv", "--calibrate", "0",
+                                                 "--families", "on", "--out", "families.tsv"});
+  ASSERT_EQ(families.status, 0) << families.err;
+  EXPECT_NE(families.err.find("--families on with adults of unknown sex"), std::string::npos)
+      << families.err;
   const ToolRun young = runTools(dir.path(), {"best", "--min-age", "-1", "--out", "b.tsv"});
   EXPECT_EQ(young.status, 2);
   EXPECT_NE(young.err.find("--min-age must be 0 or more (years)"), std::string::npos) << young.err;

@@ -655,6 +655,14 @@ int runBest(const BestOptions& options, const RunContext& context) {
   }
   const bool nullsEstimated = reusedModel ? reusedModel->nullsEstimated : explain.estimateNulls;
   if (families) said.emplace_back(AccountKey::ESTIMATE, familiesText(*families));
+  if (families && mask && mask->restrictsPairs()) {
+    // The families are found side by side, and an adult of unknown sex named on both sides
+    // splits its own: the rebuilt parent of the other half then stands in for the adult.
+    said.emplace_back(AccountKey::WARNING,
+                      "--families on with adults of unknown sex: an adult's offspring named on "
+                      "its two sides make two families, and the rebuilt parent of one may take "
+                      "the adult's place; compare with --families off");
+  }
   if (nullsEstimated) {
     if (std::string nulls = nullsText(estimate.parameters.nulls, locusNamed); !nulls.empty()) {
       said.emplace_back(AccountKey::ESTIMATE, std::move(nulls));
