@@ -5,6 +5,7 @@
 
 #include "decide/truthScore.h"
 #include "formats/bestReader.h"
+#include "formats/ids.h"
 #include "formats/trio.h"
 
 namespace {
@@ -63,6 +64,42 @@ TEST(TruthScore, BestRowsCountByShapeAndAgainstTheTruth) {
   const BestCounts shorter = scoreBest({picks.begin(), picks.begin() + 2}, truth);
   EXPECT_EQ(shorter.emptyRows, 4);
   EXPECT_EQ(shorter.emptyRight, 1);
+}
+
+// Adults A and D are of unknown sex, each a mother row and a father row; B is a female, C a male.
+// A row naming the true parents' individuals on the other sides is scored as the truth's rows.
+TEST(TruthScore, RowsOfAnUnknownAdultAreScoredByTheIndividual) {
+  const IdNames names(
+      parseIds("role\tnumber\tname\tsex\nmother\t1\tA\tU\nmother\t2\tB\tF\n"
+               "mother\t3\tD\tU\nfather\t2000\tA\tU\nfather\t2001\tC\tM\n"
+               "father\t2002\tD\tU\n",
+               "ids.tsv"));
+  const std::vector<Trio> truth = {{1, 1, 2001}, {2, 1, 2002}, {3, 2, 2001}, {4, 3, 0}};
+  const struct {
+    int mother;
+    int father;
+    int scoredMother;
+    int scoredFather;
+  } cases[] = {{0, 2000, 1, 0},     // A named as a father is the true mother; C left out
+               {3, 2000, 1, 2002},  // A and D in the other order
+               {2, 2002, 2, 2002},  // D is no true parent of 3: as named
+               {0, 2002, 3, 0}};    // D alone, the father unsampled
+  std::vector<BestRow> picks;
+  for (std::size_t i = 0; i < 4; ++i) {
+    BestRow row;
+    row.offspring = static_cast<int>(i) + 1;
+    row.mother = cases[i].mother;
+    row.father = cases[i].father;
+    picks.push_back(row);
+  }
+  const std::vector<BestRow> scored = byIndividual(picks, truth, names);
+  for (std::size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(std::pair(scored[i].mother, scored[i].father),
+              std::pair(cases[i].scoredMother, cases[i].scoredFather))
+        << "offspring " << i + 1;
+  }
+  EXPECT_EQ(scoreBest(scored, truth).exact, 2);  // offspring 2 and 4
+  EXPECT_EQ(scoreBest(picks, truth).exact, 0);
 }
 
 }  // namespace

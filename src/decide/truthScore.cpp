@@ -3,6 +3,8 @@
 #include <cassert>
 #include <map>
 
+#include "formats/ids.h"
+
 namespace {
 
 bool sampled(const Trio& p) { return p.mother != 0 && p.father != 0; }
@@ -126,4 +128,37 @@ SibshipCounts scoreSibships(const std::vector<BestRow>& picks, const std::vector
   for (const auto& [label, n] : truthGroups) c.truePairs += pairs(n);
   for (const auto& [key, n] : both) c.agreeing += pairs(n);
   return c;
+}
+
+std::vector<BestRow> byIndividual(std::vector<BestRow> picks, const std::vector<Trio>& truth,
+                                  const IdNames& names) {
+  for (BestRow& row : picks) {
+    if (row.offspring < 1 || static_cast<std::size_t>(row.offspring) > truth.size()) continue;
+    const Trio& t = truth[static_cast<std::size_t>(row.offspring) - 1];
+    // Each named parent on the side where the truth has its individual, under the truth's
+    // number; one the truth has not stays as named. Two on one side (one adult as both parents
+    // against a truth of two) stay as named too.
+    int sides[2] = {0, 0};
+    bool placed = true;
+    for (const auto& [role, number] :
+         {std::pair{Role::mother, row.mother}, std::pair{Role::father, row.father}}) {
+      if (number == 0) continue;
+      std::size_t side = role == Role::mother ? 0 : 1;
+      int as = number;
+      if (t.mother != 0 && names.sameIndividual(role, number, Role::mother, t.mother)) {
+        side = 0;
+        as = t.mother;
+      } else if (t.father != 0 && names.sameIndividual(role, number, Role::father, t.father)) {
+        side = 1;
+        as = t.father;
+      }
+      placed = placed && sides[side] == 0;
+      sides[side] = as;
+    }
+    if (placed) {
+      row.mother = sides[0];
+      row.father = sides[1];
+    }
+  }
+  return picks;
 }

@@ -67,5 +67,14 @@ std::vector<int> triosPerOffspring(const std::vector<FamilyTrio>& trios, int off
 TrioCounts countTrios(const std::vector<FamilyTrio>& trios, int offspring);
 // truth[i] is offspring i + 1's; every trio's offspring must be within it.
 TruthCounts scoreTrios(const std::vector<FamilyTrio>& trios, const std::vector<Trio>& truth);
+class IdNames;
+
+// Rows as the individuals they name: where a named parent is, by `names`, the individual of a
+// true parent on the other side (an adult of unknown sex is a mother row and a father row), the
+// row is given the truth's numbers for it, so that scoreBest counts individuals, not rows.
+// truth[i] is offspring i + 1's.
+std::vector<BestRow> byIndividual(std::vector<BestRow> picks, const std::vector<Trio>& truth,
+                                  const IdNames& names);
+
 // An offspring without a row counts as an empty row.
 BestCounts scoreBest(const std::vector<BestRow>& picks, const std::vector<Trio>& truth);

@@ -13,6 +13,7 @@
 #include "formats/bestReader.h"
 #include "formats/bestTable.h"
 #include "formats/fingerprint.h"
+#include "formats/ids.h"
 #include "formats/inputError.h"
 #include "formats/reports.h"
 #include "formats/truth.h"
@@ -227,7 +228,14 @@ int runScore(const ScoreOptions& o, const RunContext& context) {
         throw InputError(bestPath.string(), "has " + std::to_string(picks.size()) +
                                                 " offspring, the truth " + std::to_string(n));
       }
-      best = scoreBest(picks, truth);
+      if (!o.ids.empty()) {
+        std::string warning;
+        const IdNames names = readIdsFor(o.ids, dir / PARENTS_TABLE, sonsPath, warning);
+        if (!warning.empty()) note(COMMAND, warning);
+        best = scoreBest(byIndividual(picks, truth, names), truth);
+      } else {
+        best = scoreBest(picks, truth);
+      }
       sibships[0] = scoreSibships(picks, truthRows, Sex::mother);
       sibships[1] = scoreSibships(picks, truthRows, Sex::father);
     }
@@ -260,6 +268,9 @@ void addScoreCommand(CLI::App& app, CommandRun& run) {
   c->add_option("--truth", options->truth, "truth.tsv written by simulate")->required();
   c->add_option("--dir", options->dir, "where Fam.out and best.tsv are")->capture_default_str();
   c->add_flag("--tsv", options->tsv, "tab-separated table");
+  c->add_option("--ids", options->ids,
+                "ids.tsv: best.tsv's rows scored by the individuals they name, an adult of "
+                "unknown sex (sex U) on either side");
   c->callback([&run, options] {
     run = [options](const RunContext& context) { return runScore(*options, context); };
   });
