@@ -597,4 +597,15 @@ TEST_F(BestSearch, GivenSettingsStayAsGiven) {
   EXPECT_NEAR(estimate.parameters.unsampledMothers, 0.1, 0.05);
 }
 
+// The README's sheets: three offspring typed at two loci carry too few reads to say much of the
+// error rate, and the prior on it keeps it near its start where the likelihood alone took 0.25.
+TEST_F(BestSearch, AFewOffspringKeepAPlausibleErrorRate) {
+  const Read read("150 154 210 214 1\n150 -99 212 216 2\n154 156 210 212 2000\n",
+                  "150 154 212 216\n154 156 210 214\n150 150 212 214\n");
+  ASSERT_EQ(read.cohort.sonCount(), 3u);
+  const Estimate estimate = estimateParameters(read.cohort, read.loci(), {}, 2);
+  EXPECT_GT(estimate.parameters.error, 0.002);
+  EXPECT_LT(estimate.parameters.error, 0.05);
+}
+
 }  // namespace

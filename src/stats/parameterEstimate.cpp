@@ -44,6 +44,10 @@ constexpr double WINDOW = 0.3;
 // Beta priors on s and on r worth this many misreads at the start's values: they keep the tail's
 // shape where a cohort shows too few misreads to tell, and weigh nothing against many.
 constexpr double SHAPE_PSEUDO_MISREADS = 5;
+// A Beta prior on E worth this many reads at the start's rate (parentageModel.h): a few
+// offspring typed at a few loci cannot push the rate to its ceiling, and a cohort's tens of
+// thousands of reads outweigh it.
+constexpr double ERROR_PSEUDO_READS = 200;
 // A Beta prior on each share worth this many offspring at the start's share: it holds a handful of
 // offspring near it and weighs nothing against a cohort.
 constexpr double SHARE_PSEUDO_OFFSPRING = 10;
@@ -148,13 +152,15 @@ struct Records {
 
 double logit(double x) { return std::log(x / (1 - x)); }
 
-// ln of the Beta priors on s and r.
-double shapePrior(const ModelParameters& p) {
+// ln of the Beta priors on E, s and r.
+double modelPrior(const ModelParameters& p) {
   const ModelParameters start;
-  const auto beta = [](double x, double mean) {
-    return SHAPE_PSEUDO_MISREADS * (mean * std::log(x) + (1 - mean) * std::log(1 - x));
+  const auto beta = [](double x, double mean, double weight) {
+    return weight * (mean * std::log(x) + (1 - mean) * std::log(1 - x));
   };
-  return beta(p.shiftShare, start.shiftShare) + beta(p.shiftDecay, start.shiftDecay);
+  return beta(p.error, start.error, ERROR_PSEUDO_READS) +
+         beta(p.shiftShare, start.shiftShare, SHAPE_PSEUDO_MISREADS) +
+         beta(p.shiftDecay, start.shiftDecay, SHAPE_PSEUDO_MISREADS);
 }
 double logistic(double y) { return 1 / (1 + std::exp(-y)); }
 
@@ -544,7 +550,7 @@ class Fit {
   // parameter of the error model in turn at the marginal's largest, until a cycle moves none of
   // them. Returns the marginal at p, now the round's values.
   double round(ModelParameters& p, double window) {
-    double best = shares(p) + shapePrior(p);
+    double best = shares(p) + modelPrior(p);
     struct Coordinate {
       bool free;
       double ModelParameters::*field;
@@ -575,7 +581,7 @@ class Fit {
         const auto at = [&](double y) {
           trial.*c.field = c.from(y);
           score(trial);
-          return marginal(trial) + shapePrior(trial);
+          return marginal(trial) + modelPrior(trial);
         };
         const double lo = std::max(c.lo, start - window);
         const double hi = std::min(c.hi, start + window);
@@ -590,7 +596,7 @@ class Fit {
         score(p);
         scored = true;
       }
-      best = shares(p) + shapePrior(p);
+      best = shares(p) + modelPrior(p);
       if (!moved) break;
     }
     if (!scored) score(p);

@@ -106,8 +106,16 @@
 // above.
 //
 // The estimator (estimateParameters, stats/parameterEstimate.cpp). The parameters theta = (E, s,
-// r, u_m, u_f) maximise the marginal likelihood of the offspring, each scored alone:
+// r, u_m, u_f, q_m, q_f) maximise the marginal likelihood of the offspring, each scored alone,
+// times weak Beta priors (maximum a posteriori):
 //   ln L(theta) = sum_i ln sum_h pi(h) L_i(h),   L_i(h) = L_i(0, 0) e^lod_i(h),
+//   ln prior(E, s, r) = 200 [E_0 ln E + (1 - E_0) ln(1 - E)] + 5 [s_0 ln s + (1 - s_0) ln(1 - s)]
+//                       + 5 [r_0 ln r + (1 - r_0) ln(1 - r)],
+// E_0 = 0.01, s_0 = 0.95 and r_0 = 0.1 the start's values (the shares' EM carries its own, worth
+// 10 offspring at the start's share). The prior on E is worth 200 reads: its mode is near
+// (misreads + 2) / (reads + 200), so that a handful of offspring typed at two loci keep a rate
+// near E_0 where the likelihood alone would take 0.25, and a cohort's tens of thousands of reads
+// move the rate by well under 1%.
 // L_i(0, 0) = prod_k 2 u(o1) u(o2) (heterozygous) or u(o) (u(o) + 2v) (homozygous), with p the
 // true frequencies behind the typed ones (unreadFrequencies). Each round searches every used
 // offspring at the round's values and keeps its explanations within e^-12 of its best; over those
