@@ -24,6 +24,7 @@ constexpr double JOIN_FLOOR = -2.0;
 // that weigh each side's offspring by the other side's families; both stop early once nothing
 // moves.
 constexpr int SWEEPS = 20;
+constexpr int REFINE_SWEEPS = 4;
 constexpr int ROUNDS = 6;
 // The rebuilt parents per side that the joint pass weighs for a row that is in none.
 constexpr std::size_t JOINT_FITS = 3;
@@ -165,7 +166,7 @@ class SideSearch {
       groupsHeld = std::move(held);
       families.clear();
       redirect.clear();
-      sweeps();
+      sweeps(SWEEPS);
       return;
     }
     using Join = std::pair<double, std::pair<std::size_t, std::size_t>>;
@@ -208,39 +209,54 @@ class SideSearch {
     }
     families.clear();
     redirect.clear();
-    sweeps();
+    sweeps(SWEEPS);
   }
 
   // Each member whose other side is not named, weighed again by the other side's families
   // (`otherMarginals` by row of the cohort, empty where the row is in none); then the sweeps.
   // True if the families changed.
-  bool refine(const std::vector<std::vector<double>>& otherMarginals) {
+  bool refine(const std::vector<std::vector<double>>& otherMarginals, unsigned threads) {
     const std::vector<std::vector<std::size_t>> before = groups();
-    std::vector<char> typed;
-    for (std::size_t m = 0; m < rows.size(); ++m) {
-      if (named[m] != nullptr) continue;
-      const std::vector<double>& q = otherMarginals[rows[m]];
-      shares(*sons[m], OtherParent{nullptr, q.empty() ? nullptr : q.data()},
-             table.data() + m * width, typed);
+    const BlockSplit split(rows.size(), threads, 8);
+    if (split.blocks != 0) {
+      inBlocks(split.blocks, split.threads, [&](std::size_t block, unsigned) {
+        std::vector<char> typed;
+        for (std::size_t m = split.first(block); m < split.first(block + 1); ++m) {
+          if (named[m] != nullptr) continue;
+          const std::vector<double>& q = otherMarginals[rows[m]];
+          shares(*sons[m], OtherParent{nullptr, q.empty() ? nullptr : q.data()},
+                 table.data() + m * width, typed);
+        }
+      });
     }
-    for (Family& g : groupsHeld) {
-      if (!g.members.empty()) tables(g);
+    const BlockSplit held(groupsHeld.size(), threads, 8);
+    if (held.blocks != 0) {
+      inBlocks(held.blocks, held.threads, [&](std::size_t block, unsigned) {
+        for (std::size_t f = held.first(block); f < held.first(block + 1); ++f) {
+          if (!groupsHeld[f].members.empty()) tables(groupsHeld[f]);
+        }
+      });
     }
-    sweeps();
+    sweeps(REFINE_SWEEPS);
     return groups() != before;
   }
 
   // q_{C \ i} of each member i of a family C of two or more, into `out` by row of the cohort.
-  void leaveOneOut(std::vector<std::vector<double>>& out) const {
+  void leaveOneOut(std::vector<std::vector<double>>& out, unsigned threads) const {
     for (std::vector<double>& q : out) q.clear();
-    for (const Family& g : groupsHeld) {
-      if (g.members.size() < 2) continue;
-      for (const std::size_t m : g.members) {
-        std::vector<double>& q = out[rows[m]];
-        q.resize(width);
-        marginalWithout(g, m, q.data());
+    const BlockSplit split(groupsHeld.size(), threads, 8);
+    if (split.blocks == 0) return;
+    inBlocks(split.blocks, split.threads, [&](std::size_t block, unsigned) {
+      for (std::size_t f = split.first(block); f < split.first(block + 1); ++f) {
+        const Family& g = groupsHeld[f];
+        if (g.members.size() < 2) continue;
+        for (const std::size_t m : g.members) {
+          std::vector<double>& q = out[rows[m]];
+          q.resize(width);
+          marginalWithout(g, m, q.data());
+        }
       }
-    }
+    });
   }
 
   // The families of two or more, each its rows ascending, by their first row.
@@ -518,9 +534,9 @@ class SideSearch {
   // ln alpha + fit to q_{C \ i}), a family D of a partner (ln |D| - ln alpha + fit to q_D), a
   // lone partner (the pair ratio - ln alpha), or alone (0); a family only if it gains at least
   // FAMILY_MARGIN. In offspring order, so that the result is the same always.
-  void sweeps() {
+  void sweeps(int limit) {
     std::vector<double> q(width);
-    for (int sweep = 0; sweep < SWEEPS; ++sweep) {
+    for (int sweep = 0; sweep < limit; ++sweep) {
       bool moved = false;
       for (std::size_t i = 0; i < rows.size(); ++i) {
         const int own = groupOf[i];
@@ -690,13 +706,13 @@ Families inferFamilies(const Cohort& cohort, const ParentageModel& model,
     std::vector<std::vector<double>> without[2] = {std::vector<std::vector<double>>(rows.size()),
                                                    std::vector<std::vector<double>>(rows.size())};
     for (int round = 0; round < ROUNDS; ++round) {
-      sides[1].leaveOneOut(without[1]);
-      bool changed = sides[0].refine(without[1]);
-      sides[0].leaveOneOut(without[0]);
-      changed = sides[1].refine(without[0]) || changed;
+      sides[1].leaveOneOut(without[1], threads);
+      bool changed = sides[0].refine(without[1], threads);
+      sides[0].leaveOneOut(without[0], threads);
+      changed = sides[1].refine(without[0], threads) || changed;
       if (!changed) break;
     }
-    sides[1].leaveOneOut(without[1]);
+    sides[1].leaveOneOut(without[1], threads);
 
     // Each side's rebuilt parents, with q_D by locus offset; which one each row is in.
     const std::size_t width = loci.empty() ? 0 : loci.back().offset + loci.back().alleles;
