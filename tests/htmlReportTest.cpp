@@ -144,6 +144,28 @@ TEST(HtmlReport, FamiliesLineCountsTheInferredUnsampledParents) {
   EXPECT_EQ(without.find("Not sampled, inferred"), std::string::npos);
 }
 
+// With recorded parents the run counts the rows that keep them and those the data reject;
+// without, it says nothing of them.
+TEST(HtmlReport, RunCountsTheRecordsKeptAndRejected) {
+  ReportContents c;
+  c.bestFile = "best.tsv";
+  std::string text = BEST_TSV;
+  text.insert(text.find('\n'), "\tknown");
+  const char* known[] = {"kept", "rejected", "", "kept", "kept"};
+  std::size_t at = text.find('\n') + 1;
+  for (const char* k : known) {
+    at = text.find('\n', at);
+    text.insert(at, std::string("\t") + k);
+    at += std::string(k).size() + 2;
+  }
+  c.best = parseBestRows(text, "best.tsv");
+  const std::string html = htmlReport(c);
+  EXPECT_EQ(byId(html, "run-known-kept"), "3");
+  EXPECT_EQ(byId(html, "run-known-rejected"), "1");
+  c.best = parseBestRows(BEST_TSV, "best.tsv");
+  EXPECT_EQ(htmlReport(c).find("run-known"), std::string::npos);
+}
+
 // The families, counted by hand from a small best.tsv: the rows with a level only, a partial
 // row's named side too, each size in its bucket, and the largest with ties by number.
 TEST(HtmlReport, FamiliesCountTheRowsWithALevel) {

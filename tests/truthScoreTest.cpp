@@ -102,4 +102,21 @@ TEST(TruthScore, RowsOfAnUnknownAdultAreScoredByTheIndividual) {
   EXPECT_EQ(scoreBest(picks, truth).exact, 0);
 }
 
+// With recorded parents, the rows that keep them and those that reject one, and how many of
+// each are exact: a rejected row that is exact found the true parent behind a wrong record.
+TEST(TruthScore, KnownRowsCountKeptAndRejectedAgainstTheTruth) {
+  const std::string text =
+      "offspring\tmother\tfather\tposterior\tmother_posterior\tfather_posterior\tlod\tdelta\t"
+      "trios\tloci\toffsets\tconfidence\tknown\n"
+      "1\t1\t2000\t0.9900\t0.9950\t0.9920\t5.1\t2.0\t\t10\t0\tstrict\tkept\n"
+      "2\t2\t2009\t0.6000\t0.9000\t0.6100\t1.2\t0.1\t\t10\t1\t\trejected\n"
+      "3\t3\t\t0.9700\t0.9800\t\t4.0\t3.0\t\t10\t0\tstrict\trejected\n"
+      "4\t\t2002\t0.8500\t\t0.8600\t4.0\t3.0\t\t10\t0\trelaxed\t\n";
+  const BestCounts b = scoreBest(parseBestRows(text, "best.tsv").rows, TRUTH);
+  EXPECT_EQ(b.keptRows, 1);
+  EXPECT_EQ(b.keptExact, 1);
+  EXPECT_EQ(b.rejectedRows, 2);
+  EXPECT_EQ(b.rejectedExact, 1);  // 3; 2 names a wrong father
+}
+
 }  // namespace

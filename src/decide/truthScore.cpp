@@ -85,6 +85,10 @@ BestCounts scoreBest(const std::vector<BestRow>& picks, const std::vector<Trio>&
       ++c.strictRows;
       c.strictExact += exact;
     }
+    if (p.knownKept) {
+      ++(*p.knownKept ? c.keptRows : c.rejectedRows);
+      (*p.knownKept ? c.keptExact : c.rejectedExact) += exact;
+    }
   }
   return c;
 }

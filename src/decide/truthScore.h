@@ -46,6 +46,12 @@ struct BestCounts {
   int emptyRight = 0;  // both true parents indeed unsampled
   int strictRows = 0;
   int strictExact = 0;
+  // With recorded parents (best --known): the rows that keep every record, the rows that reject
+  // one, and of each the exact ones (a rejected row exact: the record was wrong, the row right).
+  int keptRows = 0;
+  int keptExact = 0;
+  int rejectedRows = 0;
+  int rejectedExact = 0;
 };
 
 // "Same unsampled parent" on one side, over pairs of offspring: the pairs whose true parent of that

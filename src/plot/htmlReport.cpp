@@ -171,6 +171,17 @@ std::string runSection(const ReportContents& c) {
            : "none recorded <span class=\"note\">(no best.log, Parent.out or Fam.out here)</span>");
   for (const auto& [parameter, value] : c.model)
     fact(markupEscaped(parameter), "", markupEscaped(value));
+  // With best --known: how many rows keep their records and how many the data reject.
+  int kept = 0;
+  int rejected = 0;
+  for (const BestRow& r : c.best.rows) {
+    if (r.knownKept) ++(*r.knownKept ? kept : rejected);
+  }
+  if (kept + rejected > 0) {
+    fact("offspring with recorded parents: kept, rejected by the data", "run-known",
+         "<span id=\"run-known-kept\">" + std::to_string(kept) +
+             "</span>, <span id=\"run-known-rejected\">" + std::to_string(rejected) + "</span>");
+  }
   fact("program", "", "parentage-tools " + markupEscaped(c.version));
   fact("report made", "", markupEscaped(c.generated));
   html += "</table></div>\n";

@@ -237,6 +237,10 @@ int runReport(const ReportOptions& o, const RunContext& context) {
                          fixed(model->unsampledMothers, 4) + " (" + model->mothersHow + ")");
     c.model.emplace_back("unsampled fathers",
                          fixed(model->unsampledFathers, 4) + " (" + model->fathersHow + ")");
+    if (model->mislabel) {
+      c.model.emplace_back("wrong share of the recorded parents",
+                           fixed(*model->mislabel, 4) + " (" + model->mislabelHow + ")");
+    }
     for (const AccountEntry& e : account->entries) {
       // A doubt about one offspring's sample goes beside its row, however many there are.
       std::optional<SampleDoubtLine> doubt;

@@ -96,6 +96,14 @@ std::vector<Measure> measuresOf(int offspring, const TrioCounts* trios, const Tr
     add(m, "best_empty_right", "  right: both true parents unsampled", b.emptyRight, b.emptyRows);
     add(m, "best_strict_rows", "strict rows", b.strictRows, offspring);
     add(m, "best_strict_exact", "  exact", b.strictExact, b.strictRows);
+    // Only for a table with recorded parents, so that every other table scores as it did.
+    if (b.keptRows + b.rejectedRows > 0) {
+      add(m, "best_known_kept", "rows keeping their recorded parents", b.keptRows, offspring);
+      add(m, "best_known_kept_exact", "  exact", b.keptExact, b.keptRows);
+      add(m, "best_known_rejected", "rows rejecting a recorded parent", b.rejectedRows, offspring);
+      add(m, "best_known_rejected_exact", "  exact (the record wrong, the row right)",
+          b.rejectedExact, b.rejectedRows);
+    }
   }
   return m;
 }
