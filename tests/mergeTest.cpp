@@ -59,6 +59,9 @@ TEST(MergeCommand, ThreeShardsMakeTheTableOfOneRunByteForByte) {
   best({"--radius", "3", "--calibrate", "300", "--error", "0.02", "--shard", "2/3", "--out",
         "error.tsv"});
   best({"--radius", "3", "--calibrate", "300", "--shard", "1/2", "--out", "half.tsv"});
+  writeFile("known.tsv", "offspring\tmother\tfather\n1\t1\t\n");
+  best({"--radius", "3", "--calibrate", "300", "--known", "known.tsv", "--shard", "2/3", "--out",
+        "recorded.tsv"});
   fs::create_directory("other");
   o.seed = 72;
   const CohortText other = cohortText(o);
@@ -99,6 +102,13 @@ TEST(MergeCommand, ThreeShardsMakeTheTableOfOneRunByteForByte) {
        "error.tsv was explained with other parameters than s1.tsv: error 0.02 in error.log, " +
            std::string(firstField(readAccount("s1.log").need("error"))) +
            " in s1.log; run every shard with --parameters of one account"},
+      {"a shard with recorded parents",
+       {"s1.tsv", "recorded.tsv", "s3.tsv"},
+       1,
+       "recorded.tsv was made from other tables than s1.tsv: recorded.log gives its known table "
+       "as " +
+           accountTable(readAccount("recorded.log"), AccountKey::KNOWN)->fingerprint +
+           ", s1.log as none; run every shard on the same tables"},
       {"a shard of another split",
        {"s1.tsv", "half.tsv"},
        1,
