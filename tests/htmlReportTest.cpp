@@ -86,7 +86,7 @@ TEST(HtmlReport, LooksFirstAtLowPosteriorsThenDoubtedSamplesThenRelatives) {
   table = table.substr(0, table.find("</table>"));
   std::vector<std::string> order;
   std::vector<std::string> why;
-  const std::regex row("<tr><td>(\\d+)</td>.*?<td>([^<]*(?:<[^t/][^<]*)*)</td></tr>");
+  const std::regex row("<tr><td>(\\d+)</td>.*?<td class=\"why\">([^<]*)</td></tr>");
   for (auto it = std::sregex_iterator(table.begin(), table.end(), row);
        it != std::sregex_iterator(); ++it) {
     order.push_back((*it)[1]);

@@ -266,8 +266,8 @@ TEST(ReportCommand, ListsTheSamplesBestDoubtsWithWhy) {
   table = table.substr(0, table.find("</table>"));
   const std::string id = mother.substr(mother.rfind(' ') + 1);
   EXPECT_TRUE(std::regex_search(
-      table, std::regex("<tr><td>101</td>.*<td>the sample: its genotype is mother " + id +
-                        "'s at 10 of the 10 loci typed in both: [^<]*</td></tr>")))
+      table, std::regex("<tr><td>101</td>.*<td class=\"why\">the sample: its genotype is mother " +
+                        id + "'s at 10 of the 10 loci typed in both: [^<]*</td></tr>")))
       << table;
   // Said beside its row, not again among best's lines on the run.
   EXPECT_EQ(html.find("<li>offspring 101 gets no confidence level"), std::string::npos);

@@ -37,9 +37,12 @@ nav a { white-space: nowrap; }
 p.doubt { font-size: 1.1rem; background: #f2f2f6; padding: 0.5rem 0.75rem; }
 table#loci { font-size: 0.78rem; }
 table#loci th, table#loci td { padding: 0.15rem 0.25rem; }
-table#loci th { overflow-wrap: anywhere; }
+table#loci td { white-space: nowrap; }
+td.pair { white-space: nowrap; }
+th.why, td.why { min-width: 18rem; }
 th button { font: inherit; border: 0; background: none; padding: 0; cursor: pointer; }
-#everyone-filter { font: inherit; padding: 0.25rem; margin: 0.25rem 0; max-width: 100%; }
+#everyone-filter { font: inherit; padding: 0.25rem; margin: 0.25rem 0; width: 26rem;
+                   max-width: 100%; }
 table { border-collapse: collapse; margin: 0.5rem 0; font-variant-numeric: tabular-nums; }
 th, td { padding: 0.25rem 0.6rem; border-bottom: 1px solid #ddd; text-align: left;
          vertical-align: top; }
@@ -318,7 +321,14 @@ std::string panelSection(const ReportContents& c) {
     if (std::find(order.begin(), order.end(), k) == order.end()) order.push_back(k);
   }
   html += "<div class=\"scroll\"><table id=\"loci\">\n<tr>";
-  for (const std::size_t k : order) html += "<th>" + markupEscaped(c.loci->header[k]) + "</th>";
+  // A long name breaks after an underscore, never inside a word.
+  for (const std::size_t k : order) {
+    std::string name = markupEscaped(c.loci->header[k]);
+    for (std::size_t at = name.find('_'); at != std::string::npos; at = name.find('_', at + 6)) {
+      name.insert(at + 1, "<wbr>");
+    }
+    html += "<th>" + name + "</th>";
+  }
   html += "</tr>\n";
   for (const std::vector<std::string>& row : c.loci->rows) {
     html += lociRowFlagged(*c.loci, row) ? "<tr class=\"flagged\">"
@@ -341,11 +351,11 @@ std::string offspringRow(const ReportContents& c, const BestRow& r,
                     who(c, Role::father, r.father, r.fatherName) + "</td>";
   row += "<td class=\"n\">" + fixed(r.posterior, 3) + "</td><td>" +
          markupEscaped(levelName(r.confidence)) + "</td><td class=\"n\">" + fixed(r.lod, 1) +
-         "</td><td class=\"n\">" + optionalNumber(r.delta, 2) + "</td><td>" + runnerUp(c, r) +
-         "</td><td class=\"n\">" +
+         "</td><td class=\"n\">" + optionalNumber(r.delta, 2) + "</td><td class=\"pair\">" +
+         runnerUp(c, r) + "</td><td class=\"n\">" +
          (r.mismatches ? std::to_string(*r.mismatches) + " of " + std::to_string(r.loci) : "") +
          "</td>";
-  if (why != nullptr) row += "<td>" + *why + "</td>";
+  if (why != nullptr) row += "<td class=\"why\">" + *why + "</td>";
   return row + "</tr>\n";
 }
 
@@ -355,7 +365,7 @@ std::string offspringHeader(std::string_view id, bool why = false) {
          "<th class=\"n\">posterior</th><th>confidence</th><th class=\"n\">lod</th>"
          "<th class=\"n\">delta</th><th>runner-up (posterior)</th>"
          "<th class=\"n\">mismatches</th>" +
-         std::string(why ? "<th>why</th>" : "") + "</tr></thead>\n<tbody>\n";
+         std::string(why ? "<th class=\"why\">why</th>" : "") + "</tr></thead>\n<tbody>\n";
 }
 
 const std::string* sampleDoubtOf(const ReportContents& c, const BestRow& r) {
@@ -378,8 +388,9 @@ std::string lookReason(const ReportContents& c, const BestRow& r) {
   for (const auto& [side, lod] :
        {std::pair{"mother", r.motherVsRelative}, std::pair{"father", r.fatherVsRelative}}) {
     if (lod && *lod < RELATIVE_LOOK) {
-      reasons.push_back(std::string("an unsampled relative of the ") + side +
-                        " would fit nearly as well (lod " + fixed(*lod, 2) + " against it)");
+      reasons.push_back(std::string("an unsampled relative of the ") + side + " would fit " +
+                        (*lod < 0 ? "better" : "nearly as well") + " (lod " + fixed(*lod, 2) +
+                        " against it)");
     }
   }
   std::string text;
