@@ -116,9 +116,9 @@ TEST(BestReader, ReadsBackEveryFieldTheWriterWrote) {
       EXPECT_EQ(r.offsets, w.offsets);
       EXPECT_EQ(r.confidence, confidenceOf(w, Thresholds{}));
     }
-    EXPECT_EQ(table.rows[0].motherName, named ? "F-1" : "");
-    EXPECT_EQ(table.rows[1].motherName, "");
-    EXPECT_EQ(table.rows[2].offspringName, named ? "O 3" : "");
+    EXPECT_EQ(table.rows[0].words().motherName, named ? "F-1" : "");
+    EXPECT_EQ(table.rows[1].words().motherName, "");
+    EXPECT_EQ(table.rows[2].words().offspringName, named ? "O 3" : "");
   }
   // A name the table lacks is the ids file's fault.
   try {
@@ -128,6 +128,27 @@ TEST(BestReader, ReadsBackEveryFieldTheWriterWrote) {
   } catch (const InputError& e) {
     EXPECT_STREQ(e.what(), "ids.tsv: has no name for mother 1");
   }
+}
+
+// A row's words are held apart from it: a copy must own its own, so that rows copied out of a
+// table (report's lists, score's picks) never change one another.
+TEST(BestRow, CopiesOwnTheirWords) {
+  BestRow named;
+  named.offspring = 3;
+  named.editWords().offspringName = "O 3";
+  named.editWords().motherFamily = "M1";
+  BestRow copy = named;
+  BestRow assigned;
+  assigned = named;
+  copy.editWords().offspringName = "changed";
+  assigned.editWords().motherFamily = "M2";
+  EXPECT_EQ(named.words().offspringName, "O 3");
+  EXPECT_EQ(named.words().motherFamily, "M1");
+  EXPECT_EQ(copy.words().motherFamily, "M1");
+  EXPECT_EQ(assigned.words().offspringName, "O 3");
+  assigned = BestRow();
+  EXPECT_EQ(assigned.words().offspringName, "");
+  EXPECT_EQ(BestRow().words().motherName, "");
 }
 
 TEST(BestReader, FindsColumnsByNameWhereverTheyAreAndIgnoresOthers) {

@@ -92,8 +92,12 @@ FamilyRun familiesOf(const CohortText& text, unsigned threads) {
   for (std::size_t r = 0; r < run.rows.size(); ++r) {
     const int m = run.families.motherFamily[r];
     const int f = run.families.fatherFamily[r];
-    if (run.rows[r].mother == 0 && m != 0) run.rows[r].motherFamily = familyLabel(Sex::mother, m);
-    if (run.rows[r].father == 0 && f != 0) run.rows[r].fatherFamily = familyLabel(Sex::father, f);
+    if (run.rows[r].mother == 0 && m != 0) {
+      run.rows[r].editWords().motherFamily = familyLabel(Sex::mother, m);
+    }
+    if (run.rows[r].father == 0 && f != 0) {
+      run.rows[r].editWords().fatherFamily = familyLabel(Sex::father, f);
+    }
   }
   return run;
 }
@@ -160,8 +164,10 @@ TEST(Families, BothSidesAtOnceKeepPaternalSibsOutOfTheMothersFamilies) {
       const BestRow& b = run.rows[j];
       const TruthRow& ta = truth[static_cast<std::size_t>(a.offspring) - 1];
       const TruthRow& tb = truth[static_cast<std::size_t>(b.offspring) - 1];
-      const bool sameMother = !a.motherFamily.empty() && a.motherFamily == b.motherFamily;
-      const bool sameFather = !a.fatherFamily.empty() && a.fatherFamily == b.fatherFamily;
+      const bool sameMother =
+          !a.words().motherFamily.empty() && a.words().motherFamily == b.words().motherFamily;
+      const bool sameFather =
+          !a.words().fatherFamily.empty() && a.words().fatherFamily == b.words().fatherFamily;
       const bool fatherShared = ta.unsampledFather != 0 && ta.unsampledFather == tb.unsampledFather;
       const bool motherShared = ta.unsampledMother != 0 && ta.unsampledMother == tb.unsampledMother;
       if (sameMother && a.mother == 0) {
@@ -215,7 +221,7 @@ TEST(SibshipScore, CountsPairsOfOneUnsampledParent) {
   const char* families[] = {"M1", "M1", "7", "M1", "M2", "M2"};
   for (int i = 0; i < 6; ++i) {
     picks[static_cast<std::size_t>(i)].offspring = i + 1;
-    picks[static_cast<std::size_t>(i)].motherFamily = families[i];
+    picks[static_cast<std::size_t>(i)].editWords().motherFamily = families[i];
   }
   const SibshipCounts c = scoreSibships(picks, truth, Sex::mother);
   EXPECT_EQ(c.truePairs, 3 + 1);      // {1,2,3} and {4,5}

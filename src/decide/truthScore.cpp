@@ -98,7 +98,7 @@ SibshipCounts scoreSibships(const std::vector<BestRow>& picks, const std::vector
   const bool maternal = sex == Sex::mother;
   // A label names an inferred unsampled parent: it starts with a letter, a parent's number not.
   const auto inferredOf = [&](const BestRow& p) -> std::string {
-    const std::string& f = maternal ? p.motherFamily : p.fatherFamily;
+    const std::string& f = maternal ? p.words().motherFamily : p.words().fatherFamily;
     return !f.empty() && (f[0] < '0' || f[0] > '9') ? f : std::string();
   };
   std::map<std::string, std::int64_t> inferred;

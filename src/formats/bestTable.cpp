@@ -133,14 +133,14 @@ constexpr BestColumn sideLodColumn(std::string_view name) {
           }};
 }
 
-template <Role ROLE, Side SIDE, std::string BestRow::*NAME>
+template <Role ROLE, Side SIDE, std::string BestRowWords::*NAME>
 constexpr BestColumn nameColumn(std::string_view name) {
   return {name, false, true,
           [](std::string& t, const BestRow& r, const BestWriting& w) {
             appendName(t, ROLE, r.*SIDE, w);
           },
           [](std::string_view f, BestRow& r) {
-            r.*NAME = f;
+            if (!f.empty()) r.editWords().*NAME = f;
             return std::string();
           }};
 }
@@ -155,14 +155,14 @@ constexpr BestColumn runnerUpColumn(std::string_view name) {
           [](std::string_view f, BestRow& r) { return parentFrom(f, r.*SIDE); }};
 }
 
-template <std::string BestRow::*FAMILY>
+template <std::string BestRowWords::*FAMILY>
 constexpr BestColumn familyColumn(std::string_view name) {
   return {name,
           false,
           false,
-          [](std::string& t, const BestRow& r, const BestWriting&) { t += r.*FAMILY; },
+          [](std::string& t, const BestRow& r, const BestWriting&) { t += r.words().*FAMILY; },
           [](std::string_view f, BestRow& r) {
-            r.*FAMILY = f;
+            if (!f.empty()) r.editWords().*FAMILY = f;
             return std::string();
           },
           true};
@@ -276,16 +276,34 @@ constexpr std::array<BestColumn, 25> COLUMNS = {{
      false, true},
     sideLodColumn<&Trio::mother, &BestRow::motherVsRelative>("mother_vs_relative"),
     sideLodColumn<&Trio::father, &BestRow::fatherVsRelative>("father_vs_relative"),
-    familyColumn<&BestRow::motherFamily>("mother_family"),
-    familyColumn<&BestRow::fatherFamily>("father_family"),
-    nameColumn<Role::offspring, &Trio::offspring, &BestRow::offspringName>("offspring_name"),
-    nameColumn<Role::mother, &Trio::mother, &BestRow::motherName>("mother_name"),
-    nameColumn<Role::father, &Trio::father, &BestRow::fatherName>("father_name"),
+    familyColumn<&BestRowWords::motherFamily>("mother_family"),
+    familyColumn<&BestRowWords::fatherFamily>("father_family"),
+    nameColumn<Role::offspring, &Trio::offspring, &BestRowWords::offspringName>("offspring_name"),
+    nameColumn<Role::mother, &Trio::mother, &BestRowWords::motherName>("mother_name"),
+    nameColumn<Role::father, &Trio::father, &BestRowWords::fatherName>("father_name"),
 }};
 
 }  // namespace
 
 std::span<const BestColumn> bestColumns() { return COLUMNS; }
+
+HeldWords::HeldWords(const HeldWords& other)
+    : held(other.held ? std::make_unique<BestRowWords>(*other.held) : nullptr) {}
+
+HeldWords& HeldWords::operator=(const HeldWords& other) {
+  if (this != &other) held = other.held ? std::make_unique<BestRowWords>(*other.held) : nullptr;
+  return *this;
+}
+
+const BestRowWords& HeldWords::get() const {
+  static const BestRowWords NONE;
+  return held ? *held : NONE;
+}
+
+BestRowWords& HeldWords::edit() {
+  if (!held) held = std::make_unique<BestRowWords>();
+  return *held;
+}
 
 std::string_view confidenceOf(const BestRow& row, const Thresholds& thresholds) {
   if (row.doubtful || row.outsideRadius) return "";
@@ -310,13 +328,18 @@ std::string bestHeader(bool named, bool families, bool known) {
   return text;
 }
 
-std::string bestTable(const std::vector<BestRow>& rows, const Thresholds& thresholds,
-                      const IdNames* names, const std::string& idsFile, bool families, bool known) {
+void writeBestTable(const std::vector<BestRow>& rows, const Thresholds& thresholds,
+                    const IdNames* names, const std::string& idsFile, bool families, bool known,
+                    const std::function<void(std::string_view)>& write) {
+  constexpr std::size_t PIECE_BYTES = 1 << 20;
+  if (names != nullptr) {
+    for (const BestRow& r : rows) requireNames(*names, r, idsFile);
+  }
   const BestWriting writing{thresholds, names, idsFile};
   std::string text = bestHeader(names != nullptr, families, known);
   text += '\n';
+  text.reserve(PIECE_BYTES + PIECE_BYTES / 8);
   for (const BestRow& r : rows) {
-    if (names != nullptr) requireNames(*names, r, idsFile);
     bool first = true;
     for (const BestColumn& c : COLUMNS) {
       if ((c.named && names == nullptr) || (c.family && !families) || (c.known && !known)) {
@@ -327,6 +350,18 @@ std::string bestTable(const std::vector<BestRow>& rows, const Thresholds& thresh
       c.write(text, r, writing);
     }
     text += '\n';
+    if (text.size() >= PIECE_BYTES) {
+      write(text);
+      text.clear();
+    }
   }
+  if (!text.empty()) write(text);
+}
+
+std::string bestTable(const std::vector<BestRow>& rows, const Thresholds& thresholds,
+                      const IdNames* names, const std::string& idsFile, bool families, bool known) {
+  std::string text;
+  writeBestTable(rows, thresholds, names, idsFile, families, known,
+                 [&](std::string_view piece) { text += piece; });
   return text;
 }

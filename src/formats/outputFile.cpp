@@ -258,18 +258,17 @@ void commitTogether(const std::vector<OutputFile*>& files, std::size_t* replaced
   }
 }
 
-std::optional<Problem> writeWholeFiles(
-    const std::vector<std::pair<std::filesystem::path, std::string_view>>& files,
-    std::size_t* replaced) {
+std::optional<Problem> writeFilesTogether(
+    const std::vector<std::pair<std::filesystem::path, FileWriter>>& files, std::size_t* replaced) {
   if (replaced != nullptr) *replaced = 0;
   try {
     // All opened before any is written: a name that cannot be used costs no writing.
     std::vector<std::unique_ptr<OutputFile>> outputs;
     outputs.reserve(files.size());
-    for (const auto& [path, text] : files) outputs.push_back(std::make_unique<OutputFile>(path));
+    for (const auto& [path, writer] : files) outputs.push_back(std::make_unique<OutputFile>(path));
     std::vector<OutputFile*> set;
     for (std::size_t k = 0; k < files.size(); ++k) {
-      outputs[k]->write(files[k].second);
+      files[k].second(*outputs[k]);
       outputs[k]->close();
       set.push_back(outputs[k].get());
     }
@@ -278,6 +277,18 @@ std::optional<Problem> writeWholeFiles(
     return Problem{e.what()};
   }
   return std::nullopt;
+}
+
+std::optional<Problem> writeWholeFiles(
+    const std::vector<std::pair<std::filesystem::path, std::string_view>>& files,
+    std::size_t* replaced) {
+  std::vector<std::pair<std::filesystem::path, FileWriter>> writers;
+  writers.reserve(files.size());
+  for (const auto& file : files) {
+    const std::string_view text = file.second;
+    writers.emplace_back(file.first, [text](OutputFile& out) { out.write(text); });
+  }
+  return writeFilesTogether(writers, replaced);
 }
 
 std::optional<Problem> writeWholeFile(const std::filesystem::path& path, std::string_view text) {

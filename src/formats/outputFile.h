@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -68,6 +69,14 @@ void commitTogether(const std::vector<OutputFile*>& files, std::size_t* replaced
 // as it was. Returns the problem (see commitTogether), or nullopt.
 std::optional<Problem> writeWholeFiles(
     const std::vector<std::pair<std::filesystem::path, std::string_view>>& files,
+    std::size_t* replaced = nullptr);
+
+// writeWholeFiles for texts made while they are written: each writer is handed its open file,
+// which it writes into; a writer's std::runtime_error is the problem returned, every file left as
+// it was.
+using FileWriter = std::function<void(OutputFile&)>;
+std::optional<Problem> writeFilesTogether(
+    const std::vector<std::pair<std::filesystem::path, FileWriter>>& files,
     std::size_t* replaced = nullptr);
 
 // writeWholeFiles for one file.

@@ -346,9 +346,9 @@ std::string panelSection(const ReportContents& c) {
 // why it is listed.
 std::string offspringRow(const ReportContents& c, const BestRow& r,
                          const std::string* why = nullptr) {
-  std::string row = "<tr><td>" + who(c, Role::offspring, r.offspring, r.offspringName) +
-                    "</td><td>" + who(c, Role::mother, r.mother, r.motherName) + "</td><td>" +
-                    who(c, Role::father, r.father, r.fatherName) + "</td>";
+  std::string row = "<tr><td>" + who(c, Role::offspring, r.offspring, r.words().offspringName) +
+                    "</td><td>" + who(c, Role::mother, r.mother, r.words().motherName) +
+                    "</td><td>" + who(c, Role::father, r.father, r.words().fatherName) + "</td>";
   row += "<td class=\"n\">" + fixed(r.posterior, 3) + "</td><td>" +
          markupEscaped(levelName(r.confidence)) + "</td><td class=\"n\">" + fixed(r.lod, 1) +
          "</td><td class=\"n\">" + optionalNumber(r.delta, 2) + "</td><td class=\"pair\">" +
@@ -570,7 +570,7 @@ std::string familiesSection(const ReportContents& c) {
   std::size_t unsampledOffspring[2] = {0, 0};
   for (const BestRow& r : c.best.rows) {
     int side = 0;
-    for (const std::string* f : {&r.motherFamily, &r.fatherFamily}) {
+    for (const std::string* f : {&r.words().motherFamily, &r.words().fatherFamily}) {
       if (!f->empty() && (f->front() < '0' || f->front() > '9')) {
         unsampled[side].insert(*f);
         ++unsampledOffspring[side];

@@ -347,17 +347,19 @@ std::string nullsText(const std::vector<double>& nulls, const std::vector<std::s
 }
 
 // Each side's family column: the named parent's number, else its unsampled parent's label.
-void fillFamilies(std::vector<BestRow>& rows, const Families* families) {
+void fillFamilies(std::vector<BestRow>& rows, const Families& families) {
   for (std::size_t r = 0; r < rows.size(); ++r) {
     BestRow& row = rows[r];
-    const int mother = families ? families->motherFamily[r] : 0;
-    const int father = families ? families->fatherFamily[r] : 0;
-    row.motherFamily = row.mother != 0 ? std::to_string(row.mother)
-                       : mother != 0   ? familyLabel(Sex::mother, mother)
-                                       : std::string();
-    row.fatherFamily = row.father != 0 ? std::to_string(row.father)
-                       : father != 0   ? familyLabel(Sex::father, father)
-                                       : std::string();
+    const int mother = families.motherFamily[r];
+    const int father = families.fatherFamily[r];
+    if (row.mother == 0 && mother == 0 && row.father == 0 && father == 0) continue;
+    BestRowWords& words = row.editWords();
+    words.motherFamily = row.mother != 0 ? std::to_string(row.mother)
+                         : mother != 0   ? familyLabel(Sex::mother, mother)
+                                         : std::string();
+    words.fatherFamily = row.father != 0 ? std::to_string(row.father)
+                         : father != 0   ? familyLabel(Sex::father, father)
+                                         : std::string();
   }
 }
 
@@ -635,7 +637,8 @@ int runBest(const BestOptions& options, const RunContext& context) {
     const ParentageModel parentage(explanation.loci, estimate.parameters);
     families = inferFamilies(cohort, parentage, assignments, FamilyOptions{}, threads);
   }
-  fillFamilies(assignments, families ? &*families : nullptr);
+  // Without --families the family columns are not written.
+  if (families) fillFamilies(assignments, *families);
   // Said once the table is sure to be written, so that a failed run says only why. Each line
   // goes into the account under its key too.
   std::vector<std::pair<std::string_view, std::string>> said;
@@ -769,23 +772,33 @@ int runBest(const BestOptions& options, const RunContext& context) {
     account.add(AccountKey::WARNING, doubtLines[i]);
   }
 
-  std::string table;
   try {
-    table = bestTable(assignments, thresholds, names ? &*names : nullptr, options.ids,
-                      families.has_value(), records.has_value());
+    if (names) {
+      for (const BestRow& row : assignments) requireNames(*names, row, options.ids);
+    }
   } catch (const InputError& e) {
     return fail(COMMAND, EXIT_BAD_INPUT, e.what());
   }
   note(COMMAND, messages);
   const std::string accountBytes = accountText(account, options.out);
+  // The table is written as it is made, never whole in memory beside its rows.
+  const FileWriter table = [&](OutputFile& file) {
+    writeBestTable(assignments, thresholds, names ? &*names : nullptr, options.ids,
+                   families.has_value(), records.has_value(),
+                   [&](std::string_view piece) { file.write(piece); });
+  };
+  const auto whole = [](std::string_view text) {
+    return [text](OutputFile& file) { file.write(text); };
+  };
   // A table written into a stream has no folder for its account: it is said on standard error.
-  std::vector<std::pair<std::filesystem::path, std::string_view>> files = {
-      {options.out, table}, {accountFile, accountBytes}};
+  std::vector<std::pair<std::filesystem::path, FileWriter>> files = {
+      {options.out, table}, {accountFile, whole(accountBytes)}};
   const std::string unsampled =
       families ? unsampledTable(families->parents, cohort.nLoci) : std::string();
-  if (families) files.emplace_back(unsampledPath(options.out), unsampled);
-  const std::optional<Problem> problem =
-      writesIntoStream(options.out) ? writeWholeFile(options.out, table) : writeWholeFiles(files);
+  if (families) files.emplace_back(unsampledPath(options.out), whole(unsampled));
+  const std::optional<Problem> problem = writesIntoStream(options.out)
+                                             ? writeFilesTogether({{options.out, table}})
+                                             : writeFilesTogether(files);
   if (problem) {
     return fail(COMMAND, EXIT_BAD_INPUT, problem->text);
   }
