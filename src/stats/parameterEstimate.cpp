@@ -375,8 +375,19 @@ class Fit {
         const int g1 = parent[2 * k];
         const int g2 = parent[2 * k + 1];
         const Passed& u = s.unsampled[t];
-        own[t] = {model.transmitted(k, g1, g2, g[2 * k]),
-                  model.transmitted(k, g1, g2, g[2 * k + 1]), model.transmittedNull(k, g1, g2)};
+        // ParentageModel::transmitted and transmittedNull, inline: these are most of the work
+        // where every candidate's relative is among the explanations.
+        const int o1 = g[2 * k];
+        const int o2 = g[2 * k + 1];
+        if (g1 == UNTYPED || g2 == UNTYPED) {
+          own[t] = u;
+        } else if (g1 == g2 && u.z > 0) {
+          const double z = u.z / (model.unrelated(k, g1) + 2 * u.z);
+          own[t] = {(1 - z) * model.fromTyped(k, g1, o1), (1 - z) * model.fromTyped(k, g1, o2), z};
+        } else {
+          own[t] = {0.5 * (model.fromTyped(k, g1, o1) + model.fromTyped(k, g2, o1)),
+                    0.5 * (model.fromTyped(k, g1, o2) + model.fromTyped(k, g2, o2)), 0};
+        }
         relative[t] = {0.5 * (own[t].e1 + u.e1), 0.5 * (own[t].e2 + u.e2), 0.5 * (own[t].z + u.z)};
       }
     }
