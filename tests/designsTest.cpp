@@ -172,7 +172,7 @@ TEST(Designs, SeveralGenerationsNameNoIndividualItsOwnParentAndNoYoungParent) {
                                               "--calibrate", "0", "--out", "best.tsv"});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err.find("its genotype is"), std::string::npos) << run.err;
-    EXPECT_NE(readFile("best.log").find("\nmin-age\t" + minAge + "\n"), std::string::npos);
+    EXPECT_NE(readFile("best.log").find("\nmin-age\t" + minAge + "\tids.tsv\n"), std::string::npos);
     const auto rows = tsvRows(readFile("best.tsv"));
     const std::size_t self = column(rows[0], "offspring_name");
     std::size_t named = 0;
@@ -222,6 +222,51 @@ TEST(Designs, SeveralGenerationsNameNoIndividualItsOwnParentAndNoYoungParent) {
     EXPECT_TRUE(written.insert(id).second) << id << " twice";
   }
   EXPECT_EQ(lines, born.size());  // every individual once
+
+  // The birth years by hand (best --born) in place of ids.tsv's column give the same rows.
+  std::string plainIds;
+  std::string bornTable = "id\tborn\n";
+  for (const std::vector<std::string>& row : tsvRows(text.ids)) {
+    if (row[0].starts_with('#')) {
+      for (std::size_t c = 0; c < row.size(); ++c) {
+        if (c > 0) plainIds += '\t';
+        plainIds += row[c];
+      }
+    } else {
+      plainIds.append(row[0]).append("\t").append(row[1]).append("\t").append(row[2]);
+    }
+    plainIds += '\n';
+  }
+  for (const auto& [name, year] : born) {
+    bornTable.append(name).append("\t").append(std::to_string(year)).append("\n");
+  }
+  writeFile("plain-ids.tsv", plainIds);
+  writeFile("born.tsv", bornTable);
+  const ToolRun hand = runTools(dir.path(), {"best", "--ids", "plain-ids.tsv", "--born", "born.tsv",
+                                             "--calibrate", "0", "--out", "hand.tsv"});
+  ASSERT_EQ(hand.status, 0) << hand.err;
+  EXPECT_EQ(readFile("hand.tsv"), readFile("best.tsv"));
+  const struct {
+    const char* label;
+    std::string table;
+    std::string error;
+  } refused[] = {
+      {"a name nobody has", "id\tborn\nO1\t1\nnobody\t2\n",
+       "born.tsv:3: names nobody, whom ids.tsv does not name; correct the id"},
+      {"a year that is no number", "id\tborn\nO1\tspring\n",
+       "born.tsv:2: the birth year \"spring\" is not a whole number"},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.label);
+    writeFile("bad-born.tsv", c.table);
+    const ToolRun bad =
+        runTools(dir.path(), {"best", "--ids", "plain-ids.tsv", "--born", "bad-born.tsv",
+                              "--calibrate", "0", "--out", "b.tsv"});
+    EXPECT_EQ(bad.status, 1);
+    std::string expected = c.error;
+    expected.replace(0, 8, "bad-born.tsv");
+    EXPECT_NE(bad.err.find(expected), std::string::npos) << bad.err;
+  }
 }
 
 // The designs' cohorts are refused where the simulator cannot make them.

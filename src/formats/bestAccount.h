@@ -45,7 +45,8 @@ inline constexpr std::string_view GROUPS = "groups";
 // how it was set. Both absent without records.
 inline constexpr std::string_view KNOWN = "known";
 inline constexpr std::string_view MISLABEL = "mislabel";
-// With adults of unknown sex: on or off. With birth years: the least age of a candidate.
+// With adults of unknown sex: on or off. With birth years: the least age of a candidate, then the
+// file the years came from (ids.tsv or --born).
 inline constexpr std::string_view SELFING = "selfing";
 inline constexpr std::string_view MIN_AGE = "min-age";
 }  // namespace AccountKey

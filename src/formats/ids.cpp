@@ -53,6 +53,22 @@ IdNames::IdNames(const std::vector<IdEntry>& entries) {
   }
 }
 
+std::vector<std::size_t> IdNames::setBorn(const std::vector<std::pair<std::string, int>>& byName) {
+  std::set<std::string_view> named;
+  for (const Role role : {Role::mother, Role::father, Role::offspring}) {
+    for (const auto& [number, name] : byRole[slot(role)]) named.insert(name);
+  }
+  std::vector<std::size_t> unused;
+  for (std::size_t j = 0; j < byName.size(); ++j) {
+    if (named.count(byName[j].first) == 0) {
+      unused.push_back(j);
+    } else {
+      years[byName[j].first] = byName[j].second;
+    }
+  }
+  return unused;
+}
+
 bool IdNames::unsexed(Role role, int number) const {
   return (role == Role::mother || role == Role::father) &&
          unsexedRows[slot(role)].count(number) != 0;

@@ -57,6 +57,9 @@ class IdNames {
   // The birth year, none when unknown.
   std::optional<int> born(Role role, int number) const;
   bool hasBorn() const { return !years.empty(); }
+  // Gives every individual named in `byName` (name, year) that birth year in place of its own;
+  // returns the indices of the pairs whose name names nobody.
+  std::vector<std::size_t> setBorn(const std::vector<std::pair<std::string, int>>& byName);
   // Two rows of one name are one individual.
   bool sameIndividual(Role a, int aNumber, Role b, int bNumber) const;
   // Gives every individual (not a locus) named in `byName` (name, group) that group in place of

@@ -135,6 +135,10 @@ std::optional<Problem> optionsProblem(const BestOptions& o) {
                    o.knownUnsampled ? "--known-unsampled" : "--mislabel"};
   }
   if (o.minAge < 0) return Problem{"--min-age must be 0 or more (years)", "--min-age"};
+  if (!o.born.empty() && o.ids.empty()) {
+    return Problem{"--born names individuals as ids.tsv does: give --ids ids.tsv with it",
+                   "--born"};
+  }
   if (o.nulls != "auto" && o.nulls != "off") {
     return Problem{"--nulls must be auto or off, not '" + o.nulls + "'", "--nulls"};
   }
@@ -187,6 +191,29 @@ void applyGroups(const std::vector<GroupRow>& rows, const std::string& file, IdN
   const std::vector<std::size_t> nobody = names.setGroups(byName);
   if (!nobody.empty()) {
     const GroupRow& row = rows[nobody.front()];
+    throw InputError(file, row.line,
+                     "names " + row.id + ", whom ids.tsv does not name; correct the id");
+  }
+}
+
+// --born FILE's birth years put on the individuals they name; every row must name someone, and an
+// empty year is unknown.
+void applyBorn(const std::vector<GroupRow>& rows, const std::string& file, IdNames& names) {
+  std::vector<std::pair<std::string, int>> byName;
+  std::vector<const GroupRow*> of;
+  for (const GroupRow& row : rows) {
+    if (row.group.empty()) continue;
+    const std::optional<int> year = parseWholeInt(row.group);
+    if (!year) {
+      throw InputError(file, row.line,
+                       "the birth year \"" + row.group + "\" is not a whole number");
+    }
+    byName.emplace_back(row.id, *year);
+    of.push_back(&row);
+  }
+  const std::vector<std::size_t> nobody = names.setBorn(byName);
+  if (!nobody.empty()) {
+    const GroupRow& row = *of[nobody.front()];
     throw InputError(file, row.line,
                      "names " + row.id + ", whom ids.tsv does not name; correct the id");
   }
@@ -478,7 +505,7 @@ int runBest(const BestOptions& options, const RunContext& context) {
     if (const std::optional<Problem> problem =
             outputOverInput(option, path,
                             {std::string(PARENTS_TABLE), std::string(SONS_TABLE), options.ids,
-                             options.groups, options.known})) {
+                             options.groups, options.known, options.born})) {
       return fail(COMMAND, EXIT_USAGE, problem->text);
     }
   }
@@ -509,6 +536,9 @@ int runBest(const BestOptions& options, const RunContext& context) {
       names.emplace(readIdsFor(options.ids, PARENTS_TABLE, SONS_TABLE, idsWarning));
       if (!options.groups.empty()) {
         applyGroups(readGroupTable(options.groups), options.groups, *names);
+      }
+      if (!options.born.empty()) {
+        applyBorn(readNameTable(options.born, "born"), options.born, *names);
       }
     }
     if (!options.known.empty()) knownTable = readKnownTable(options.known);
@@ -589,7 +619,8 @@ int runBest(const BestOptions& options, const RunContext& context) {
   if (mask && mask->restrictsPairs())
     account.add(AccountKey::SELFING, options.selfing ? "on" : "off");
   if (mask && !mask->parentBorn.empty()) {
-    account.add(AccountKey::MIN_AGE, std::to_string(options.minAge));
+    account.add(AccountKey::MIN_AGE, std::to_string(options.minAge) + '\t' +
+                                         (options.born.empty() ? options.ids : options.born));
   }
   ExplainOptions explain;
   explain.mask = mask ? &*mask : nullptr;
@@ -841,6 +872,9 @@ void addBestCommand(CLI::App& app, CommandRun& run) {
   command->add_option("--groups", options->groups,
                       "table of id (as in --ids) and group (a site, a year; a;b for several, * "
                       "for any): only candidates of an offspring's groups are weighed");
+  command->add_option("--born", options->born,
+                      "table of id (as in --ids) and born (a birth year, empty when unknown), in "
+                      "place of ids.tsv's born column: for --min-age");
   command->add_flag("--selfing", options->selfing,
                     "an adult of unknown sex (ids.tsv's sex U) may be both parents of an "
                     "offspring, as in plants that self");

@@ -22,6 +22,7 @@ struct BestOptions {
   std::uint64_t seed = 1;  // of the calibration
   std::string ids;         // ids.tsv; empty: no name columns
   std::string groups;      // id, group by name (needs ids); empty: ids.tsv's group column if any
+  std::string born;        // id, born by name (needs ids); empty: ids.tsv's born column if any
   bool selfing = false;    // an adult of unknown sex may be both parents of an offspring
   int minAge = 1;          // with ids.tsv's birth years: a candidate's least age at the birth
   std::string out = std::string(BEST_FILE);
@@ -29,8 +30,8 @@ struct BestOptions {
   std::string parameters;
   // on: the families of the unsampled parents (stats/families.h), unsampled.tsv beside the table
   std::string families = "off";
-  std::string shard;  // "K/N": the K-th of N slices of sons.PRO; empty: all of it
-  std::string known;  // known.tsv, the recorded parents; empty: none
+  std::string shard;              // "K/N": the K-th of N slices of sons.PRO; empty: all of it
+  std::string known;              // known.tsv, the recorded parents; empty: none
   bool knownUnsampled = false;    // a recorded parent the tables lack is one never typed
   std::string mislabel = "auto";  // the share of wrong records, or auto (EM)
 };
