@@ -13,23 +13,23 @@ using Row = std::vector<int>;
 
 // The widths come from the first rows: two loci of sons, parents with one extra column.
 TEST(TableChecks, RowPredicatesAgainstTheFirstRows) {
-  const TableWidths widths = tableWidths({1, 2, 3, 4, 11, 7}, {1, 2, 3, 4});
+  const TableWidths widths = tableWidths(Row{1, 2, 3, 4, 11, 7}, Row{1, 2, 3, 4});
   EXPECT_EQ(widths.sons, 4u);
   EXPECT_EQ(widths.identifier, 4u);
   EXPECT_EQ(widths.parents, 6u);
   EXPECT_EQ(widths.motherColumn, 5u);
   EXPECT_TRUE(sonsWidthIsEven(widths));
-  EXPECT_FALSE(sonsWidthIsEven(tableWidths({1, 2, 3, 4}, {1, 2, 3})));
+  EXPECT_FALSE(sonsWidthIsEven(tableWidths(Row{1, 2, 3, 4}, Row{1, 2, 3})));
   // A parents row shorter than the identifier column plus one is short even when the first
   // row is as short.
-  EXPECT_EQ(tableWidths({1, 2, 3}, {1, 2, 3, 4}).parents, 5u);
+  EXPECT_EQ(tableWidths(Row{1, 2, 3}, Row{1, 2, 3, 4}).parents, 5u);
 
-  EXPECT_TRUE(sonsRowIsLongEnough({1, 2, 3, 4, 5}, widths));
-  EXPECT_FALSE(sonsRowIsLongEnough({1, 2, 3}, widths));
-  EXPECT_TRUE(parentsRowIsLongEnough({1, 2, 3, 4, 5, 6}, widths));
-  EXPECT_FALSE(parentsRowIsLongEnough({1, 2, 3, 4, 5}, widths));
-  EXPECT_TRUE(hasValidIdentifier({1, 2, 3, 4, 2001, 6}, widths));
-  EXPECT_FALSE(hasValidIdentifier({1, 2, 3, 4, INVALID_ALLELE, 6}, widths));
+  EXPECT_TRUE(sonsRowIsLongEnough(Row{1, 2, 3, 4, 5}, widths));
+  EXPECT_FALSE(sonsRowIsLongEnough(Row{1, 2, 3}, widths));
+  EXPECT_TRUE(parentsRowIsLongEnough(Row{1, 2, 3, 4, 5, 6}, widths));
+  EXPECT_FALSE(parentsRowIsLongEnough(Row{1, 2, 3, 4, 5}, widths));
+  EXPECT_TRUE(hasValidIdentifier(Row{1, 2, 3, 4, 2001, 6}, widths));
+  EXPECT_FALSE(hasValidIdentifier(Row{1, 2, 3, 4, INVALID_ALLELE, 6}, widths));
 }
 
 TEST(TableChecks, MotherRowsByTheLastColumnOfTheFirstRow) {

@@ -32,7 +32,8 @@ TEST(TableScan, GivesTheSameRowsAndFindingsOnEveryThreadCount) {
     ASSERT_EQ(many.rows.size(), one.rows.size());
     for (std::size_t r = 0; r < one.rows.size(); ++r) {
       EXPECT_EQ(many.rows[r].line, one.rows[r].line);
-      EXPECT_EQ(many.rows[r].values, one.rows[r].values);
+      EXPECT_TRUE(std::ranges::equal(many.rows[r].values, one.rows[r].values));
+      EXPECT_TRUE(std::ranges::equal(many.rows[r].columns, one.rows[r].columns));
     }
     ASSERT_EQ(many.findings.size(), one.findings.size());
     for (std::size_t f = 0; f < one.findings.size(); ++f) {

@@ -7,7 +7,7 @@
 #include "model/genotype.h"
 #include "model/stop.h"
 
-TableWidths tableWidths(const std::vector<int>& firstParent, const std::vector<int>& firstSon) {
+TableWidths tableWidths(std::span<const int> firstParent, std::span<const int> firstSon) {
   assert(!firstParent.empty() && !firstSon.empty());
   TableWidths widths;
   widths.sons = firstSon.size();
@@ -19,20 +19,20 @@ TableWidths tableWidths(const std::vector<int>& firstParent, const std::vector<i
 
 bool sonsWidthIsEven(const TableWidths& widths) { return widths.sons % 2 == 0; }
 
-bool sonsRowIsLongEnough(const std::vector<int>& son, const TableWidths& widths) {
+bool sonsRowIsLongEnough(std::span<const int> son, const TableWidths& widths) {
   return son.size() >= widths.sons;
 }
 
-bool parentsRowIsLongEnough(const std::vector<int>& parent, const TableWidths& widths) {
+bool parentsRowIsLongEnough(std::span<const int> parent, const TableWidths& widths) {
   return parent.size() >= widths.parents;
 }
 
-bool hasValidIdentifier(const std::vector<int>& parent, const TableWidths& widths) {
+bool hasValidIdentifier(std::span<const int> parent, const TableWidths& widths) {
   assert(parentsRowIsLongEnough(parent, widths));
   return parent[widths.identifier] != INVALID_ALLELE;
 }
 
-bool isMotherRow(const std::vector<int>& parent, std::size_t motherColumn) {
+bool isMotherRow(std::span<const int> parent, std::size_t motherColumn) {
   return parent.size() > motherColumn && parent[motherColumn] < MOTHER_ID_LIMIT;
 }
 

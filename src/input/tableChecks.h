@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -26,17 +27,17 @@ struct TableWidths {
 };
 
 // Needs a row in each table.
-TableWidths tableWidths(const std::vector<int>& firstParent, const std::vector<int>& firstSon);
+TableWidths tableWidths(std::span<const int> firstParent, std::span<const int> firstSon);
 
 // An odd first sons row cannot be split into loci.
 bool sonsWidthIsEven(const TableWidths& widths);
-bool sonsRowIsLongEnough(const std::vector<int>& son, const TableWidths& widths);
-bool parentsRowIsLongEnough(const std::vector<int>& parent, const TableWidths& widths);
+bool sonsRowIsLongEnough(std::span<const int> son, const TableWidths& widths);
+bool parentsRowIsLongEnough(std::span<const int> parent, const TableWidths& widths);
 // The reader stores INVALID_ALLELE for a negative value; as an identifier it names no one.
 // Needs a row that is long enough.
-bool hasValidIdentifier(const std::vector<int>& parent, const TableWidths& widths);
+bool hasValidIdentifier(std::span<const int> parent, const TableWidths& widths);
 // A row whose value in `motherColumn` is below MOTHER_ID_LIMIT; a row too short for it is none.
-bool isMotherRow(const std::vector<int>& parent, std::size_t motherColumn);
+bool isMotherRow(std::span<const int> parent, std::size_t motherColumn);
 
 // The mother count splits the parents rows by position, so a mother row may not follow a father
 // row. Fed the rows in order, returns false for every mother row that comes after a father row.

@@ -203,7 +203,7 @@ class Review {
       const BlockSplit split(rows[t].size(), threads, 4);
       inBlocks(split.blocks, split.threads, [&](std::size_t block, unsigned /*worker*/) {
         for (std::size_t i = split.first(block); i < split.first(block + 1); ++i) {
-          const std::vector<int>& values = rows[t][i]->values;
+          const std::span<const int> values = rows[t][i]->values;
           alleles[t][i].assign(values.begin(),
                                values.begin() + static_cast<std::ptrdiff_t>(2 * loci));
         }

@@ -21,6 +21,7 @@ bool startsWithLetter(std::string_view s) {
   return !s.empty() && ((s[0] >= 'A' && s[0] <= 'Z') || (s[0] >= 'a' && s[0] <= 'z'));
 }
 
+// Scans one block of lines into `scanned`, its rows' values and columns into one array each.
 class Scanner {
  public:
   explicit Scanner(ScannedTable& scanned) : table(scanned) {}
@@ -30,6 +31,7 @@ class Scanner {
     const CommentChar marker(COMMENT_MARKER);
     ScannedRow row;
     row.line = number;
+    const std::size_t firstColumn = columns.size();
     bool stops = false;
     std::size_t at = 0;
     Token t;
@@ -42,6 +44,7 @@ class Scanner {
             std::remove_if(table.findings.begin() + static_cast<std::ptrdiff_t>(before),
                            table.findings.end(), [](const Finding& f) { return f.warning; });
         table.findings.erase(misreads, table.findings.end());
+        columns.resize(firstColumn);
         if (stops) ++table.dataLines;
         return;
       }
@@ -49,9 +52,10 @@ class Scanner {
       if (t.verdict == TokenVerdict::number) {
         misread(token, t, number, t.column + t.length == text.size());
         if (t.value < 0 && t.value != MISSING_VALUE) [[unlikely]] {
-          row.negatives.emplace_back(static_cast<std::uint32_t>(row.columns.size()), t.value);
+          row.negatives.emplace_back(static_cast<std::uint32_t>(columns.size() - firstColumn),
+                                     t.value);
         }
-        row.columns.push_back(static_cast<std::uint32_t>(
+        columns.push_back(static_cast<std::uint32_t>(
             std::min<std::size_t>(t.column + 1, std::numeric_limits<std::uint32_t>::max())));
       } else {
         stops = true;
@@ -59,10 +63,27 @@ class Scanner {
       }
     }
     ++table.dataLines;
-    if (stops) return;
+    if (stops) {
+      columns.resize(firstColumn);
+      return;
+    }
     // The reader's own reading of the line, for the values it stores.
-    readRowValues(text, marker, MISSING_VALUE, row.values, row.hasMissing);
+    const std::size_t firstValue = values.size();
+    readRowValues(text, marker, MISSING_VALUE, values, row.hasMissing);
     table.rows.push_back(std::move(row));
+    places.push_back(
+        {firstValue, values.size() - firstValue, firstColumn, columns.size() - firstColumn});
+  }
+
+  // Once the block is scanned: its arrays go into the table, and each row points into them.
+  void finish() {
+    for (std::size_t r = 0; r < places.size(); ++r) {
+      const Place& p = places[r];
+      table.rows[r].values = std::span<const int>(values).subspan(p.value, p.values);
+      table.rows[r].columns = std::span<const std::uint32_t>(columns).subspan(p.column, p.columns);
+    }
+    table.valueStore.push_back(std::move(values));
+    table.columnStore.push_back(std::move(columns));
   }
 
  private:
@@ -128,7 +149,17 @@ class Scanner {
     }
   }
 
+  // A row's values and columns in the block's arrays, which grow as it is scanned.
+  struct Place {
+    std::size_t value = 0;
+    std::size_t values = 0;
+    std::size_t column = 0;
+    std::size_t columns = 0;
+  };
   ScannedTable& table;
+  std::vector<int> values;
+  std::vector<std::uint32_t> columns;
+  std::vector<Place> places;
 };
 
 }  // namespace
@@ -172,6 +203,7 @@ ScannedTable scanTable(std::string_view text, const std::string& file, unsigned 
       start = end + 1;
       ++number;
     }
+    scanner.finish();
   });
   ScannedTable table;
   table.file = file;
@@ -185,6 +217,10 @@ ScannedTable scanTable(std::string_view text, const std::string& file, unsigned 
     table.dataLines += part.dataLines;
     std::move(part.rows.begin(), part.rows.end(), std::back_inserter(table.rows));
     std::move(part.findings.begin(), part.findings.end(), std::back_inserter(table.findings));
+    // The arrays move whole, so that the rows' spans still point into them.
+    std::move(part.valueStore.begin(), part.valueStore.end(), std::back_inserter(table.valueStore));
+    std::move(part.columnStore.begin(), part.columnStore.end(),
+              std::back_inserter(table.columnStore));
     part = ScannedTable();
   }
   return table;
