@@ -149,18 +149,19 @@ LocusGenotypes genotypesOf(const std::vector<std::pair<int, int>>& genotypes) {
   return fromPairs(pairs);
 }
 
-std::vector<LocusGenotypes> panelGenotypes(const std::vector<std::vector<int>>& parentRows,
-                                           const std::vector<std::vector<int>>& sonRows,
-                                           std::size_t nLoci, unsigned threads) {
-  const std::size_t rows = parentRows.size() + sonRows.size();
+namespace {
+
+// `rowAt(r)` gives row r's values as a span, for r below `rows`.
+template <typename RowAt>
+std::vector<LocusGenotypes> countGenotypes(std::size_t rows, const RowAt& rowAt, std::size_t nLoci,
+                                           unsigned threads) {
   const std::size_t blocks = (rows + ROWS_PER_BLOCK - 1) / ROWS_PER_BLOCK;
   std::vector<std::vector<PairCounts>> perBlock(blocks, std::vector<PairCounts>(nLoci));
   inBlocks(blocks, threads, [&](std::size_t block, unsigned /*worker*/) {
     std::vector<PairCounts>& counts = perBlock[block];
     const std::size_t end = std::min(rows, (block + 1) * ROWS_PER_BLOCK);
     for (std::size_t r = block * ROWS_PER_BLOCK; r < end; ++r) {
-      const std::vector<int>& row =
-          r < parentRows.size() ? parentRows[r] : sonRows[r - parentRows.size()];
+      const std::span<const int> row = rowAt(r);
       const std::size_t loci = std::min(nLoci, row.size() / 2);
       for (std::size_t k = 0; k < loci; ++k) {
         const int x = row[2 * k];
@@ -179,6 +180,24 @@ std::vector<LocusGenotypes> panelGenotypes(const std::vector<std::vector<int>>& 
     loci[k] = fromPairs(all);
   });
   return loci;
+}
+
+}  // namespace
+
+std::vector<LocusGenotypes> panelGenotypes(const std::vector<std::vector<int>>& parentRows,
+                                           const std::vector<std::vector<int>>& sonRows,
+                                           std::size_t nLoci, unsigned threads) {
+  const auto rowAt = [&](std::size_t r) {
+    return std::span<const int>(r < parentRows.size() ? parentRows[r]
+                                                      : sonRows[r - parentRows.size()]);
+  };
+  return countGenotypes(parentRows.size() + sonRows.size(), rowAt, nLoci, threads);
+}
+
+std::vector<LocusGenotypes> panelGenotypes(std::span<const int* const> rows, std::size_t nLoci,
+                                           unsigned threads) {
+  const auto rowAt = [&](std::size_t r) { return std::span<const int>(rows[r], 2 * nLoci); };
+  return countGenotypes(rows.size(), rowAt, nLoci, threads);
 }
 
 std::vector<double> plainFrequencies(const LocusGenotypes& locus) {

@@ -64,6 +64,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 // Genotype counts of one locus.
@@ -88,6 +89,9 @@ LocusGenotypes genotypesOf(const std::vector<std::pair<int, int>>& genotypes);
 std::vector<LocusGenotypes> panelGenotypes(const std::vector<std::vector<int>>& parentRows,
                                            const std::vector<std::vector<int>>& sonRows,
                                            std::size_t nLoci, unsigned threads);
+// The same for rows given by where their alleles start, each holding 2 nLoci of them.
+std::vector<LocusGenotypes> panelGenotypes(std::span<const int* const> rows, std::size_t nLoci,
+                                           unsigned threads);
 
 // A locus's null is flagged, and modelled by best --nulls auto, where nullTest is below this.
 inline constexpr double NULL_TEST_LEVEL = 0.01;

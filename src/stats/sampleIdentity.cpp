@@ -121,17 +121,26 @@ struct Search {
 std::vector<IdentityPair> identicalGenotypes(const std::vector<std::vector<int>>& parentRows,
                                              const std::vector<std::vector<int>>& sonRows,
                                              std::size_t nLoci, unsigned threads) {
+  std::vector<const int*> rows[2];
+  for (int t = 0; t < 2; ++t) {
+    for (const std::vector<int>& row : t == 0 ? parentRows : sonRows) {
+      assert(row.size() >= 2 * nLoci);
+      rows[t].push_back(row.data());
+    }
+  }
+  return identicalGenotypes(rows[0], rows[1], nLoci, threads);
+}
+
+std::vector<IdentityPair> identicalGenotypes(std::span<const int* const> parentRows,
+                                             std::span<const int* const> sonRows, std::size_t nLoci,
+                                             unsigned threads) {
   if (nLoci < static_cast<std::size_t>(IDENTITY_MIN_LOCI)) return {};
   Search s;
   s.parents = parentRows.size();
   s.nLoci = nLoci;
   s.rows.reserve(parentRows.size() + sonRows.size());
-  for (const auto* table : {&parentRows, &sonRows}) {
-    for (const std::vector<int>& row : *table) {
-      assert(row.size() >= 2 * nLoci);
-      s.rows.push_back(row.data());
-    }
-  }
+  s.rows.insert(s.rows.end(), parentRows.begin(), parentRows.end());
+  s.rows.insert(s.rows.end(), sonRows.begin(), sonRows.end());
   // ceil(IDENTITY_SHARED L) in whole numbers: (4L + 4) / 5 for 0.8.
   const auto loci = static_cast<int>(nLoci);
   s.minShared = (4 * loci + 4) / 5;
@@ -150,7 +159,7 @@ std::vector<IdentityPair> identicalGenotypes(const std::vector<std::vector<int>>
   const int blocks = s.allowed + untyped + spare;
   s.blockCount = static_cast<std::size_t>(blocks);
   const std::vector<std::vector<std::size_t>> dealt =
-      dealLoci(panelGenotypes(parentRows, sonRows, nLoci, threads), s.blockCount);
+      dealLoci(panelGenotypes(s.rows, nLoci, threads), s.blockCount);
   s.blockOf.assign(nLoci, 0);
   for (std::size_t b = 0; b < dealt.size(); ++b) {
     for (const std::size_t k : dealt[b]) s.blockOf[k] = static_cast<int>(b);

@@ -15,6 +15,7 @@
 // unrelated rows, and a parent and its offspring, agree at a handful of loci too often by chance.
 
 #include <cstddef>
+#include <span>
 #include <vector>
 
 inline constexpr double IDENTITY_SHARED = 0.8;
@@ -41,3 +42,8 @@ struct IdentityPair {
 std::vector<IdentityPair> identicalGenotypes(const std::vector<std::vector<int>>& parentRows,
                                              const std::vector<std::vector<int>>& sonRows,
                                              std::size_t nLoci, unsigned threads);
+// The same for rows given by where their alleles start, each holding 2 nLoci of them: check's
+// scanned rows, which need no copy.
+std::vector<IdentityPair> identicalGenotypes(std::span<const int* const> parentRows,
+                                             std::span<const int* const> sonRows, std::size_t nLoci,
+                                             unsigned threads);

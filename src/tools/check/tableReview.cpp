@@ -29,8 +29,6 @@ constexpr double MISSING_SHARE = 0.20;
 // In a handful of rows one untyped locus is no pattern.
 constexpr std::size_t MISSING_MIN_ROWS = 10;
 
-using Rows = std::vector<std::vector<int>>;
-
 std::string rowSize(std::size_t n) { return std::to_string(n) + (n == 1 ? " value" : " values"); }
 
 // One of the program's stop texts, its line end dropped, as a finding quotes it.
@@ -192,22 +190,14 @@ class Review {
   // Rows of one genotype (stats/sampleIdentity.h), each pair on the later row, naming the earlier.
   void sameGenotypes() {
     std::vector<const ScannedRow*> rows[2];
-    Rows alleles[2];
+    // Where each row's alleles start, in the scan's own arrays: no copy of a million rows.
+    std::vector<const int*> alleles[2];
     for (int t = 0; t < 2; ++t) {
       for (const ScannedRow& row : (t == 0 ? parents : sons).rows) {
         if (row.values.size() < 2 * loci || loci == 0) continue;
         rows[t].push_back(&row);
+        alleles[t].push_back(row.values.data());
       }
-      // Copied on the threads: a million rows copied on one took a tenth of check's run.
-      alleles[t].resize(rows[t].size());
-      const BlockSplit split(rows[t].size(), threads, 4);
-      inBlocks(split.blocks, split.threads, [&](std::size_t block, unsigned /*worker*/) {
-        for (std::size_t i = split.first(block); i < split.first(block + 1); ++i) {
-          const std::span<const int> values = rows[t][i]->values;
-          alleles[t][i].assign(values.begin(),
-                               values.begin() + static_cast<std::ptrdiff_t>(2 * loci));
-        }
-      });
     }
     for (const IdentityPair& p : identicalGenotypes(alleles[0], alleles[1], loci, threads)) {
       const ScannedTable& firstTable = p.first.parent ? parents : sons;
