@@ -368,7 +368,7 @@ class Fit {
     s.passed.resize(son.parents.size() * 2 * typed);
     for (std::size_t slot = 0; slot < son.parents.size(); ++slot) {
       const std::int16_t* parent = genotypes[son.parents[slot]].data();
-      Passed* own = &s.passed[slot * 2 * typed];
+      Passed* own = s.passed.data() + slot * 2 * typed;
       Passed* relative = own + typed;
       for (std::size_t t = 0; t < typed; ++t) {
         const std::size_t k = s.typed[t];
@@ -394,7 +394,7 @@ class Fit {
     const auto sideOf = [&](std::uint32_t slot, int kind) {
       if (kind == 0) return s.unsampled.data();
       // The recorded parent passes on as any candidate does.
-      return &s.passed[(slot * 2 + (kind == 2 ? 1 : 0)) * typed];
+      return s.passed.data() + (slot * 2 + (kind == 2 ? 1 : 0)) * typed;
     };
     constexpr double LOW = 1e-150;
     constexpr double HIGH = 1e150;
