@@ -56,9 +56,9 @@ TEST(BestCommand, WritesOneRowPerOffspringWithTheTriosOfFamOut) {
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err,
             "parentage-tools best: error rate 0.0100 (given); unsampled mothers 0.1000 (given), "
-            "fathers 0.1000 (given); misreads 94.9% ladder shifts (decay 0.1044 per further "
-            "step), 5.1% gross (estimated); relatives of a candidate among the unsampled: 0.0930 "
-            "of mothers, 0.0931 of fathers (estimated); estimate settled after 2 rounds\n");
+            "fathers 0.1000 (given); misreads 94.9% ladder shifts (decay 0.1040 per further "
+            "step), 5.1% gross (estimated); relatives of a candidate among the unsampled: 0.0000 "
+            "of mothers, 0.0000 of fathers (estimated); estimate settled after 3 rounds\n");
   EXPECT_EQ(run.out, "");
   const std::string table = readFile("best.tsv");
   const std::vector<std::string_view> lines = splitLines(table);
@@ -118,7 +118,7 @@ TEST(BestCommand, WritesOneRowPerOffspringWithTheTriosOfFamOut) {
   // over every candidate too: mother 103, outside the radius, competes as the runner-up.
   EXPECT_EQ(
       lines[3],
-      "3\t\t\t0.9963\t\t\t0.0000\t4.0684\t103\t\t0.00346\t0\t2\t0\t\tstrict\t\t\t\tpup-c\t\t");
+      "3\t\t\t0.9966\t\t\t0.0000\t5.7039\t103\t\t0.00332\t0\t2\t0\t\tstrict\t\t\t\tpup-c\t\t");
 
   // Without a radius every candidate competes, and no trios are counted.
   args = {"best", "--calibrate", "0", "--out", "free.tsv"};

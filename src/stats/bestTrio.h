@@ -75,7 +75,8 @@ std::vector<BestRow> bestAssignments(const Cohort& cohort, const ParentageModel&
 // gives the likelihood and the estimator), on the same evenly spread offspring (all of them up to
 // a few thousand), with every candidate a possible answer. Options that are set stay as set. The
 // relatives' shares of the unsampled (ModelParameters::relativeMothers, relativeFathers) move
-// with the unsampled shares, by EM: each the posterior of a relative over that of "not sampled".
+// with the unsampled shares, by EM: each the posterior of a relative over that of "not sampled";
+// unless given, both are then set to 0 where the likelihood-ratio test against 0 gives p >= 0.01.
 // A given setting is rejected below this p-value.
 inline constexpr double GIVEN_REJECTED = 0.001;
 struct GivenCheck {

@@ -642,6 +642,9 @@ double chiSquareTail(double x, int df) {
   }
 }
 
+// The p-value below which the relatives' shares are kept.
+constexpr double RELATIVES_KEPT = 0.01;
+
 }  // namespace
 
 Estimate estimateParameters(const Cohort& cohort, const std::vector<LocusAlleles>& loci,
@@ -668,12 +671,31 @@ Estimate estimateParameters(const Cohort& cohort, const std::vector<LocusAlleles
     return estimate;
   }
   Estimate estimate = Fit(cohort, loci, options, threads, mask).run(p);
+  // A candidate's relative enters every bound of the search, and weighing every candidate's
+  // relative costs the search a hundredfold on thousands of candidates: the relatives' shares
+  // are kept only where they raise the likelihood beyond chance (a likelihood-ratio test at
+  // RELATIVES_KEPT against both shares at 0).
+  bool unrelatedKept = false;
+  if (!options.relativeMothers && !options.relativeFathers) {
+    ModelOptions unrelated = options;
+    unrelated.relativeMothers = 0;
+    unrelated.relativeFathers = 0;
+    ModelParameters start = p;
+    start.relativeMothers = 0;
+    start.relativeFathers = 0;
+    Estimate without = Fit(cohort, loci, unrelated, threads, mask).run(start);
+    if (chiSquareTail(2 * (estimate.logLikelihood - without.logLikelihood), 2) >= RELATIVES_KEPT) {
+      without.rounds += estimate.rounds;
+      estimate = without;
+      unrelatedKept = true;
+    }
+  }
   const int given = (options.error ? 1 : 0) + (options.unsampledMothers ? 1 : 0) +
                     (options.unsampledFathers ? 1 : 0);
   if (checkGiven && given > 0) {
     ModelOptions none;
-    none.relativeMothers = options.relativeMothers;
-    none.relativeFathers = options.relativeFathers;
+    none.relativeMothers = unrelatedKept ? 0 : options.relativeMothers;
+    none.relativeFathers = unrelatedKept ? 0 : options.relativeFathers;
     none.shiftShare = options.shiftShare;
     none.shiftDecay = options.shiftDecay;
     none.nulls = options.nulls;
