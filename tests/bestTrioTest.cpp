@@ -554,36 +554,55 @@ TEST_F(BestSearch, ASibOfAnUnsampledFatherIsRarelyNamedStrict) {
 // rate the old EM came to was 20-45% low at E = 0.05 with half unsampled and at 80% unsampled,
 // where a read that says nothing was counted as misreads), the shares within 0.03, and the tail's
 // gross share near the truth.
-TEST_F(BestSearch, TheEstimateLandsNearTheTruth) {
-  struct Case {
-    double error, mothers, fathers, gross;
-  };
-  const Case cases[] = {{0.002, 0.1, 0.1, 0}, {0.01, 0.0, 0.0, 0}, {0.02, 0.1, 0.3, 0},
-                        {0.05, 0.5, 0.5, 0},  {0.01, 0.8, 0.8, 0}, {0.02, 0.1, 0.1, 0.3},
-                        {0.005, 0.1, 0.3, 0}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE("error " + std::to_string(c.error) + ", unsampled " + std::to_string(c.mothers) +
-                 " / " + std::to_string(c.fathers) + ", gross " + std::to_string(c.gross));
-    SimulationOptions options = cohortOptions(51, 200, 200, 2000, 10);
-    options.allelesMin = 8;
-    options.allelesMax = 15;
-    options.error = c.error;
-    options.gross = c.gross;
-    options.missing = 0.01;
-    options.unsampledMothers = c.mothers;
-    options.unsampledFathers = c.fathers;
-    const CohortText text = cohortText(options);
-    const double realised =
-        static_cast<double>(text.typing.misreads) / static_cast<double>(text.typing.reads);
-    const Read read(text);
-    const Estimate estimate = estimateParameters(read.cohort, read.loci(), {}, 4);
-    EXPECT_TRUE(estimate.converged);
-    EXPECT_NEAR(estimate.parameters.error, realised, 0.1 * realised);
-    EXPECT_NEAR(estimate.parameters.unsampledMothers, c.mothers, 0.03);
-    EXPECT_NEAR(estimate.parameters.unsampledFathers, c.fathers, 0.03);
-    EXPECT_NEAR(1 - estimate.parameters.shiftShare, c.gross, 0.1);
-  }
+// One instance a cohort, so that the cohorts run side by side under ctest.
+struct EstimateCase {
+  double error, mothers, fathers, gross;
+};
+void PrintTo(const EstimateCase& c, std::ostream* out) {
+  *out << "error " << c.error << ", unsampled " << c.mothers << " / " << c.fathers << ", gross "
+       << c.gross;
 }
+// Test names take letters and digits alone: error 0.002, unsampled 0.1 / 0.3, no gross ->
+// E2permil_U10_30_Gross0.
+std::string caseName(const ::testing::TestParamInfo<EstimateCase>& info) {
+  const EstimateCase& c = info.param;
+  const auto percent = [](double x) { return static_cast<int>(x * 100 + 0.5); };
+  std::ostringstream name;
+  name << "E" << static_cast<int>(c.error * 1000 + 0.5) << "permil_U" << percent(c.mothers) << "_"
+       << percent(c.fathers) << "_Gross" << percent(c.gross);
+  return name.str();
+}
+class TheEstimate : public MissingCodeTest, public ::testing::WithParamInterface<EstimateCase> {};
+
+TEST_P(TheEstimate, LandsNearTheTruth) {
+  const EstimateCase& c = GetParam();
+  SimulationOptions options = cohortOptions(51, 200, 200, 2000, 10);
+  options.allelesMin = 8;
+  options.allelesMax = 15;
+  options.error = c.error;
+  options.gross = c.gross;
+  options.missing = 0.01;
+  options.unsampledMothers = c.mothers;
+  options.unsampledFathers = c.fathers;
+  const CohortText text = cohortText(options);
+  const double realised =
+      static_cast<double>(text.typing.misreads) / static_cast<double>(text.typing.reads);
+  const Read read(text);
+  const Estimate estimate = estimateParameters(read.cohort, read.loci(), {}, 4);
+  EXPECT_TRUE(estimate.converged);
+  EXPECT_NEAR(estimate.parameters.error, realised, 0.1 * realised);
+  EXPECT_NEAR(estimate.parameters.unsampledMothers, c.mothers, 0.03);
+  EXPECT_NEAR(estimate.parameters.unsampledFathers, c.fathers, 0.03);
+  EXPECT_NEAR(1 - estimate.parameters.shiftShare, c.gross, 0.1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cohorts, TheEstimate,
+    ::testing::Values(EstimateCase{0.002, 0.1, 0.1, 0}, EstimateCase{0.01, 0.0, 0.0, 0},
+                      EstimateCase{0.02, 0.1, 0.3, 0}, EstimateCase{0.05, 0.5, 0.5, 0},
+                      EstimateCase{0.01, 0.8, 0.8, 0}, EstimateCase{0.02, 0.1, 0.1, 0.3},
+                      EstimateCase{0.005, 0.1, 0.3, 0}),
+    caseName);
 
 TEST_F(BestSearch, GivenSettingsStayAsGiven) {
   // A share that is given stays as given, and only the rest move.
