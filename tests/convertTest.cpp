@@ -79,19 +79,6 @@ const char* const FAM_OUT =
     "-----------------------------------------------------------------\n"
     "1\t\t2\t\t2000\n\t\t1\t\t2000\n\t\t1\t\t2001\n\n2*\t\t3\t\t2000\n\t\t1\t\t2000\n";
 
-// Writes the two sheets as parents.csv and offspring.csv in the working directory (`dir`) and
-// runs convert on them, `extra` options last.
-ToolRun convertSheets(const ScopedTempDir& dir, const std::string& parents,
-                      const std::string& offspring, const std::vector<std::string>& extra = {},
-                      const std::function<int()>& inChild = {}) {
-  writeFile("parents.csv", parents);
-  writeFile("offspring.csv", offspring);
-  std::vector<std::string> args = {"convert", "--parents", "parents.csv", "--offspring",
-                                   "offspring.csv"};
-  args.insert(args.end(), extra.begin(), extra.end());
-  return runTools(dir.path(), args, inChild);
-}
-
 TEST(Convert, EverySpreadsheetShapeGivesTablesParentageRunsOn) {
   for (const Shape& shape : SHAPES) {
     SCOPED_TRACE(shape.label);

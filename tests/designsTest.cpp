@@ -30,16 +30,6 @@ std::string said(const std::string& lines, const std::string& command = "convert
   return text;
 }
 
-ToolRun convertSheets(const ScopedTempDir& dir, const std::string& parents,
-                      const std::string& offspring, const std::vector<std::string>& extra = {}) {
-  writeFile("parents.csv", parents);
-  writeFile("offspring.csv", offspring);
-  std::vector<std::string> args = {"convert", "--parents", "parents.csv", "--offspring",
-                                   "offspring.csv"};
-  args.insert(args.end(), extra.begin(), extra.end());
-  return runTools(dir.path(), args);
-}
-
 // An adult of unknown sex (U, ?, blank; every adult with --no-sexes) is written among the mothers
 // and again among the fathers, ids.tsv giving both rows its one name and sex U.
 TEST(Designs, AnAdultOfUnknownSexIsAMotherAndAFatherUnderOneName) {

@@ -347,17 +347,6 @@ TEST(BestKnown, RecordsOfNobodyAndBadLinesAreRefused) {
   EXPECT_FALSE(rows.at(3).knownKept.has_value());
 }
 
-// convert on a parents and an offspring sheet, with `extra` options.
-ToolRun convertSheets(const ScopedTempDir& dir, const std::string& parents,
-                      const std::string& offspring, const std::vector<std::string>& extra) {
-  writeFile("parents.csv", parents);
-  writeFile("offspring.csv", offspring);
-  std::vector<std::string> args = {"convert", "--parents", "parents.csv", "--offspring",
-                                   "offspring.csv"};
-  args.insert(args.end(), extra.begin(), extra.end());
-  return runTools(dir.path(), args);
-}
-
 // The offspring's known mother and father columns become known.tsv by the tables' numbers; a
 // name no parent of that side has is refused with its line, and nothing is written.
 TEST(ConvertKnown, KnownParentColumnsGoIntoKnownTsvByNumber) {

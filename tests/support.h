@@ -380,6 +380,20 @@ inline ToolRun runTools(const std::filesystem::path& dir, const std::vector<std:
   return {run.status, run.console, run.errors};
 }
 
+// Writes the two sheets as parents.csv and offspring.csv in the working directory (`dir`) and
+// runs convert on them, `extra` options last.
+inline ToolRun convertSheets(const ScopedTempDir& dir, const std::string& parents,
+                             const std::string& offspring,
+                             const std::vector<std::string>& extra = {},
+                             const std::function<int()>& inChild = {}) {
+  writeFile("parents.csv", parents);
+  writeFile("offspring.csv", offspring);
+  std::vector<std::string> args = {"convert", "--parents", "parents.csv", "--offspring",
+                                   "offspring.csv"};
+  args.insert(args.end(), extra.begin(), extra.end());
+  return runTools(dir.path(), args, inChild);
+}
+
 // parentage-tools with `args` started in `dir`, its output thrown away, the four signals that
 // end a run at their defaults (and no core file for SIGQUIT); waitFor collects it.
 inline pid_t startTools(const std::filesystem::path& dir, const std::vector<std::string>& args) {
